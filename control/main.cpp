@@ -1,0 +1,7 @@
+#include "control/main_sequence.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  TakeCommandLine(argc, argv);
+  RunMainSequence();
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing or benchmarking cgajulia
+# needs and that this machine lacks. Usage: install-deps.sh run|test|bench
+set -euo pipefail
+
+packages=(g++ cmake ninja-build make libsdl2-dev)
+case "${1:-run}" in
+  run) ;;
+  test) packages+=(libgtest-dev python3 xvfb xdotool imagemagick tmux) ;;
+  bench) packages+=(libbenchmark-dev python3 xvfb xdotool) ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == *"ok installed"* ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

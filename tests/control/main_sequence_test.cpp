@@ -1,0 +1,137 @@
+// The main sequence against the recording fake: what it calls, in what order,
+// on every path.
+#include "control/main_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "control/draw_state.h"
+#include "tests/fake_platform.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class MainSequence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake = FakePlatform{};
+    Draw = DrawState{};
+  }
+  // Runs the program to its exit and gives the exit status.
+  int Run() {
+    try {
+      RunMainSequence();
+    } catch (const ProgramExit& exit) {
+      return exit.status;
+    }
+  }
+  const Calls kStart = {"RegisterDriver(CGA/MCGA)", "RegisterDriver(EGA/VGA)",
+                        "RegisterDriver(Hercules)", "RegisterDriver(AT&T)",
+                        "RegisterDriver(IBM 3270)", "SeedFromClock",
+                        "InitGraph(1,4)",           "DisplayAspect",
+                        "DisplayMaxY",              "ArgumentCount"};
+  static Calls Join(Calls a, const Calls& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+};
+
+TEST_F(MainSequence, DrawsGivenCAndEndsOnTheKeyThatStoppedTheDrawing) {
+  fake.arguments = {"0.25", "0.5"};
+  fake.typed_keys = {'x'};
+  EXPECT_EQ(Run(), 0);
+  // The key is already waiting, so the tracer's first call lights the centre and
+  // stops; the same key then ends the final wait.
+  EXPECT_EQ(fake.calls, Join(kStart, {"ArgumentText(1)", "ArgumentText(2)", "ShowCaption",
+                                      "ClearDisplay", "KeyWaiting", "DisplayMaxY",
+                                      "PlotPixel(319,99)", "ToneOn", "Pause", "ToneOff",
+                                      "ReadKeyChar", "KeyWaiting", "CloseDisplay",
+                                      "ExitProgram(0)"}));
+  EXPECT_EQ(Draw.ParamRe, 0.25);
+  EXPECT_EQ(Draw.ParamIm, 0.5);
+  EXPECT_EQ(fake.caption, "c = 0.25 + 0.5i");
+  EXPECT_FALSE(fake.display_open);
+  EXPECT_TRUE(fake.numbers_written.empty());
+}
+
+TEST_F(MainSequence, ScalesSpanTheViewHeightAndKeepThePixelAspect) {
+  fake.arguments = {"0", "0"};
+  fake.typed_keys = {'x'};
+  Run();
+  EXPECT_EQ(Draw.ScaleY, static_cast<double>(2.5L / 199));
+  EXPECT_EQ(Draw.ScaleX, static_cast<double>(4167.0L * Draw.ScaleY / 10000));
+  EXPECT_NEAR(Draw.ScaleX, 0.0052349, 1e-7);
+}
+
+TEST_F(MainSequence, CompletionToneIs2000HzFor20ms) {
+  fake.arguments = {"1", "0"};
+  fake.typed_keys = {'x'};
+  Run();
+  EXPECT_EQ(fake.tone_hz, 2000);
+  EXPECT_EQ(fake.pause_ms, 20);
+}
+
+TEST_F(MainSequence, RefusedRegistrationExitsSilentlyBeforeTheDisplayOpens) {
+  fake.refused_registration = 2;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake.calls, (Calls{"RegisterDriver(CGA/MCGA)", "RegisterDriver(EGA/VGA)",
+                               "RegisterDriver(Hercules)", "ExitProgram(0)"}));
+}
+
+struct UnreadableCase {
+  std::vector<std::string> arguments;
+  Calls reading;  // the calls after ArgumentCount
+};
+
+class UnreadableArgument : public MainSequence,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableArgument, ClosesTheDisplayThenWritesThePosition) {
+  fake.arguments = GetParam().arguments;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake.calls, Join(kStart, GetParam().reading));
+  EXPECT_FALSE(fake.display_open);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableArgument,
+    ::testing::Values(
+        // The second argument is never looked at when the first fails.
+        UnreadableCase{{"abc", "1"},
+                       {"ArgumentText(1)", "CloseDisplay", "WriteNumberLine(1)", "ExitProgram(0)"}},
+        UnreadableCase{{"0.3", "1x"},
+                       {"ArgumentText(1)", "ArgumentText(2)", "CloseDisplay",
+                        "WriteNumberLine(2)", "ExitProgram(0)"}}));
+
+TEST_F(MainSequence, TypedAheadAndExtendedKeysAreAllDrained) {
+  fake.arguments = {"0.25", "0.5"};
+  fake.typed_keys = {0, 72, 'a', 'b'};
+  Run();
+  EXPECT_EQ(fake.keys_read, (std::vector<int>{0, 72, 'a', 'b'}));
+  EXPECT_EQ(fake.CallsNamed({"ReadKeyChar", "CloseDisplay", "ExitProgram"}),
+            (Calls{"ReadKeyChar", "ReadKeyChar", "ReadKeyChar", "ReadKeyChar", "CloseDisplay",
+                   "ExitProgram(0)"}));
+}
+
+class OtherArgumentCounts : public MainSequence,
+                            public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(OtherArgumentCounts, ChooseCAndReadNoArgument) {
+  fake.arguments = GetParam();
+  fake.typed_keys = {'x'};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fake.CallsNamed({"ArgumentText"}).empty());
+  EXPECT_GE(fake.random_units_given.size(), 4u);  // a bounded and a failing sample at least
+  EXPECT_EQ(fake.CallsNamed({"ShowCaption", "ClearDisplay"}),
+            (Calls{"ShowCaption", "ClearDisplay"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherArgumentCounts,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"0.25"},
+                                           std::vector<std::string>{"0.25", "0.5", "1"},
+                                           std::vector<std::string>{"--help"}));
+
+}  // namespace

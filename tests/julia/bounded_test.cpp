@@ -1,0 +1,66 @@
+// The boundedness test and its 48-bit number format.
+#include "julia/bounded.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct BoundedCase {
+  double cr, ci;
+  bool bounded;
+  int16_t updates;
+};
+
+class BoundedTable : public ::testing::TestWithParam<BoundedCase> {};
+
+TEST_P(BoundedTable, VerdictAndNumberOfUpdates) {
+  const BoundedCase& c = GetParam();
+  EXPECT_EQ(IsBounded(Real48(c.cr), Real48(c.ci)), c.bounded);
+  EXPECT_EQ(EscapeCount(Real48(c.cr), Real48(c.ci)), c.updates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoundedTable,
+                         ::testing::Values(BoundedCase{0, 0, true, 201},
+                                           BoundedCase{2, 0, true, 201},  // 0, -2, 2, 2, ...
+                                           BoundedCase{2.001, 0, false, 10},
+                                           BoundedCase{-0.25, 0, true, 201},  // the cusp
+                                           BoundedCase{-0.26, 0, false, 33},
+                                           BoundedCase{0, 1, true, 201},
+                                           BoundedCase{0, 1.01, false, 12},
+                                           BoundedCase{-2, 0, false, 5},
+                                           BoundedCase{1e300, 0, false, 2},
+                                           BoundedCase{0, -1e-300, true, 201}));
+
+TEST(Real48, RoundsToFortyBitsTiesAwayFromZero) {
+  const long double ulp = std::ldexp(1.0L, -39);  // at 1
+  EXPECT_EQ(Real48(1 + ulp / 2).Value(), static_cast<double>(1 + ulp));
+  EXPECT_EQ(Real48(-(1 + ulp / 2)).Value(), static_cast<double>(-(1 + ulp)));
+  EXPECT_EQ(Real48(1 + ulp / 2 - std::ldexp(1.0L, -60)).Value(), 1.0);
+  EXPECT_EQ(Real48(1 + 3 * ulp / 2).Value(), static_cast<double>(1 + 2 * ulp));
+  EXPECT_EQ(Real48(0.1L).Value(), std::ldexp(std::round(std::ldexp(0.1L, 43)), -43));
+}
+
+TEST(Real48, UnderflowGivesZeroAndOverflowInfinity) {
+  EXPECT_EQ(Real48(std::ldexp(1.0L, -128)).Value(), std::ldexp(1.0, -128));
+  EXPECT_EQ(Real48(std::ldexp(1.0L, -129)).Value(), 0.0);
+  EXPECT_TRUE(std::signbit(Real48(-std::ldexp(1.0L, -129)).Value()));
+  long double largest = std::ldexp(2 - std::ldexp(1.0L, -39), 126);
+  EXPECT_EQ(Real48(largest).Value(), static_cast<double>(largest));
+  EXPECT_EQ(Real48(std::ldexp(1.0L, 127)).Value(), HUGE_VAL);
+  EXPECT_EQ(Real48(-1e300L).Value(), -HUGE_VAL);
+}
+
+TEST(Real48, SubtractionRoundsTheExactDifferenceOnce) {
+  const long double half_ulp = std::ldexp(1.0L, -40);  // at 1
+  // Exactly half way: away from zero.
+  EXPECT_EQ((Real48(1.0L) - Real48(-half_ulp)).Value(), static_cast<double>(1 + 2 * half_ulp));
+  // Just below half way by 2^-79, which extended precision alone would lose:
+  // rounding its result would see a tie and go the wrong way.
+  Real48 b(-(half_ulp - std::ldexp(1.0L, -79)));
+  EXPECT_EQ((Real48(1.0L) - b).Value(), 1.0);
+  EXPECT_EQ((Real48(std::ldexp(1.0L, 100)) - Real48(1.0L)).Value(), std::ldexp(1.0, 100));
+}
+
+}  // namespace

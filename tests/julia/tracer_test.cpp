@@ -1,0 +1,103 @@
+// The tracer against the real platform's in-memory display.
+#include "julia/tracer.h"
+
+#include <gtest/gtest.h>
+
+#include "control/draw_state.h"
+#include "control/main_sequence.h"
+#include "platform/testing.h"
+
+namespace {
+
+class Tracer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseMemoryDisplay();
+    for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
+    InitGraph(1, 4, "");
+    SetScales(DisplayAspect(), DisplayMaxY());
+    PressKeyAtPoll(0);
+  }
+  void TearDown() override { CloseDisplay(); }
+
+  // Traces the Julia set of c from z = 0 on a clear screen.
+  void Trace(double cr, double ci) {
+    Draw.ParamRe = cr;
+    Draw.ParamIm = ci;
+    Draw.Aborted = false;
+    ClearDisplay();
+    TraceJulia(0, 0, 0);
+  }
+  static bool Lit(int x, int y) {
+    return DisplayScreen().IsLit({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  }
+};
+
+TEST_F(Tracer, FirstPixelIsTheCentre) {
+  PressKeyAtPoll(1);
+  Trace(0.25, 0.5);
+  EXPECT_EQ(DisplayScreen().CountLit(), 1);
+  EXPECT_TRUE(Lit(319, 99));
+}
+
+TEST_F(Tracer, ZeroIsItsOwnOnlyPreimageWhenCIsZero) {
+  Trace(0, 0);
+  EXPECT_EQ(DisplayScreen().CountLit(), 1);
+  EXPECT_TRUE(Lit(319, 99));
+  EXPECT_EQ(KeyWaitingCalls(), 3);  // the centre, then both roots end on it
+}
+
+TEST_F(Tracer, PointAtTheDepthLimitIsPlottedAndItsChildrenAreNot) {
+  Draw.ParamRe = 0.25;
+  Draw.ParamIm = 0.5;
+  Draw.Aborted = false;
+  ClearDisplay();
+  TraceJulia(0.5, 0.5, 1000);
+  EXPECT_EQ(DisplayScreen().CountLit(), 1);
+  EXPECT_EQ(KeyWaitingCalls(), 3);
+  ClearDisplay();
+  TraceJulia(0.5, 0.5, 1001);
+  EXPECT_EQ(DisplayScreen().CountLit(), 0);
+}
+
+TEST_F(Tracer, KeyLetsTheCallThatSawItFinishAndStopsEverythingAfter) {
+  PressKeyAtPoll(500);
+  Trace(0.25, 0.5);
+  EXPECT_TRUE(Draw.Aborted);
+  EXPECT_EQ(KeyWaitingCalls(), 500);  // no call after it polls again
+  EXPECT_LE(DisplayScreen().CountLit(), LitCountAtKey() + 1);
+  EXPECT_GE(LitCountAtKey(), 100);
+}
+
+TEST_F(Tracer, RealCTwoLightsOnlyTheCentreRow) {
+  Trace(2, 0);
+  long lit_on_screen = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (!Lit(x, y)) continue;
+      ASSERT_EQ(y, 99) << "lit at column " << x;
+      ++lit_on_screen;
+    }
+  }
+  EXPECT_GT(lit_on_screen, 300);  // [-2, 2] runs past both edges
+}
+
+class TracerOverC : public Tracer,
+                    public ::testing::WithParamInterface<std::pair<double, double>> {};
+
+TEST_P(TracerOverC, CallsAreAtMostOnePlusTwiceTheLitPositions) {
+  Trace(GetParam().first, GetParam().second);
+  long lit = DisplayScreen().CountLit();
+  EXPECT_GE(lit, 1);
+  EXPECT_LE(KeyWaitingCalls(), 1 + 2 * lit);
+  EXPECT_LT(DisplayScreen().PageCount(), 200);  // off-screen marks stay sparse
+}
+
+// Inside the locus, on its edge, and ones whose sets leave the screen.
+INSTANTIATE_TEST_SUITE_P(Cases, TracerOverC,
+                         ::testing::Values(std::pair{0.25, 0.5}, std::pair{1.0, 0.0},
+                                           std::pair{0.123, -0.745}, std::pair{-0.25, 0.0},
+                                           std::pair{2.5, 0.0}, std::pair{-1.0, 0.1},
+                                           std::pair{10.0, 0.0}, std::pair{-3.0, 0.0}));
+
+}  // namespace

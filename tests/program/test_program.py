@@ -1,0 +1,88 @@
+"""cgajulia as a process: its arguments, output, exit status, window, keys and tone."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from xserver import XServer, count_lit
+
+PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
+
+
+def run_offscreen(*args):
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    return subprocess.run([PROGRAM, *args], env=env, capture_output=True, text=True, timeout=30)
+
+
+class UnreadableArguments(unittest.TestCase):
+    def test_prints_the_position_and_exits_0(self):
+        cases = [(("abc", "1"), "1"), (("0.3", "1x"), "2"), (("1.", "0"), "3"),
+                 (("0", ".5"), "1"), (("1e", "0"), "3"), (("-", "0"), "2"),
+                 (("", "1"), "1"), (("0" * 40000 + "x", "1"), "40001")]
+        for args, position in cases:
+            with self.subTest(args=[a[:20] for a in args]):
+                result = run_offscreen(*args)
+                self.assertEqual(result.stdout, position + "\n")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, "")
+
+
+class InTheWindow(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer()
+
+    def tearDown(self):
+        self.x.close()
+
+    def start(self, *args, **env):
+        return subprocess.Popen([PROGRAM, *args], env=self.x.env(**env),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def finish(self, process):
+        out, err = process.communicate(timeout=10)
+        return process.returncode, out, err
+
+    def test_draws_the_given_c_and_a_key_ends_it(self):
+        process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+        window = self.x.find_window("cgajulia: c = 0.25")
+        self.assertEqual(self.x.title(window), "cgajulia: c = 0.25 + 0.5i")
+        time.sleep(1.0)
+        self.assertIsNone(process.poll(), "the program must wait for a key")
+        width, height, pixels = self.x.screenshot(window)
+        self.assertEqual((width, height), (1280, 960))  # twice 640x480 fits 1280x1024
+        self.assertGreater(count_lit(width, height, pixels), 2000)
+        self.x.press(window, "space")
+        self.assertEqual(self.finish(process), (0, "", ""))
+
+    def test_extended_key_at_the_final_wait_ends_the_program(self):
+        process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
+        window = self.x.find_window("cgajulia: c = 1")
+        time.sleep(0.5)
+        self.x.press(window, "Up")
+        self.assertEqual(self.finish(process), (0, "", ""))
+
+    def test_tone_is_2000_hz_for_20_ms(self):
+        with tempfile.TemporaryDirectory() as folder:
+            raw = os.path.join(folder, "tone.raw")
+            process = self.start("0.25", "0.5", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw)
+            window = self.x.find_window("cgajulia: c = 0.25")
+            time.sleep(1.5)
+            self.x.press(window, "space")
+            self.assertEqual(self.finish(process)[0], 0)
+            with open(raw, "rb") as f:
+                data = f.read()
+        samples = [int.from_bytes(data[i:i + 2], "little", signed=True)
+                   for i in range(0, len(data) - 1, 2)]
+        sounding = [i for i, s in enumerate(samples) if s != 0]
+        self.assertTrue(sounding, "no tone was written")
+        tone = samples[sounding[0]:sounding[-1] + 1]
+        rate = 48000
+        self.assertAlmostEqual(len(tone) / rate * 1000, 20, delta=0.5)
+        flips = sum(1 for a, b in zip(tone, tone[1:]) if (a > 0) != (b > 0))
+        self.assertAlmostEqual((flips + 1) / 2 / (len(tone) / rate), 2000, delta=60)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,67 @@
+"""A private X server (Xvfb) on a free display, and the window helpers the tests use."""
+
+import os
+import subprocess
+import time
+
+
+class XServer:
+    def __init__(self, size="1280x1024x24"):
+        read_end, write_end = os.pipe()
+        # -displayfd makes the server choose a free display number and tell it.
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra)
+        return env
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env(), check=check, capture_output=True,
+                              text=True, timeout=30)
+
+    def find_window(self, name, timeout_s=10):
+        """The id of the first window whose title matches name."""
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            found = self.run("xdotool", "search", "--name", name, check=False).stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.05)
+        raise AssertionError(f"no window named {name!r}")
+
+    def title(self, window):
+        return self.run("xdotool", "getwindowname", window).stdout.strip()
+
+    def press(self, window, key):
+        self.run("xdotool", "windowfocus", "--sync", window)
+        self.run("xdotool", "key", key)
+
+    def screenshot(self, window):
+        """The window's pixels as (width, height, rows of (r, g, b) bytes)."""
+        ppm = subprocess.run(["/usr/bin/import", "-window", window, "-depth", "8", "ppm:-"], env=self.env(),
+                             check=True, capture_output=True, timeout=30).stdout
+        fields = ppm.split(maxsplit=4)
+        assert fields[0] == b"P6" and fields[3] == b"255"
+        width, height = int(fields[1]), int(fields[2])
+        pixels = fields[4]
+        return width, height, pixels
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def count_lit(width, height, pixels):
+    """The number of white pixels in a screenshot."""
+    return sum(1 for i in range(0, width * height * 3, 3) if pixels[i] > 128)
