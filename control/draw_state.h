@@ -6,8 +6,8 @@
 struct DrawState {
   double ParamRe = 0;  // the parameter c of f(z) = z^2 - c
   double ParamIm = 0;
-  double ScaleX = 0;  // plane units per pixel column
-  double ScaleY = 0;  // plane units per pixel row
+  double ScaleX = 0;     // plane units per pixel column
+  double ScaleY = 0;     // plane units per pixel row
   bool Aborted = false;  // a key was seen during drawing
 };
 

@@ -16,7 +16,9 @@ constexpr int kKeptDigits = 19;
 constexpr long kLargestMagnitude = 309;
 constexpr long kSmallestMagnitude = -400;
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
 
 // The significant digits read so far, as an integer times a power of ten.
 struct Digits {
@@ -109,8 +111,7 @@ void FormatParameter(double x, char* text, std::size_t size) {
   *end = '\0';
   long parse_error = 0;
   double back = ParseParameter(text, parse_error);
-  if (error == std::errc{} && parse_error == 0 &&
-      std::memcmp(&back, &x, sizeof x) == 0) {
+  if (error == std::errc{} && parse_error == 0 && std::memcmp(&back, &x, sizeof x) == 0) {
     return;
   }
   // Seventeen digits always read back the same through extended precision.

@@ -25,4 +25,6 @@ int16_t EscapeCount(Real48 cr, Real48 ci) {
   return n;
 }
 
-bool IsBounded(Real48 cr, Real48 ci) { return EscapeCount(cr, ci) > kIterations; }
+bool IsBounded(Real48 cr, Real48 ci) {
+  return EscapeCount(cr, ci) > kIterations;
+}

@@ -14,7 +14,9 @@ constexpr long double kBoxReWidth = 3;
 constexpr long double kBoxImLow = -1;
 constexpr long double kBoxImWidth = 2;
 
-bool Passes(double re, double im) { return IsBounded(Real48(re), Real48(im)); }
+bool Passes(double re, double im) {
+  return IsBounded(Real48(re), Real48(im));
+}
 
 // A fresh point of the box, real part drawn first.
 void Sample(double& re, double& im) {

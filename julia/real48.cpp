@@ -23,7 +23,8 @@ Real48::Real48(long double hi, long double lo) {
   long double dropped = std::fabs(scaled - kept);
   // Away from zero past the half; at exactly the half, the part below hi decides,
   // and a true tie goes away from zero.
-  bool away = dropped > 0.5L || (dropped == 0.5L && !(lo != 0 && std::signbit(lo) != std::signbit(hi)));
+  bool away =
+      dropped > 0.5L || (dropped == 0.5L && !(lo != 0 && std::signbit(lo) != std::signbit(hi)));
   if (away) kept += std::copysign(1.0L, hi);
   long double rounded = std::ldexp(kept, exponent - kSignificandBits);
   int rounded_exponent = 0;

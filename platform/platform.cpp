@@ -118,13 +118,27 @@ void InitGraph(int16_t driver, int16_t mode, const char*) {
   }
 }
 
-Aspect DisplayAspect() { return kCgaHighAspect; }
-int16_t DisplayMaxX() { return Screen::kWidth - 1; }
-int16_t DisplayMaxY() { return Screen::kHeight - 1; }
-uint16_t DisplayMaxColour() { return kMaxColour; }
-void ClearDisplay() { platform.screen.Clear(); }
-uint16_t ReadPixel(PixelPos p) { return platform.screen.IsLit(p) ? kMaxColour : 0; }
-void PlotPixel(PixelPos p, uint16_t colour) { platform.screen.Set(p, (colour & kMaxColour) != 0); }
+Aspect DisplayAspect() {
+  return kCgaHighAspect;
+}
+int16_t DisplayMaxX() {
+  return Screen::kWidth - 1;
+}
+int16_t DisplayMaxY() {
+  return Screen::kHeight - 1;
+}
+uint16_t DisplayMaxColour() {
+  return kMaxColour;
+}
+void ClearDisplay() {
+  platform.screen.Clear();
+}
+uint16_t ReadPixel(PixelPos p) {
+  return platform.screen.IsLit(p) ? kMaxColour : 0;
+}
+void PlotPixel(PixelPos p, uint16_t colour) {
+  platform.screen.Set(p, (colour & kMaxColour) != 0);
+}
 
 void ShowCaption(const char* text) {
   if (platform.backend) platform.backend->SetCaption(text);
@@ -165,8 +179,8 @@ void ToneOff() {
 }
 
 void SeedFromClock() {
-  uint64_t seed = static_cast<uint64_t>(
-      std::chrono::system_clock::now().time_since_epoch().count());
+  uint64_t seed =
+      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   for (uint64_t& word : platform.random_state) {
     seed += 0x9e3779b97f4a7c15u;
     uint64_t z = seed;
@@ -176,7 +190,9 @@ void SeedFromClock() {
   }
 }
 
-double RandomUnit() { return static_cast<double>(NextRandom() >> 11) * 0x1.0p-53; }
+double RandomUnit() {
+  return static_cast<double>(NextRandom() >> 11) * 0x1.0p-53;
+}
 
 int RandomBelow(int n) {
   // Rejecting the few values below 2^64 mod n leaves a whole number of copies
@@ -199,7 +215,9 @@ void TakeCommandLine(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-int ArgumentCount() { return platform.argc > 0 ? platform.argc - 1 : 0; }
+int ArgumentCount() {
+  return platform.argc > 0 ? platform.argc - 1 : 0;
+}
 
 const char* ArgumentText(int i) {
   return i >= 1 && i < platform.argc ? platform.argv[i] : "";
@@ -218,6 +236,12 @@ void ExitProgram(int status) {
 
 // --- For tests and benchmarks -------------------------------------------------
 
-void UseMemoryDisplay() { platform.memory_display_wanted = true; }
-long KeyWaitingCalls() { return platform.key_waiting_calls; }
-const Screen& DisplayScreen() { return platform.screen; }
+void UseMemoryDisplay() {
+  platform.memory_display_wanted = true;
+}
+long KeyWaitingCalls() {
+  return platform.key_waiting_calls;
+}
+const Screen& DisplayScreen() {
+  return platform.screen;
+}

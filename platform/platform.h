@@ -39,11 +39,11 @@ struct Aspect {
 };
 // Width:height of one pixel, as X:Y; Y is 10000 (4167:10000 in this mode).
 Aspect DisplayAspect();
-int16_t DisplayMaxX();         // largest column index: 639
-int16_t DisplayMaxY();         // largest row index: 199
-uint16_t DisplayMaxColour();   // largest colour number: 1
-void ClearDisplay();           // every pixel colour 0, on and off the screen
-uint16_t ReadPixel(PixelPos p);  // the colour last plotted at p, 0 if none
+int16_t DisplayMaxX();                        // largest column index: 639
+int16_t DisplayMaxY();                        // largest row index: 199
+uint16_t DisplayMaxColour();                  // largest colour number: 1
+void ClearDisplay();                          // every pixel colour 0, on and off the screen
+uint16_t ReadPixel(PixelPos p);               // the colour last plotted at p, 0 if none
 void PlotPixel(PixelPos p, uint16_t colour);  // p reads back the colour from now on
 // Shows what is being drawn (the window's title, the terminal's status line).
 void ShowCaption(const char* text);
@@ -66,15 +66,15 @@ void ToneOff();  // returns once the tone has been heard in full
 
 // --- Random numbers ---------------------------------------------------------
 
-void SeedFromClock();  // seeds the generator from the time of day, once
-double RandomUnit();   // uniform in [0, 1), 53 random bits
+void SeedFromClock();    // seeds the generator from the time of day, once
+double RandomUnit();     // uniform in [0, 1), 53 random bits
 int RandomBelow(int n);  // uniform in 0 .. n-1, unbiased; n >= 1
 
 // --- Process ----------------------------------------------------------------
 
 void TakeCommandLine(int argc, char** argv);  // called once, first thing in main
-int ArgumentCount();  // the number of arguments after the program's name
-const char* ArgumentText(int i);  // argument i, 1-based
+int ArgumentCount();                          // the number of arguments after the program's name
+const char* ArgumentText(int i);              // argument i, 1-based
 // n in decimal (no leading blanks or zeros) and an end of line on standard output.
 void WriteNumberLine(long n);
 [[noreturn]] void ExitProgram(int status);  // closes the display if still open

@@ -5,8 +5,12 @@
 namespace {
 
 // Positions counted from the plane's top-left corner, so both are 0 .. 65535.
-unsigned Column(PixelPos p) { return static_cast<unsigned>(p.X + 32768); }
-unsigned Row(PixelPos p) { return static_cast<unsigned>(p.Y + 32768); }
+unsigned Column(PixelPos p) {
+  return static_cast<unsigned>(p.X + 32768);
+}
+unsigned Row(PixelPos p) {
+  return static_cast<unsigned>(p.Y + 32768);
+}
 
 }  // namespace
 

@@ -9,13 +9,14 @@ namespace {
 constexpr DriverImage kImages[kDriverImageCount] = {
     {"CGA/MCGA", 1}, {"EGA/VGA", 1}, {"Hercules", 1}, {"AT&T", 1}, {"IBM 3270", 1}};
 
-void Log(const std::string& call) { fake.calls.push_back(call); }
+void Log(const std::string& call) {
+  fake.calls.push_back(call);
+}
 
 }  // namespace
 
-const DriverImage* const kDriverImages[kDriverImageCount] = {&kImages[0], &kImages[1],
-                                                              &kImages[2], &kImages[3],
-                                                              &kImages[4]};
+const DriverImage* const kDriverImages[kDriverImageCount] = {&kImages[0], &kImages[1], &kImages[2],
+                                                             &kImages[3], &kImages[4]};
 
 std::vector<std::string> FakePlatform::CallsNamed(const std::set<std::string>& names) const {
   std::vector<std::string> found;
@@ -40,17 +41,23 @@ Aspect DisplayAspect() {
   Log("DisplayAspect");
   return {4167, 10000};
 }
-int16_t DisplayMaxX() { return 639; }
+int16_t DisplayMaxX() {
+  return 639;
+}
 int16_t DisplayMaxY() {
   Log("DisplayMaxY");
   return 199;
 }
-uint16_t DisplayMaxColour() { return 1; }
+uint16_t DisplayMaxColour() {
+  return 1;
+}
 void ClearDisplay() {
   Log("ClearDisplay");
   fake.lit.clear();
 }
-uint16_t ReadPixel(PixelPos p) { return fake.lit.count({p.X, p.Y}) ? 1 : 0; }
+uint16_t ReadPixel(PixelPos p) {
+  return fake.lit.count({p.X, p.Y}) ? 1 : 0;
+}
 void PlotPixel(PixelPos p, uint16_t colour) {
   Log("PlotPixel(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")");
   if (colour) fake.lit.insert({p.X, p.Y});
@@ -85,9 +92,13 @@ void Pause(int delay_ms) {
   Log("Pause");
   fake.pause_ms = delay_ms;
 }
-void ToneOff() { Log("ToneOff"); }
+void ToneOff() {
+  Log("ToneOff");
+}
 
-void SeedFromClock() { Log("SeedFromClock"); }
+void SeedFromClock() {
+  Log("SeedFromClock");
+}
 double RandomUnit() {
   // Unscripted, the samples alternate between c = 0.5 (bounded) and about 2 + i (not).
   static constexpr double kCycle[] = {0.5, 0.5, 0.99, 0.99};
@@ -95,7 +106,9 @@ double RandomUnit() {
   fake.random_units_given.push_back(u);
   return u;
 }
-int RandomBelow(int) { return 0; }
+int RandomBelow(int) {
+  return 0;
+}
 
 void TakeCommandLine(int, char**) {}
 int ArgumentCount() {

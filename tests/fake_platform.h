@@ -19,7 +19,7 @@ struct FakePlatform {
   // The script.
   int refused_registration = -1;  // index of the image refused, -1 for none
   std::vector<std::string> arguments;
-  std::deque<int> typed_keys;  // waiting from the start
+  std::deque<int> typed_keys;           // waiting from the start
   std::function<double()> random_unit;  // unset: a bounded and a failing point in turn
   // What happened.
   std::vector<std::string> calls;

@@ -32,7 +32,9 @@ void PressKeyAtPoll(long call) {
   lit_at_key = -1;
 }
 
-long LitCountAtKey() { return lit_at_key; }
+long LitCountAtKey() {
+  return lit_at_key;
+}
 
 std::unique_ptr<Backend> OpenMemoryBackend(const Screen& screen) {
   return std::make_unique<MemoryBackend>(screen);

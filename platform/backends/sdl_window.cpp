@@ -19,37 +19,69 @@ constexpr int kCloseKey = 27;  // the close button counts as Escape
 // The program's code for a key outside ASCII: the PC's scan code where it has one.
 int ExtendedCode(SDL_Scancode code) {
   switch (code) {
-    case SDL_SCANCODE_F1: return 59;
-    case SDL_SCANCODE_F2: return 60;
-    case SDL_SCANCODE_F3: return 61;
-    case SDL_SCANCODE_F4: return 62;
-    case SDL_SCANCODE_F5: return 63;
-    case SDL_SCANCODE_F6: return 64;
-    case SDL_SCANCODE_F7: return 65;
-    case SDL_SCANCODE_F8: return 66;
-    case SDL_SCANCODE_F9: return 67;
-    case SDL_SCANCODE_F10: return 68;
-    case SDL_SCANCODE_F11: return 133;
-    case SDL_SCANCODE_F12: return 134;
-    case SDL_SCANCODE_HOME: return 71;
-    case SDL_SCANCODE_UP: return 72;
-    case SDL_SCANCODE_PAGEUP: return 73;
-    case SDL_SCANCODE_LEFT: return 75;
-    case SDL_SCANCODE_RIGHT: return 77;
-    case SDL_SCANCODE_END: return 79;
-    case SDL_SCANCODE_DOWN: return 80;
-    case SDL_SCANCODE_PAGEDOWN: return 81;
-    case SDL_SCANCODE_INSERT: return 82;
-    case SDL_SCANCODE_DELETE: return 83;
-    default: return static_cast<int>(code) & 0xFF;
+    case SDL_SCANCODE_F1:
+      return 59;
+    case SDL_SCANCODE_F2:
+      return 60;
+    case SDL_SCANCODE_F3:
+      return 61;
+    case SDL_SCANCODE_F4:
+      return 62;
+    case SDL_SCANCODE_F5:
+      return 63;
+    case SDL_SCANCODE_F6:
+      return 64;
+    case SDL_SCANCODE_F7:
+      return 65;
+    case SDL_SCANCODE_F8:
+      return 66;
+    case SDL_SCANCODE_F9:
+      return 67;
+    case SDL_SCANCODE_F10:
+      return 68;
+    case SDL_SCANCODE_F11:
+      return 133;
+    case SDL_SCANCODE_F12:
+      return 134;
+    case SDL_SCANCODE_HOME:
+      return 71;
+    case SDL_SCANCODE_UP:
+      return 72;
+    case SDL_SCANCODE_PAGEUP:
+      return 73;
+    case SDL_SCANCODE_LEFT:
+      return 75;
+    case SDL_SCANCODE_RIGHT:
+      return 77;
+    case SDL_SCANCODE_END:
+      return 79;
+    case SDL_SCANCODE_DOWN:
+      return 80;
+    case SDL_SCANCODE_PAGEDOWN:
+      return 81;
+    case SDL_SCANCODE_INSERT:
+      return 82;
+    case SDL_SCANCODE_DELETE:
+      return 83;
+    default:
+      return static_cast<int>(code) & 0xFF;
   }
 }
 
 bool IsModifierAlone(SDL_Keycode sym) {
   switch (sym) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
       return true;
     default:
       return false;

@@ -27,11 +27,16 @@ class MainSequence : public ::testing::Test {
       return exit.status;
     }
   }
-  const Calls kStart = {"RegisterDriver(CGA/MCGA)", "RegisterDriver(EGA/VGA)",
-                        "RegisterDriver(Hercules)", "RegisterDriver(AT&T)",
-                        "RegisterDriver(IBM 3270)", "SeedFromClock",
-                        "InitGraph(1,4)",           "DisplayAspect",
-                        "DisplayMaxY",              "ArgumentCount"};
+  const Calls kStart = {"RegisterDriver(CGA/MCGA)",
+                        "RegisterDriver(EGA/VGA)",
+                        "RegisterDriver(Hercules)",
+                        "RegisterDriver(AT&T)",
+                        "RegisterDriver(IBM 3270)",
+                        "SeedFromClock",
+                        "InitGraph(1,4)",
+                        "DisplayAspect",
+                        "DisplayMaxY",
+                        "ArgumentCount"};
   static Calls Join(Calls a, const Calls& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -44,11 +49,11 @@ TEST_F(MainSequence, DrawsGivenCAndEndsOnTheKeyThatStoppedTheDrawing) {
   EXPECT_EQ(Run(), 0);
   // The key is already waiting, so the tracer's first call lights the centre and
   // stops; the same key then ends the final wait.
-  EXPECT_EQ(fake.calls, Join(kStart, {"ArgumentText(1)", "ArgumentText(2)", "ShowCaption",
-                                      "ClearDisplay", "KeyWaiting", "DisplayMaxY",
-                                      "PlotPixel(319,99)", "ToneOn", "Pause", "ToneOff",
-                                      "ReadKeyChar", "KeyWaiting", "CloseDisplay",
-                                      "ExitProgram(0)"}));
+  EXPECT_EQ(
+      fake.calls,
+      Join(kStart, {"ArgumentText(1)", "ArgumentText(2)", "ShowCaption", "ClearDisplay",
+                    "KeyWaiting", "DisplayMaxY", "PlotPixel(319,99)", "ToneOn", "Pause", "ToneOff",
+                    "ReadKeyChar", "KeyWaiting", "CloseDisplay", "ExitProgram(0)"}));
   EXPECT_EQ(Draw.ParamRe, 0.25);
   EXPECT_EQ(Draw.ParamIm, 0.5);
   EXPECT_EQ(fake.caption, "c = 0.25 + 0.5i");
@@ -95,15 +100,15 @@ TEST_P(UnreadableArgument, ClosesTheDisplayThenWritesThePosition) {
   EXPECT_FALSE(fake.display_open);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnreadableArgument,
-    ::testing::Values(
-        // The second argument is never looked at when the first fails.
-        UnreadableCase{{"abc", "1"},
-                       {"ArgumentText(1)", "CloseDisplay", "WriteNumberLine(1)", "ExitProgram(0)"}},
-        UnreadableCase{{"0.3", "1x"},
-                       {"ArgumentText(1)", "ArgumentText(2)", "CloseDisplay",
-                        "WriteNumberLine(2)", "ExitProgram(0)"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableArgument,
+                         ::testing::Values(
+                             // The second argument is never looked at when the first fails.
+                             UnreadableCase{{"abc", "1"},
+                                            {"ArgumentText(1)", "CloseDisplay",
+                                             "WriteNumberLine(1)", "ExitProgram(0)"}},
+                             UnreadableCase{{"0.3", "1x"},
+                                            {"ArgumentText(1)", "ArgumentText(2)", "CloseDisplay",
+                                             "WriteNumberLine(2)", "ExitProgram(0)"}}));
 
 TEST_F(MainSequence, TypedAheadAndExtendedKeysAreAllDrained) {
   fake.arguments = {"0.25", "0.5"};

@@ -16,7 +16,9 @@ struct ParseCase {
   long parse_error;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text.substr(0, 40) << '"'; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << '"' << c.text.substr(0, 40) << '"';
+}
 
 class ParseParameterTable : public ::testing::TestWithParam<ParseCase> {};
 
@@ -35,12 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"1e-400", 0, 0}, ParseCase{"4.9e-324", 4.9e-324, 0},
         ParseCase{"1.7976931348623157e308", DBL_MAX, 0},
         ParseCase{"123456789012345678901234567890", 123456789012345678901234567890.0, 0},
-        ParseCase{"0.000000000000000000000000000000123456789012345678901", 1.2345678901234568e-31, 0},
+        ParseCase{"0.000000000000000000000000000000123456789012345678901", 1.2345678901234568e-31,
+                  0},
         // No digit where one is required, or characters left over.
         ParseCase{"abc", 0, 1}, ParseCase{"1x", 0, 2}, ParseCase{"1.", 0, 3}, ParseCase{".5", 0, 1},
         ParseCase{"1e", 0, 3}, ParseCase{"-", 0, 2}, ParseCase{"1e+", 0, 4},
-        ParseCase{"1.e5", 0, 3}, ParseCase{"", 0, 1}, ParseCase{"  ", 0, 3},
-        ParseCase{"1 ", 0, 2}, ParseCase{" -x", 0, 3}, ParseCase{"--1", 0, 2},
+        ParseCase{"1.e5", 0, 3}, ParseCase{"", 0, 1}, ParseCase{"  ", 0, 3}, ParseCase{"1 ", 0, 2},
+        ParseCase{" -x", 0, 3}, ParseCase{"--1", 0, 2},
         // The exponent stops being read at the digit that takes it to 4999.
         ParseCase{"1e4999", 0, 6}, ParseCase{"1e-50000", 0, 7},
         // Beyond a double's range: the position of the number's first character.

@@ -21,17 +21,15 @@ TEST_P(BoundedTable, VerdictAndNumberOfUpdates) {
   EXPECT_EQ(EscapeCount(Real48(c.cr), Real48(c.ci)), c.updates);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BoundedTable,
-                         ::testing::Values(BoundedCase{0, 0, true, 201},
-                                           BoundedCase{2, 0, true, 201},  // 0, -2, 2, 2, ...
-                                           BoundedCase{2.001, 0, false, 10},
-                                           BoundedCase{-0.25, 0, true, 201},  // the cusp
-                                           BoundedCase{-0.26, 0, false, 33},
-                                           BoundedCase{0, 1, true, 201},
-                                           BoundedCase{0, 1.01, false, 12},
-                                           BoundedCase{-2, 0, false, 5},
-                                           BoundedCase{1e300, 0, false, 2},
-                                           BoundedCase{0, -1e-300, true, 201}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedTable,
+    ::testing::Values(BoundedCase{0, 0, true, 201},
+                      BoundedCase{2, 0, true, 201},  // 0, -2, 2, 2, ...
+                      BoundedCase{2.001, 0, false, 10},
+                      BoundedCase{-0.25, 0, true, 201},  // the cusp
+                      BoundedCase{-0.26, 0, false, 33}, BoundedCase{0, 1, true, 201},
+                      BoundedCase{0, 1.01, false, 12}, BoundedCase{-2, 0, false, 5},
+                      BoundedCase{1e300, 0, false, 2}, BoundedCase{0, -1e-300, true, 201}));
 
 TEST(Real48, RoundsToFortyBitsTiesAwayFromZero) {
   const long double ulp = std::ldexp(1.0L, -39);  // at 1
@@ -61,6 +59,34 @@ TEST(Real48, SubtractionRoundsTheExactDifferenceOnce) {
   Real48 b(-(half_ulp - std::ldexp(1.0L, -79)));
   EXPECT_EQ((Real48(1.0L) - b).Value(), 1.0);
   EXPECT_EQ((Real48(std::ldexp(1.0L, 100)) - Real48(1.0L)).Value(), std::ldexp(1.0, 100));
+}
+
+// The same test carried out in plain doubles, to show that the cases below are
+// decided by the 48-bit rounding alone.
+bool BoundedInDoubles(double cr, double ci) {
+  double x = 0, y = 0;
+  int n = 0;
+  for (;;) {
+    double xx = x * x, yy = y * y;
+    y = 2 * x * y - ci;
+    x = (xx - yy) - cr;
+    double r = xx + yy;
+    if (++n > 200 || r > 10000) break;
+  }
+  return n > 200;
+}
+
+TEST(IsBoundedNearTheBoundary, The48BitRoundingDecides) {
+  // Points within about 1e-16 of the locus's edge, found by bisection.
+  const BoundedCase cases[] = {{0.5112325760146339, -0.51335249575140551, false, 0},
+                               {-0.37216863789733179, 0.17184889572797601, false, 0},
+                               {1.3872653203429848, -0.011785296026850743, true, 0},
+                               {0.012254301337357276, 0.64984924893633611, true, 0}};
+  for (const BoundedCase& c : cases) {
+    SCOPED_TRACE(c.cr);
+    EXPECT_EQ(IsBounded(Real48(c.cr), Real48(c.ci)), c.bounded);
+    EXPECT_NE(BoundedInDoubles(c.cr, c.ci), c.bounded);
+  }
 }
 
 }  // namespace

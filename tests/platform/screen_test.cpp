@@ -7,8 +7,9 @@ namespace {
 
 TEST(Screen, EveryPositionOfThe16BitPlaneKeepsItsMark) {
   Screen screen;
-  const PixelPos positions[] = {{0, 0}, {639, 199}, {640, 0}, {-1, 99}, {319, 200},
-                                {-32768, -32768}, {32767, 32767}, {32767, -32768}, {700, 99}};
+  const PixelPos positions[] = {{0, 0},         {639, 199},      {640, 0},
+                                {-1, 99},       {319, 200},      {-32768, -32768},
+                                {32767, 32767}, {32767, -32768}, {700, 99}};
   for (PixelPos p : positions) {
     EXPECT_FALSE(screen.IsLit(p));
     screen.Set(p, true);

@@ -1,6 +1,7 @@
 """cgajulia as a process: its arguments, output, exit status, window, keys and tone."""
 
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -9,6 +10,7 @@ import unittest
 from xserver import XServer, count_lit
 
 PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
+BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
 
 
 def run_offscreen(*args):
@@ -62,6 +64,25 @@ class InTheWindow(unittest.TestCase):
         time.sleep(0.5)
         self.x.press(window, "Up")
         self.assertEqual(self.finish(process), (0, "", ""))
+
+    def test_without_arguments_chooses_a_bounded_c_and_draws_it(self):
+        seen = set()
+        for _ in range(3):
+            process = self.start(SDL_AUDIODRIVER="dummy")
+            window = self.x.find_window("cgajulia: c = ")
+            time.sleep(1.0)
+            title = self.x.title(window)
+            match = re.fullmatch(r"cgajulia: c = (\S+) ([+-]) (\S+)i", title)
+            self.assertIsNotNone(match, title)
+            re_text, sign, im_text = match.groups()
+            im_text = "-" + im_text if sign == "-" else im_text
+            probe = subprocess.run([BOUNDED_PROBE, re_text, im_text])
+            self.assertEqual(probe.returncode, 0, f"{title}: c fails the boundedness test")
+            self.assertGreater(count_lit(*self.x.screenshot(window)), 300)
+            self.x.press(window, "Return")
+            self.assertEqual(self.finish(process), (0, "", ""))
+            seen.add(title)
+        self.assertEqual(len(seen), 3, "every run chooses its own c")
 
     def test_tone_is_2000_hz_for_20_ms(self):
         with tempfile.TemporaryDirectory() as folder:
