@@ -56,6 +56,7 @@ class Backend {
 
 // Each gives an open backend over screen, or null and the reason in why_not.
 std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not);
+std::unique_ptr<Backend> OpenTerminalBackend(const Screen& screen, std::string& why_not);
 std::unique_ptr<Backend> OpenMemoryBackend(const Screen& screen);
 
 // Platform state that the in-memory backend reports on for tests.

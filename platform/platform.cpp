@@ -110,10 +110,14 @@ void InitGraph(int16_t driver, int16_t mode, const char*) {
     platform.backend = OpenMemoryBackend(platform.screen);
     return;
   }
-  std::string why_not;
-  platform.backend = OpenWindowBackend(platform.screen, why_not);
+  // The window first; the terminal where no window opens.
+  std::string no_window;
+  std::string no_terminal;
+  platform.backend = OpenWindowBackend(platform.screen, no_window);
+  if (!platform.backend) platform.backend = OpenTerminalBackend(platform.screen, no_terminal);
   if (!platform.backend) {
-    std::fprintf(stderr, "cgajulia: no window can be opened: %s\n", why_not.c_str());
+    std::fprintf(stderr, "cgajulia: cannot draw: no window (%s) and no terminal (%s)\n",
+                 no_window.c_str(), no_terminal.c_str());
     std::exit(1);
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/screen.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -91,4 +92,14 @@ long Screen::PageCount() const {
     for (const auto& page : *pages_) count += page ? 1 : 0;
   }
   return count;
+}
+
+std::vector<Span> Spans(int count, int source) {
+  std::vector<Span> spans(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    int first = i * source / count;
+    int last = std::max(first + 1, (i + 1) * source / count);
+    spans[static_cast<std::size_t>(i)] = {first, last};
+  }
+  return spans;
 }

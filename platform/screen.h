@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -71,3 +72,12 @@ class Screen {
   std::unique_ptr<PageTable> pages_;
   uint64_t version_ = 0;
 };
+
+// A range [first, last) of source rows or columns.
+struct Span {
+  int first;
+  int last;
+};
+// For each of `count` target cells, the source range under it. Every source
+// index lies under some cell, so a shrunken picture loses no lit pixel.
+std::vector<Span> Spans(int count, int source);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,22 +103,6 @@ void PushKey(const SDL_Keysym& key, KeyQueue& keys) {
     return;
   }
   keys.Push(0, ExtendedCode(key.scancode));
-}
-
-// For each of `count` target cells, the source range [first, last) under it;
-// shrinking keeps every source index under some cell.
-struct Span {
-  int first;
-  int last;
-};
-std::vector<Span> Spans(int count, int source) {
-  std::vector<Span> spans(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    int first = i * source / count;
-    int last = std::max(first + 1, (i + 1) * source / count);
-    spans[static_cast<std::size_t>(i)] = {first, last};
-  }
-  return spans;
 }
 
 class WindowBackend : public Backend {
@@ -256,6 +241,21 @@ class WindowBackend : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not) {
+  // Only a window system gives a window: SDL would otherwise take over the
+  // machine's own monitor (KMS/DRM) even for a user logged in from elsewhere,
+  // where the terminal view is what is wanted. Asking for a window system that
+  // is not there makes its library complain on standard error, so only those
+  // the environment names are tried. SDL_VIDEODRIVER still decides if set.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    std::string drivers;
+    if (std::getenv("DISPLAY")) drivers = "x11";
+    if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+      why_not = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why_not = SDL_GetError();
     return nullptr;

@@ -1,0 +1,249 @@
+"""cgajulia in a terminal, where no window can be opened: through tmux and a pseudo-terminal."""
+
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import subprocess
+import termios
+import time
+import unittest
+import uuid
+
+PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
+SCREEN_DUMP = os.environ.get("SCREEN_DUMP", "../../build/debug/tests/screen_dump")
+ENTER = b"\x1b[?1049h"
+LEAVE = b"\x1b[?1049l"
+HINT = b"press a key to end"
+
+
+def terminal_env():
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(TERM="xterm-256color", LANG="C.UTF-8", SDL_AUDIODRIVER="dummy")
+    return env
+
+
+class Pty:
+    """A program on a pseudo-terminal of the given size, with everything it writes."""
+
+    def __init__(self, argv, columns=100, rows=30):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execvpe(argv[0], argv, terminal_env())
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        self.output = b""
+        self.status = None
+
+    def read_until(self, marker, timeout_s=10):
+        deadline = time.monotonic() + timeout_s
+        while marker not in self.output:
+            if time.monotonic() > deadline or not self._read(deadline - time.monotonic()):
+                raise AssertionError(f"{marker!r} never shown; got {self.output[-300:]!r}")
+
+    def _read(self, timeout_s):
+        ready, _, _ = select.select([self.fd], [], [], max(timeout_s, 0))
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:  # the other end has closed
+            return False
+        self.output += data
+        return bool(data)
+
+    def type(self, data):
+        os.write(self.fd, data)
+
+    def wait(self, timeout_s=10):
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            self._read(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                while self._read(0.05):
+                    pass
+                os.close(self.fd)
+                self.status = os.waitstatus_to_exitcode(status)
+                return self.status
+        os.kill(self.pid, signal.SIGKILL)
+        raise AssertionError("the program did not end")
+
+
+def braille_dots(text):
+    """The number of lit dots in a text of braille cells."""
+    return sum(bin(ord(ch) - 0x2800).count("1") for ch in text if 0x2800 < ord(ch) <= 0x28FF)
+
+
+def last_frame(output, rows):
+    """The picture's characters in the last frame written."""
+    start = output.rindex(b"\x1b[1;")
+    end = output.index(b"\x1b[%d;1H" % rows, start)
+    return output[start:end].decode("utf-8", "replace")
+
+
+def dot_set(lines):
+    """The (x, y) of every lit braille dot in lines of text."""
+    weights = [[0x01, 0x08], [0x02, 0x10], [0x04, 0x20], [0x40, 0x80]]
+    dots = set()
+    for cy, line in enumerate(lines):
+        for cx, ch in enumerate(line):
+            code = ord(ch) - 0x2800
+            if 0 < code <= 0xFF:
+                dots.update((2 * cx + i, 4 * cy + j) for j in range(4) for i in range(2)
+                            if code & weights[j][i])
+    return dots
+
+
+def expected_cells(bits, columns, rows):
+    """The braille cells of a 640x200 screen scaled to a terminal, at 4:3, a dot lit
+    when any pixel under it is lit."""
+    dots_wide = min(2 * columns, 4 * (rows - 1) * 4 // 3)
+    dots_high = dots_wide * 3 // 4
+
+    def spans(count, source):
+        return [(i * source // count, max(i * source // count + 1, (i + 1) * source // count))
+                for i in range(count)]
+
+    xs, ys = spans(dots_wide, 640), spans(dots_high, 200)
+    lit_rows = [[any(bits[y][x] == "1" for y in range(*ys[dy])) for x in range(640)]
+                for dy in range(dots_high)]
+    weights = [[0x01, 0x08], [0x02, 0x10], [0x04, 0x20], [0x40, 0x80]]
+    cells = []
+    for cy in range((dots_high + 3) // 4):
+        line = ""
+        for cx in range((dots_wide + 1) // 2):
+            code = 0
+            for j in range(4):
+                for i in range(2):
+                    dx, dy = 2 * cx + i, 4 * cy + j
+                    if dx < dots_wide and dy < dots_high and any(lit_rows[dy][x] for x in range(*xs[dx])):
+                        code |= weights[j][i]
+            line += chr(0x2800 + code) if code else " "
+        cells.append(line)
+    left = (columns - (dots_wide + 1) // 2) // 2
+    return [" " * left + line for line in cells]
+
+
+class Picture(unittest.TestCase):
+    def test_braille_cells_match_a_downscale_of_the_screen(self):
+        columns, rows = 100, 30
+        socket = "cgajulia-" + uuid.uuid4().hex[:8]
+        tmux = ["tmux", "-L", socket]
+        subprocess.run(tmux + ["-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y",
+                               str(rows), PROGRAM + " 0.25 0.5; sleep 30"],
+                       env=terminal_env(), check=True)
+        try:
+            subprocess.run(tmux + ["set", "-g", "status", "off"], check=True)
+            deadline = time.monotonic() + 10
+            screen = ""
+            while "press a key" not in screen and time.monotonic() < deadline:
+                time.sleep(0.1)
+                screen = subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True,
+                                        check=True).stdout.decode()
+            lines = screen.split("\n")
+            self.assertIn("c = 0.25 + 0.5i", lines[rows - 1])
+            dump = subprocess.run([SCREEN_DUMP, "0.25", "0.5"], capture_output=True, text=True,
+                                  check=True).stdout.split()
+            expected = expected_cells(dump, columns, rows)
+            shown = lines[:len(expected)]
+            want, got = dot_set(expected), dot_set(shown)
+            # The coin that orders each point's two preimages differs between runs,
+            # which moves a few stray points; the set itself is the same.
+            self.assertGreater(len(want), 500)
+            overlap = len(want & got) / len(want | got)
+            self.assertGreater(overlap, 0.8, "\n".join(shown))
+            shifted = {(x + 2, y) for x, y in want}
+            self.assertLess(len(shifted & got) / len(shifted | got), 0.5)
+            self.assertTrue(all(line.strip() == "" for line in lines[len(expected):rows - 1]))
+        finally:
+            subprocess.run(tmux + ["kill-server"], check=False)
+
+
+    def test_a_resized_terminal_gets_the_picture_at_its_new_size(self):
+        shell = Pty([PROGRAM, "0.25", "0.5"], columns=100, rows=30)
+        shell.read_until(HINT)
+        before = braille_dots(last_frame(shell.output, 30))
+        shown = len(shell.output)
+        fcntl.ioctl(shell.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 12, 40, 0, 0))
+        shell.read_until(b"\x1b[12;1H")
+        after = braille_dots(last_frame(shell.output[shown:], 12))
+        self.assertGreater(after, 100)
+        self.assertLess(after, before)
+        shell.type(b" ")
+        self.assertEqual(shell.wait(), 0)
+
+
+class Keys(unittest.TestCase):
+    def test_key_during_the_drawing_stops_it_and_ends_the_program(self):
+        full = Pty([PROGRAM, "0.25", "0.5"])
+        full.read_until(HINT)
+        full.type(b" ")
+        self.assertEqual(full.wait(), 0)
+        stopped = Pty([PROGRAM, "0.25", "0.5"])
+        stopped.type(b"x")  # waiting before the drawing starts
+        self.assertEqual(stopped.wait(), 0)
+        self.assertLess(braille_dots(last_frame(stopped.output, 30)),
+                        braille_dots(last_frame(full.output, 30)) / 10)
+        self.assertTrue(stopped.output.rstrip().endswith(LEAVE))
+
+    def test_arrow_key_at_the_final_wait_is_consumed_whole(self):
+        # Whatever the program leaves unread, the shell after it reads.
+        shell = Pty(["sh", "-c", f"{PROGRAM} 0.25 0.5; echo status=$?;"
+                     " stty -icanon min 0 time 5; od -An -c; echo left-end"])
+        shell.read_until(HINT)
+        shell.type(b"\x1b[A")
+        self.assertEqual(shell.wait(), 0)
+        tail = shell.output[shell.output.rindex(LEAVE):].decode()
+        self.assertIn("status=0", tail)
+        leftover = tail.split("status=0", 1)[1].split("left-end")[0]
+        self.assertEqual(leftover.split(), [], f"left unread: {leftover!r}")
+
+    def test_typed_ahead_keys_are_all_drained(self):
+        shell = Pty(["sh", "-c", f"{PROGRAM} 0.25 0.5; echo status=$?;"
+                     " stty -icanon min 0 time 5; od -An -c; echo left-end"])
+        shell.read_until(HINT)
+        shell.type(b"abc\x1bOP\x1b[15~")
+        self.assertEqual(shell.wait(), 0)
+        tail = shell.output[shell.output.rindex(LEAVE):].decode()
+        leftover = tail.split("status=0", 1)[1].split("left-end")[0]
+        self.assertEqual(leftover.split(), [])
+
+
+class Ending(unittest.TestCase):
+    def test_signals_restore_the_terminal(self):
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGSEGV):
+            with self.subTest(signal=signal_number.name):
+                shell = Pty(["sh", "-c", f"stty -g; {PROGRAM} 0.25 0.5; echo status=$?; stty -g"])
+                shell.read_until(HINT)
+                child = subprocess.run(["pgrep", "-P", str(shell.pid)], capture_output=True,
+                                       text=True).stdout.split()
+                self.assertEqual(len(child), 1)
+                os.kill(int(child[0]), signal_number)
+                shell.wait()
+                text = shell.output.decode("utf-8", "replace")
+                before = text.split("\n", 1)[0].strip()
+                after = text.rstrip().rsplit("\n", 1)[1].strip()
+                self.assertEqual(before, after)
+                self.assertIn(f"status={128 + signal_number}", text)
+                self.assertIn(LEAVE, shell.output)
+
+    def test_unreadable_argument_is_printed_on_the_normal_screen(self):
+        shell = Pty([PROGRAM, "abc", "1"])
+        self.assertEqual(shell.wait(), 0)
+        self.assertLess(shell.output.index(ENTER), shell.output.index(LEAVE))
+        self.assertTrue(shell.output.endswith(LEAVE + b"1\r\n"), shell.output[-40:])
+
+    def test_without_window_or_terminal_says_so_and_fails(self):
+        result = subprocess.run([PROGRAM, "0.25", "0.5"], env=terminal_env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(len(result.stderr.splitlines()), 1)
+        self.assertIn("no terminal", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
