@@ -3,9 +3,8 @@
 // only reads it to show it.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "platform/platform.h"
@@ -16,6 +15,7 @@ class Screen {
   static constexpr int kHeight = 200;
   static constexpr int kWords = kWidth / 64;  // 64-bit words in a row
 
+  // Ends the program with a message if the address space cannot be had.
   Screen();
   ~Screen();
   Screen(const Screen&) = delete;
@@ -23,31 +23,25 @@ class Screen {
 
   void Clear();  // every mark off, on and off the screen
 
-  bool IsLit(PixelPos p) const {
-    if (OnScreen(p)) {
-      return (rows_[p.Y][p.X >> 6] >> (p.X & 63)) & 1u;
-    }
-    return IsLitOffScreen(p);
-  }
+  bool IsLit(PixelPos p) const { return (plane_[WordIndex(p)] >> (p.X & 63)) & 1u; }
 
   void Set(PixelPos p, bool lit) {
+    std::size_t i = WordIndex(p);
+    written_[i / (kWordsPerPage * 64)] |= uint64_t{1} << (i / kWordsPerPage % 64);
+    uint64_t bit = uint64_t{1} << (p.X & 63);
+    plane_[i] = lit ? (plane_[i] | bit) : (plane_[i] & ~bit);
     ++version_;
-    if (OnScreen(p)) {
-      uint64_t bit = uint64_t{1} << (p.X & 63);
-      uint64_t& word = rows_[p.Y][p.X >> 6];
-      word = lit ? (word | bit) : (word & ~bit);
-    } else {
-      SetOffScreen(p, lit);
-    }
   }
 
-  // Bits x = 64 w .. 64 w + 63 of visible row y, lowest bit first; w < kWidth / 64.
-  uint64_t RowWord(int y, int w) const { return rows_[y][w]; }
+  // Bits x = 64 w .. 64 w + 63 of visible row y, lowest bit first; w < kWords.
+  uint64_t RowWord(int y, int w) const {
+    return plane_[WordIndex({static_cast<int16_t>(64 * w), static_cast<int16_t>(y)})];
+  }
   // True when any visible pixel with x0 <= x < x1 and y0 <= y < y1 is lit.
   bool AnyLit(int x0, int y0, int x1, int y1) const;
   // The number of lit positions, on and off the screen.
   long CountLit() const;
-  // The number of off-screen pages in use (each holds 256x256 marks).
+  // The number of 4 KiB pages of marks written since the last Clear.
   long PageCount() const;
 
   // Goes up whenever a mark is set or cleared, so a backend can tell that the
@@ -55,21 +49,22 @@ class Screen {
   uint64_t Version() const { return version_; }
 
  private:
-  static constexpr int kPageSide = 256;
-  static constexpr int kPagesPerSide = 65536 / kPageSide;
-  using Page = std::array<uint64_t, kPageSide * kPageSide / 64>;
-  using PageTable = std::array<std::unique_ptr<Page>, kPagesPerSide * kPagesPerSide>;
+  static constexpr std::size_t kPlaneWords = (std::size_t{1} << 32) / 64;
+  static constexpr std::size_t kWordsPerPage = 4096 / sizeof(uint64_t);
+  static constexpr std::size_t kPages = kPlaneWords / kWordsPerPage;
 
-  static bool OnScreen(PixelPos p) {
-    return static_cast<uint16_t>(p.X) < kWidth && static_cast<uint16_t>(p.Y) < kHeight;
+  // Tiles of 64x64 marks, one word per row of a tile, so the screen's part of
+  // the plane is a few dense runs and any position is one load away.
+  static std::size_t WordIndex(PixelPos p) {
+    std::size_t x = static_cast<uint16_t>(p.X) ^ 0x8000u;  // 0 .. 65535, left to right
+    std::size_t y = static_cast<uint16_t>(p.Y) ^ 0x8000u;
+    return (((y >> 6) << 10) + (x >> 6)) * 64 + (y & 63);
   }
-  bool IsLitOffScreen(PixelPos p) const;
-  void SetOffScreen(PixelPos p, bool lit);
 
-  uint64_t rows_[kHeight][kWords] = {};
-  // Allocated on the first off-screen plot, and each page on the first plot in it,
-  // so a picture that stays on the screen costs nothing here.
-  std::unique_ptr<PageTable> pages_;
+  // The whole plane as address space; the system backs only the pages written,
+  // so a picture costs memory only where it has been drawn.
+  uint64_t* plane_;
+  std::vector<uint64_t> written_ = std::vector<uint64_t>(kPages / 64);  // a bit a page
   uint64_t version_ = 0;
 };
 

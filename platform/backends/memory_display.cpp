@@ -10,7 +10,9 @@ long lit_at_key = -1;
 class MemoryBackend : public Backend {
  public:
   explicit MemoryBackend(const Screen& screen) : screen_(screen) {}
-  int PollStride() const override { return 1; }
+  // A scripted key is seen by exactly the call it is meant for; otherwise the
+  // display is asked as seldom as a real one.
+  int PollStride() const override { return key_at_poll > 0 ? 1 : 64; }
   void Poll(KeyQueue& keys) override {
     if (key_at_poll > 0 && lit_at_key < 0 && KeyWaitingCalls() >= key_at_poll) {
       lit_at_key = screen_.CountLit();

@@ -22,7 +22,7 @@ TEST(Screen, EveryPositionOfThe16BitPlaneKeepsItsMark) {
   EXPECT_FALSE(screen.IsLit({700, 99}));
   screen.Clear();
   EXPECT_EQ(screen.CountLit(), 0);
-  EXPECT_EQ(screen.PageCount(), 0);
+  for (PixelPos p : positions) EXPECT_FALSE(screen.IsLit(p));
 }
 
 TEST(Screen, AnyLitLooksOnlyInsideItsRectangle) {

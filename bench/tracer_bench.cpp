@@ -1,0 +1,157 @@
+// The tracer on the in-memory display beside a minimal reference: the same
+// traversal and arithmetic over an inline one-bit array of the whole 16-bit
+// plane, with no platform calls. Both report calls per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "control/draw_state.h"
+#include "control/main_sequence.h"
+#include "julia/tracer.h"
+#include "platform/testing.h"
+
+namespace {
+
+struct Parameter {
+  const char* name;
+  double re, im;
+};
+
+const Parameter kParameters[] = {{"0.25+0.5i", 0.25, 0.5},
+                                 {"1", 1, 0},
+                                 {"0.123-0.745i", 0.123, -0.745},
+                                 {"0.4+0.6i", 0.4, 0.6},
+                                 {"0.7454+0.113i", 0.7454, 0.113},
+                                 {"-0.25", -0.25, 0},
+                                 {"2", 2, 0},
+                                 {"2.5", 2.5, 0},
+                                 {"-1+0.1i", -1, 0.1},
+                                 {"10", 10, 0}};
+
+void OpenMemoryDisplay() {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  UseMemoryDisplay();
+  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
+  SeedFromClock();
+  InitGraph(1, 4, "");
+  SetScales(DisplayAspect(), DisplayMaxY());
+}
+
+void BM_Tracer(benchmark::State& state, Parameter c) {
+  OpenMemoryDisplay();
+  long calls = 0;
+  for (auto _ : state) {
+    // Only the traversal is timed, in both; clearing is a different job.
+    state.PauseTiming();
+    Draw.ParamRe = c.re;
+    Draw.ParamIm = c.im;
+    Draw.Aborted = false;
+    ClearDisplay();
+    state.ResumeTiming();
+    long before = KeyWaitingCalls();
+    TraceJulia(0, 0, 0);
+    calls += KeyWaitingCalls() - before;
+  }
+  state.SetItemsProcessed(calls);
+}
+
+// --- The reference ------------------------------------------------------------
+
+struct Reference {
+  // One bit for each position of the 16-bit plane: 512 MiB of address space,
+  // of which only the pages touched are ever backed by memory.
+  uint64_t* bits;
+  std::vector<uint64_t> touched;  // the words to clear before the next run
+  double cr, ci, scale_x, scale_y;
+  uint64_t rng[4];
+  long calls;
+
+  uint64_t Next() {
+    auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+    uint64_t result = rotl(rng[1] * 5, 7) * 9;
+    uint64_t t = rng[1] << 17;
+    rng[2] ^= rng[0];
+    rng[3] ^= rng[1];
+    rng[1] ^= rng[2];
+    rng[0] ^= rng[3];
+    rng[2] ^= t;
+    rng[3] = rotl(rng[3], 45);
+    return result;
+  }
+
+  __attribute__((noinline)) void Trace(double u, double v, int depth) {
+    ++calls;
+    if (depth > 1000) return;
+    long double qx = u / static_cast<long double>(scale_x);
+    long double qy = v / static_cast<long double>(scale_y);
+    if (!(std::fabs(qx) < 65536 && std::fabs(qy) < 65536)) return;
+    int32_t x = static_cast<int32_t>(qx) + 319;
+    int32_t y = 99 - static_cast<int32_t>(qy);
+    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return;
+    // Tiles of 64x64 bits, so the screen's part of the plane is a few dense runs.
+    uint64_t ux = static_cast<uint64_t>(x + 32768), uy = static_cast<uint64_t>(y + 32768);
+    uint64_t index = ((uy >> 6) * 1024 + (ux >> 6)) * 4096 + (uy & 63) * 64 + (ux & 63);
+    uint64_t mask = uint64_t{1} << (index % 64);
+    if (bits[index / 64] & mask) return;
+    if (bits[index / 64] == 0) touched.push_back(index / 64);
+    bits[index / 64] |= mask;
+    long double wr = static_cast<long double>(u) + cr;
+    long double wi = static_cast<long double>(v) + ci;
+    long double m = std::sqrt(wr * wr + wi * wi);
+    long double r = std::sqrt((m + wr) / 2);
+    bool flip = (Next() & 1) == 0;
+    if (flip) r = -r;
+    long double s;
+    if (r != 0) {
+      s = wi / (2 * r);
+    } else {
+      s = std::sqrt(-wr);
+      if (flip) s = -s;
+    }
+    double rd = static_cast<double>(r), sd = static_cast<double>(s);
+    Trace(rd, sd, depth + 1);
+    Trace(-rd, -sd, depth + 1);
+  }
+};
+
+void BM_Reference(benchmark::State& state, Parameter c) {
+  OpenMemoryDisplay();  // for the scales alone
+  const std::size_t words = (std::size_t{1} << 32) / 64;
+  Reference reference{static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t))),
+                      {},
+                      c.re,
+                      c.im,
+                      Draw.ScaleX,
+                      Draw.ScaleY,
+                      {1, 2, 3, 4},
+                      0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (uint64_t word : reference.touched) reference.bits[word] = 0;
+    reference.touched.clear();
+    state.ResumeTiming();
+    reference.Trace(0, 0, 0);
+  }
+  std::free(reference.bits);
+  state.SetItemsProcessed(reference.calls);
+}
+
+int Register() {
+  for (const Parameter& c : kParameters) {
+    benchmark::RegisterBenchmark((std::string("Tracer/") + c.name).c_str(), BM_Tracer, c);
+    benchmark::RegisterBenchmark((std::string("Reference/") + c.name).c_str(), BM_Reference, c);
+  }
+  return 0;
+}
+const int registered = Register();
+
+}  // namespace
+
+BENCHMARK_MAIN();
