@@ -2,7 +2,7 @@
 # missing first. ARGS passes arguments to the program: make run ARGS="0.25 0.5"
 ARGS ?=
 
-.PHONY: run test build
+.PHONY: run test bench build
 
 run:
 	scripts/install-deps.sh run
@@ -15,6 +15,12 @@ test:
 	cmake --preset debug
 	cmake --build --preset debug
 	ctest --preset debug
+
+bench:
+	scripts/install-deps.sh bench
+	cmake --preset bench
+	cmake --build --preset bench
+	python3 bench/run.py build/bench
 
 build:
 	cmake --preset release

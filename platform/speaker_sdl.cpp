@@ -1,8 +1,13 @@
 // The tone as a square wave queued to SDL's audio; SDL picks the device.
 #include <SDL.h>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/speaker.h"
@@ -26,6 +31,8 @@ void SilenceAlsa() {
   static bool done = false;
   if (done) return;
   done = true;
+  const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  if (chosen && !std::strstr(chosen, "alsa")) return;  // SDL will not load it
   void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
   if (!alsa) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
@@ -34,12 +41,32 @@ void SilenceAlsa() {
   if (set_handler) set_handler(QuietHandler);
 }
 
+// Whether any sound system is there for SDL to find. Without one, asking SDL
+// costs start-up time and a megabyte or two of memory for a tone nobody hears.
+bool SoundSystemPresent() {
+  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    for (const char* socket : {"/pulse/native", "/pipewire-0"}) {
+      if (access((std::string(runtime) + socket).c_str(), F_OK) == 0) return true;
+    }
+  }
+  DIR* devices = opendir("/dev/snd");
+  if (!devices) return false;
+  bool found = false;
+  while (dirent* entry = readdir(devices)) {
+    if (std::strncmp(entry->d_name, "pcm", 3) == 0) found = true;
+  }
+  closedir(devices);
+  return found;
+}
+
 }  // namespace
 
 bool AudioToneOn(int freq_hz) {
   tone_freq_hz = freq_hz;
   samples_played = 0;
   if (device != 0) return true;
+  if (!SoundSystemPresent()) return false;
   SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted{};

@@ -256,6 +256,10 @@ std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& wh
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  // Without this SDL backs the window's surface with an OpenGL texture, which
+  // loads a whole GL driver: several times the start-up time and memory of
+  // writing to the window directly, for a picture drawn a few times at most.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why_not = SDL_GetError();
     return nullptr;

@@ -58,6 +58,24 @@ class InTheWindow(unittest.TestCase):
         self.x.press(window, "space")
         self.assertEqual(self.finish(process), (0, "", ""))
 
+    def test_final_wait_uses_no_processor(self):
+        process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+        window = self.x.find_window("cgajulia: c = 0.25")
+        time.sleep(1.0)
+
+        def cpu_s():
+            total = 0
+            for task in os.listdir(f"/proc/{process.pid}/task"):
+                with open(f"/proc/{process.pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            return total / 1e9
+
+        before = cpu_s()
+        time.sleep(3)
+        self.assertLess(cpu_s() - before, 0.03, "a waiting program must block, not spin")
+        self.x.press(window, "space")
+        self.assertEqual(self.finish(process)[0], 0)
+
     def test_extended_key_at_the_final_wait_ends_the_program(self):
         process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
         window = self.x.find_window("cgajulia: c = 1")
