@@ -1,10 +1,12 @@
 // The platform services over one screen and one display backend.
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -199,6 +201,7 @@ double RandomUnit() {
 }
 
 int RandomBelow(int n) {
+  if (n <= 1) return 0;
   // Rejecting the few values below 2^64 mod n leaves a whole number of copies
   // of 0 .. n-1, so none is favoured.
   uint64_t bound = static_cast<uint64_t>(n);
@@ -228,13 +231,16 @@ const char* ArgumentText(int i) {
 }
 
 void WriteNumberLine(long n) {
-  std::printf("%ld\n", n);
-  std::fflush(stdout);
+  // A reader that has gone or a closed output loses the number; say so, where
+  // the user can still see it, rather than pass over it in silence.
+  if (std::printf("%ld\n", n) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "cgajulia: cannot write the position %ld: %s\n", n, std::strerror(errno));
+    std::clearerr(stdout);
+  }
 }
 
 void ExitProgram(int status) {
   CloseDisplay();
-  std::fflush(stdout);
   std::exit(status);
 }
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -113,6 +114,7 @@ class WindowBackend : public Backend {
   }
 
   ~WindowBackend() override {
+    std::signal(SIGHUP, SIG_DFL);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -238,6 +240,12 @@ class WindowBackend : public Backend {
   std::vector<Span> columns_;
 };
 
+// SDL turns SIGINT and SIGTERM into a quit event, which the program takes as
+// a key; a hang-up is passed on as SIGTERM so that it ends the same clean way.
+void OnHangUp(int) {
+  std::raise(SIGTERM);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not) {
@@ -275,6 +283,7 @@ std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& wh
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  std::signal(SIGHUP, OnHangUp);
   SDL_DisplayMode mode;
   int refresh_hz = kDefaultRefreshHz;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {

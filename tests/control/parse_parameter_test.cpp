@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Positions beyond 16 bits, and digits beyond a double's range.
         ParseCase{std::string(40000, '0') + "x", 0, 40001},
         ParseCase{std::string(40000, '0'), 0, 0}, ParseCase{std::string(400, '9'), 0, 1},
-        ParseCase{"0." + std::string(100000, '0') + "1", 0, 0}));
+        ParseCase{"0." + std::string(100000, '0') + "1", 0, 0},
+        ParseCase{std::string(1 << 20, ' ') + "-", 0, (1 << 20) + 2},
+        ParseCase{"1." + std::string(1 << 20, '5'), 1.5555555555555556, 0}));
 
 TEST(FormatParameter, DigitsReadBackAsTheSameDouble) {
   std::mt19937_64 generator(7);

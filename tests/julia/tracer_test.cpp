@@ -82,6 +82,56 @@ TEST_F(Tracer, RealCTwoLightsOnlyTheCentreRow) {
   EXPECT_GT(lit_on_screen, 300);  // [-2, 2] runs past both edges
 }
 
+// Every plotted point's parent also traces its negative, and the mapping cuts
+// towards zero on both sides, so the picture is symmetric about the centre.
+TEST_F(Tracer, PictureIsSymmetricAboutTheCentreForAnyC) {
+  for (auto [cr, ci] : {std::pair{0.25, 0.5}, std::pair{-0.5, 0.0}, std::pair{1.0, 0.0},
+                        std::pair{0.123, -0.745}, std::pair{2.5, 0.0}}) {
+    Trace(cr, ci);
+    SCOPED_TRACE(cr);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        if (Lit(x, y) && x >= 1 && y >= 1) {
+          ASSERT_TRUE(Lit(638 - x, 198 - y)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+struct HardCase {
+  const char* name;
+  double cr, ci;
+  long lit;  // the number of lit positions, or -1 where only the limits below apply
+};
+
+class HardParameters : public Tracer, public ::testing::WithParamInterface<HardCase> {};
+
+TEST_P(HardParameters, FinishWithBoundedWorkAndDrawOnlyWhatTheyShould) {
+  Trace(GetParam().cr, GetParam().ci);
+  long lit = DisplayScreen().CountLit();
+  EXPECT_TRUE(Lit(319, 99));
+  if (GetParam().lit >= 0) {
+    EXPECT_EQ(lit, GetParam().lit);
+  }
+  EXPECT_LE(KeyWaitingCalls(), 1 + 2 * lit);
+  EXPECT_LT(DisplayScreen().PageCount(), 2000);  // 8 MiB of marks
+}
+
+// Far away, the roots of c lie beyond the 16-bit plane and only the centre is
+// lit; tiny, subnormal or zero, they fall back on the centre pixel.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HardParameters,
+    ::testing::Values(HardCase{"huge", 1e300, 0, 1}, HardCase{"huge_negative", -1e300, 0, 1},
+                      HardCase{"huge_imaginary", 0, 1e300, 1},
+                      HardCase{"largest", 1.7e308, -1.7e308, 1}, HardCase{"tiny", 1e-300, 0, 1},
+                      HardCase{"subnormal", 4.9e-324, -4.9e-324, 1},
+                      HardCase{"negative_zero", -0.0, -0.0, 1},
+                      HardCase{"half_negative", -0.5, 0, -1}, HardCase{"three_negative", -3, 0, -1},
+                      HardCase{"tip", 2, 0, -1}, HardCase{"cusp", -0.25, 0, -1},
+                      HardCase{"hundred", 100, 0, -1}, HardCase{"ten_thousand", 1e4, 0, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class TracerOverC : public Tracer,
                     public ::testing::WithParamInterface<std::pair<double, double>> {};
 

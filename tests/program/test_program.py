@@ -2,6 +2,7 @@
 
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
@@ -11,6 +12,7 @@ from xserver import XServer, count_lit
 
 PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
+CLOSE_WINDOW = os.environ.get("CLOSE_WINDOW", "../../build/debug/tests/close_window")
 
 
 def run_offscreen(*args):
@@ -29,6 +31,33 @@ class UnreadableArguments(unittest.TestCase):
                 self.assertEqual(result.stdout, position + "\n")
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stderr, "")
+
+
+class Arguments(unittest.TestCase):
+    def test_any_bytes_give_a_position_or_a_drawing_never_a_crash(self):
+        # The kernel passes at most 128 KiB in one argument.
+        cases = [("\udcff\udcfe", "1"), ("1\udc80", "2"), ("  1  ", "4"), ("1" * 131071, "1"),
+                 ("0" * 131070 + "x", "131071"), ("\t1", "1")]
+        for text, position in cases:
+            with self.subTest(text=text[:10]):
+                result = run_offscreen(text, "1")
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, position + "\n", ""))
+
+    def test_output_that_cannot_be_written_is_reported_and_the_status_stays_0(self):
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+        closed = subprocess.run(f"exec {PROGRAM} abc 1 >&-", shell=True, env=env,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(closed.returncode, 0)
+        self.assertIn("cannot write the position 1", closed.stderr)
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # a reader that has gone: the write gets EPIPE, not a signal
+        broken = subprocess.run([PROGRAM, "abc", "1"], env=env, stdout=write_end,
+                                capture_output=False, stderr=subprocess.PIPE, text=True,
+                                timeout=30)
+        os.close(write_end)
+        self.assertEqual(broken.returncode, 0)
+        self.assertIn("Broken pipe", broken.stderr)
 
 
 class InTheWindow(unittest.TestCase):
@@ -101,6 +130,21 @@ class InTheWindow(unittest.TestCase):
             self.assertEqual(self.finish(process), (0, "", ""))
             seen.add(title)
         self.assertEqual(len(seen), 3, "every run chooses its own c")
+
+    def test_close_button_or_signal_ends_the_program_cleanly(self):
+        for how in ("close at once", "close while waiting", "SIGINT", "SIGTERM", "SIGHUP"):
+            with self.subTest(how=how):
+                process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+                window = self.x.find_window("cgajulia")
+                if how != "close at once":
+                    time.sleep(0.5)
+                if how.startswith("close"):
+                    subprocess.run([CLOSE_WINDOW, window], env=self.x.env(), check=True)
+                else:
+                    os.kill(process.pid, getattr(signal, how))
+                self.assertEqual(self.finish(process), (0, "", ""))
+                listed = self.x.run("xdotool", "search", "--name", "cgajulia", check=False)
+                self.assertEqual(listed.stdout, "", "the window must be gone")
 
     def test_tone_is_2000_hz_for_20_ms(self):
         with tempfile.TemporaryDirectory() as folder:
