@@ -10,11 +10,19 @@ run:
 	cmake --build --preset release
 	./build/release/cgajulia $(ARGS)
 
+# Every test in a debug build, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a short run of each fuzz target.
 test:
 	scripts/install-deps.sh test
 	cmake --preset debug
 	cmake --build --preset debug
 	ctest --preset debug
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	ctest --preset fuzz
 
 bench:
 	scripts/install-deps.sh bench

@@ -108,5 +108,6 @@ void AudioToneOff() {
   SDL_Delay(static_cast<Uint32>(2 * obtained.samples * 1000 / obtained.freq + kDeviceSlackMs));
   SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   device = 0;
 }

@@ -117,6 +117,7 @@ class WindowBackend : public Backend {
     std::signal(SIGHUP, SIG_DFL);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // what SDL keeps for itself too
   }
 
   void Poll(KeyQueue& keys) override {
