@@ -18,7 +18,9 @@ struct Expected {
   bool exponent_too_large;
 };
 
-bool Digit(std::string_view t, std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; }
+bool Digit(std::string_view t, std::size_t i) {
+  return i < t.size() && t[i] >= '0' && t[i] <= '9';
+}
 
 Expected Recognise(std::string_view t) {
   std::size_t i = 0;
@@ -47,8 +49,8 @@ Expected Recognise(std::string_view t) {
 }
 
 [[noreturn]] void Fail(const char* what, std::string_view text) {
-  std::fprintf(stderr, "%s for \"%.*s\"\n", what, static_cast<int>(text.size() > 200 ? 200 : text.size()),
-               text.data());
+  std::fprintf(stderr, "%s for \"%.*s\"\n", what,
+               static_cast<int>(text.size() > 200 ? 200 : text.size()), text.data());
   std::abort();
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build make libsdl2-dev)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev libx11-dev python3 xvfb xdotool imagemagick tmux clang libclang-rt-14-dev) ;;
+  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux clang libclang-rt-14-dev) ;;
   bench) packages+=(libbenchmark-dev python3 xvfb xdotool) ;;
   *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac

@@ -90,7 +90,6 @@ class InTheWindow(unittest.TestCase):
     def test_final_wait_uses_no_processor(self):
         process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
         window = self.x.find_window("cgajulia: c = 0.25")
-        time.sleep(1.0)
 
         def cpu_s():
             total = 0
@@ -99,6 +98,16 @@ class InTheWindow(unittest.TestCase):
                     total += int(f.read().split()[0])
             return total / 1e9
 
+        # The wait has begun once the drawing and the tone are over: on a loaded
+        # machine that can take a while, so wait for a quiet half second first.
+        deadline = time.monotonic() + 20
+        last = cpu_s()
+        while time.monotonic() < deadline:
+            time.sleep(0.5)
+            now = cpu_s()
+            if now - last < 0.005:
+                break
+            last = now
         before = cpu_s()
         time.sleep(3)
         self.assertLess(cpu_s() - before, 0.03, "a waiting program must block, not spin")

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The manual page renders with groff's warnings all on and gives none, and its
+# rendering has the sections a reader looks for.
+set -euo pipefail
+page=$1
+warnings=$(groff -man -ww -z "$page" 2>&1)
+if [[ -n "$warnings" ]]; then
+  echo "groff warns about $page:" >&2
+  echo "$warnings" >&2
+  exit 1
+fi
+text=$(groff -man -Tutf8 -ww "$page" 2>&1 | sed 's/.\x08//g')
+for section in NAME SYNOPSIS DESCRIPTION "CHOOSING C" NUMBERS KEYS TONE DISPLAY "EXIT STATUS" EXAMPLES; do
+  grep -q "^$section" <<<"$text" || { echo "no section $section" >&2; exit 1; }
+done
+grep -q "cgajulia 0.123 -0.745" <<<"$text" || { echo "the rabbit's example is missing" >&2; exit 1; }
