@@ -4,26 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
 #include "control/parse_parameter.h"
-#include "julia/tracer.h"
-#include "platform/testing.h"
+#include "tests/support/memory_drawing.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   long re_error = 0, im_error = 0;
-  Draw.ParamRe = ParseParameter(argv[1], re_error);
-  Draw.ParamIm = ParseParameter(argv[2], im_error);
+  double re = ParseParameter(argv[1], re_error);
+  double im = ParseParameter(argv[2], im_error);
   if (re_error != 0 || im_error != 0) return 2;
-  UseMemoryDisplay();
-  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
-  SeedFromClock();
-  InitGraph(1, 4, "");
-  SetScales(DisplayAspect(), DisplayMaxY());
-  ClearDisplay();
-  TraceJulia(0, 0, 0);
-  CloseDisplay();
+  DrawOnMemory(re, im);
   FILE* status = std::fopen("/proc/self/status", "r");
   if (!status) return 1;
   char line[256];

@@ -14,6 +14,7 @@
 #include "control/main_sequence.h"
 #include "julia/tracer.h"
 #include "platform/testing.h"
+#include "tests/support/memory_drawing.h"
 
 namespace {
 
@@ -33,19 +34,8 @@ const Parameter kParameters[] = {{"0.25+0.5i", 0.25, 0.5},
                                  {"-1+0.1i", -1, 0.1},
                                  {"10", 10, 0}};
 
-void OpenMemoryDisplay() {
-  static bool open = false;
-  if (open) return;
-  open = true;
-  UseMemoryDisplay();
-  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
-  SeedFromClock();
-  InitGraph(1, 4, "");
-  SetScales(DisplayAspect(), DisplayMaxY());
-}
-
 void BM_Tracer(benchmark::State& state, Parameter c) {
-  OpenMemoryDisplay();
+  OpenMemoryDrawing();
   long calls = 0;
   for (auto _ : state) {
     // Only the traversal is timed, in both; clearing is a different job.
@@ -122,7 +112,7 @@ struct Reference {
 };
 
 void BM_Reference(benchmark::State& state, Parameter c) {
-  OpenMemoryDisplay();  // for the scales alone
+  OpenMemoryDrawing();  // for the scales alone
   const std::size_t words = (std::size_t{1} << 32) / 64;
   Reference reference{static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t))),
                       {},

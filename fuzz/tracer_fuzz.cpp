@@ -4,27 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
-#include "julia/tracer.h"
 #include "platform/testing.h"
+#include "tests/support/memory_drawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static bool open = [] {
-    UseMemoryDisplay();
-    for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
-    InitGraph(1, 4, "");
-    SetScales(DisplayAspect(), DisplayMaxY());
-    return true;
-  }();
-  (void)open;
   if (size != 2 * sizeof(double)) return -1;
-  std::memcpy(&Draw.ParamRe, data, sizeof(double));
-  std::memcpy(&Draw.ParamIm, data + sizeof(double), sizeof(double));
-  Draw.Aborted = false;
-  ClearDisplay();
+  double re, im;
+  std::memcpy(&re, data, sizeof re);
+  std::memcpy(&im, data + sizeof re, sizeof im);
+  OpenMemoryDrawing();
   long before = KeyWaitingCalls();
-  TraceJulia(0, 0, 0);
+  DrawOnMemory(re, im);
   long calls = KeyWaitingCalls() - before;
   long lit = DisplayScreen().CountLit();
   if (lit < 1 || calls > 1 + 2 * lit) std::abort();

@@ -3,29 +3,20 @@
 // which compare it with what the program shows.
 #include <cstdio>
 
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
 #include "control/parse_parameter.h"
-#include "julia/tracer.h"
 #include "platform/testing.h"
+#include "tests/support/memory_drawing.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   long re_error = 0, im_error = 0;
-  Draw.ParamRe = ParseParameter(argv[1], re_error);
-  Draw.ParamIm = ParseParameter(argv[2], im_error);
+  double re = ParseParameter(argv[1], re_error);
+  double im = ParseParameter(argv[2], im_error);
   if (re_error != 0 || im_error != 0) return 2;
-  UseMemoryDisplay();
-  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
-  SeedFromClock();
-  InitGraph(1, 4, "");
-  SetScales(DisplayAspect(), DisplayMaxY());
-  ClearDisplay();
-  TraceJulia(0, 0, 0);
+  DrawOnMemory(re, im);
   const Screen& screen = DisplayScreen();
   for (int16_t y = 0; y < Screen::kHeight; ++y) {
     for (int16_t x = 0; x < Screen::kWidth; ++x) std::putchar(screen.IsLit({x, y}) ? '1' : '0');
     std::putchar('\n');
   }
-  CloseDisplay();
 }

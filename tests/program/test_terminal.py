@@ -188,27 +188,23 @@ class Keys(unittest.TestCase):
                         braille_dots(last_frame(full.output, 30)) / 10)
         self.assertTrue(stopped.output.rstrip().endswith(LEAVE))
 
-    def test_arrow_key_at_the_final_wait_is_consumed_whole(self):
-        # Whatever the program leaves unread, the shell after it reads.
+    def unread_after(self, keys):
+        """What the program leaves unread of keys typed at its final wait: the
+        shell after it reads whatever is left."""
         shell = Pty(["sh", "-c", f"{PROGRAM} 0.25 0.5; echo status=$?;"
                      " stty -icanon min 0 time 5; od -An -c; echo left-end"])
         shell.read_until(HINT)
-        shell.type(b"\x1b[A")
+        shell.type(keys)
         self.assertEqual(shell.wait(), 0)
         tail = shell.output[shell.output.rindex(LEAVE):].decode()
         self.assertIn("status=0", tail)
-        leftover = tail.split("status=0", 1)[1].split("left-end")[0]
-        self.assertEqual(leftover.split(), [], f"left unread: {leftover!r}")
+        return tail.split("status=0", 1)[1].split("left-end")[0].split()
+
+    def test_arrow_key_at_the_final_wait_is_consumed_whole(self):
+        self.assertEqual(self.unread_after(b"\x1b[A"), [])
 
     def test_typed_ahead_keys_are_all_drained(self):
-        shell = Pty(["sh", "-c", f"{PROGRAM} 0.25 0.5; echo status=$?;"
-                     " stty -icanon min 0 time 5; od -An -c; echo left-end"])
-        shell.read_until(HINT)
-        shell.type(b"abc\x1bOP\x1b[15~")
-        self.assertEqual(shell.wait(), 0)
-        tail = shell.output[shell.output.rindex(LEAVE):].decode()
-        leftover = tail.split("status=0", 1)[1].split("left-end")[0]
-        self.assertEqual(leftover.split(), [])
+        self.assertEqual(self.unread_after(b"abc\x1bOP\x1b[15~"), [])
 
 
 class Ending(unittest.TestCase):
