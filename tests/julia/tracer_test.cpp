@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "control/draw_state.h"
 #include "control/main_sequence.h"
 #include "platform/testing.h"
@@ -32,6 +34,29 @@ class Tracer : public ::testing::Test {
     return DisplayScreen().IsLit({static_cast<int16_t>(x), static_cast<int16_t>(y)});
   }
 };
+
+TEST_F(Tracer, PlaneToPixelCutsTowardsZeroAndRefusesWhatLiesOffThePlane) {
+  auto at = [](double u, double v) { return PlaneToPixel(u * Draw.ScaleX, v * Draw.ScaleY); };
+  struct Case {
+    double u, v;
+    int x, y;
+  };
+  // The centre column and row take everything strictly within one step of 0.
+  for (Case c : {Case{0, 0, 319, 99}, Case{0.9, 0.9, 319, 99}, Case{-0.9, -0.9, 319, 99},
+                 Case{1.1, 0, 320, 99}, Case{-1.1, 0, 318, 99}, Case{0, 1.1, 319, 98},
+                 Case{0, -1.1, 319, 100}, Case{-319.5, 99.5, 0, 0}, Case{320.5, -100.5, 639, 199},
+                 Case{32000.5, 0, 32319, 99}}) {
+    std::optional<PixelPos> p = at(c.u, c.v);
+    ASSERT_TRUE(p) << c.u << "," << c.v;
+    EXPECT_EQ(p->X, c.x) << c.u;
+    EXPECT_EQ(p->Y, c.y) << c.v;
+  }
+  for (Case c :
+       {Case{32449, 0, 0, 0}, Case{-33088, 0, 0, 0}, Case{0, 32868, 0, 0}, Case{0, -32669, 0, 0},
+        Case{1e300, 0, 0, 0}, Case{NAN, 0, 0, 0}, Case{0, -INFINITY, 0, 0}}) {
+    EXPECT_FALSE(at(c.u, c.v)) << c.u << "," << c.v;
+  }
+}
 
 TEST_F(Tracer, FirstPixelIsTheCentre) {
   PressKeyAtPoll(1);

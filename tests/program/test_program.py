@@ -114,6 +114,33 @@ class InTheWindow(unittest.TestCase):
         self.x.press(window, "space")
         self.assertEqual(self.finish(process)[0], 0)
 
+    def test_modifier_keys_alone_are_not_keys(self):
+        process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
+        window = self.x.find_window("cgajulia: c = 1")
+        time.sleep(0.5)
+        for key in ("Shift_L", "Control_L", "Alt_L", "Shift_R"):
+            self.x.press(window, key)
+        time.sleep(0.3)
+        self.assertIsNone(process.poll(), "a modifier alone must not end the program")
+        self.x.press(window, "a")
+        self.assertEqual(self.finish(process), (0, "", ""))
+
+    def test_a_resized_window_keeps_the_picture_at_4_3_letterboxed(self):
+        process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
+        window = self.x.find_window("cgajulia: c = 1")
+        time.sleep(0.5)
+        self.x.run("xdotool", "windowsize", "--sync", window, "900", "300")
+        time.sleep(0.5)
+        width, height, pixels = self.x.screenshot(window)
+        self.assertEqual((width, height), (900, 300))
+        lit_columns = {i // 3 % width for i in range(0, len(pixels), 3) if pixels[i] > 128}
+        # A 400x300 picture in the middle: 250 black columns on either side.
+        self.assertGreaterEqual(min(lit_columns), 250)
+        self.assertLess(max(lit_columns), 650)
+        self.assertGreater(max(lit_columns) - min(lit_columns), 300)  # the basilica is wide
+        self.x.press(window, "space")
+        self.assertEqual(self.finish(process), (0, "", ""))
+
     def test_extended_key_at_the_final_wait_ends_the_program(self):
         process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
         window = self.x.find_window("cgajulia: c = 1")

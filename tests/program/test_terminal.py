@@ -28,10 +28,10 @@ def terminal_env():
 class Pty:
     """A program on a pseudo-terminal of the given size, with everything it writes."""
 
-    def __init__(self, argv, columns=100, rows=30):
+    def __init__(self, argv, columns=100, rows=30, env=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execvpe(argv[0], argv, terminal_env())
+            os.execvpe(argv[0], argv, env or terminal_env())
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.output = b""
         self.status = None
@@ -200,11 +200,31 @@ class Keys(unittest.TestCase):
         self.assertIn("status=0", tail)
         return tail.split("status=0", 1)[1].split("left-end")[0].split()
 
+    def test_ctrl_c_is_a_key_like_any_other(self):
+        self.assertEqual(self.unread_after(b"\x03"), [])
+
     def test_arrow_key_at_the_final_wait_is_consumed_whole(self):
         self.assertEqual(self.unread_after(b"\x1b[A"), [])
 
     def test_typed_ahead_keys_are_all_drained(self):
         self.assertEqual(self.unread_after(b"abc\x1bOP\x1b[15~"), [])
+
+
+def sound_system_here():
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+    return (os.path.exists("/dev/snd") or "PULSE_SERVER" in os.environ or
+            any(runtime and os.path.exists(runtime + s) for s in ("/pulse/native", "/pipewire-0")))
+
+
+class Tone(unittest.TestCase):
+    @unittest.skipIf(sound_system_here(), "a sound system is here, and it sounds the tone")
+    def test_without_a_sound_system_the_tone_is_the_terminal_bell(self):
+        env_without_audio = {k: v for k, v in terminal_env().items() if k != "SDL_AUDIODRIVER"}
+        shell = Pty([PROGRAM, "0.25", "0.5"], env=env_without_audio)
+        shell.read_until(HINT)
+        shell.type(b" ")
+        self.assertEqual(shell.wait(), 0)
+        self.assertIn(b"\a", shell.output[:shell.output.index(HINT)])
 
 
 class Ending(unittest.TestCase):
