@@ -58,6 +58,3 @@ class Backend {
 std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not);
 std::unique_ptr<Backend> OpenTerminalBackend(const Screen& screen, std::string& why_not);
 std::unique_ptr<Backend> OpenMemoryBackend(const Screen& screen);
-
-// Platform state that the in-memory backend reports on for tests.
-long KeyWaitingCalls();
