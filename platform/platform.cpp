@@ -50,7 +50,10 @@ struct Platform {
   uint64_t random_state[4] = {1, 2, 3, 4};
 };
 
-Platform platform;
+// Never destroyed: when something outside the program ends the process (Xlib
+// does when the X server goes away), destructors must not call back into a
+// display that is already gone. The terminal view restores itself at exit.
+Platform& platform = *new Platform;
 
 // The keyboard, asked at most once a millisecond; between looks KeyWaiting
 // answers from the queue.

@@ -162,6 +162,8 @@ class TerminalBackend : public Backend {
     // Typed-ahead keys stay (TCSANOW): a key pressed at once still stops the drawing.
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     terminal_taken = 1;
+    static bool restored_at_exit = std::atexit(RestoreTerminal) == 0;
+    (void)restored_at_exit;
     WriteAll(kEnter);
     Measure();
     Draw();

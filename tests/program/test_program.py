@@ -63,13 +63,20 @@ class Arguments(unittest.TestCase):
 class InTheWindow(unittest.TestCase):
     def setUp(self):
         self.x = XServer()
+        self.processes = []
 
     def tearDown(self):
+        for process in self.processes:  # left by a test that failed half way
+            if process.poll() is None:
+                process.kill()
+                process.wait()
         self.x.close()
 
     def start(self, *args, **env):
-        return subprocess.Popen([PROGRAM, *args], env=self.x.env(**env),
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        process = subprocess.Popen([PROGRAM, *args], env=self.x.env(**env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.processes.append(process)
+        return process
 
     def finish(self, process):
         out, err = process.communicate(timeout=10)
@@ -181,6 +188,17 @@ class InTheWindow(unittest.TestCase):
                 self.assertEqual(self.finish(process), (0, "", ""))
                 listed = self.x.run("xdotool", "search", "--name", "cgajulia", check=False)
                 self.assertEqual(listed.stdout, "", "the window must be gone")
+
+    def test_the_x_server_going_away_ends_the_program(self):
+        process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+        self.x.find_window("cgajulia")
+        time.sleep(0.5)
+        self.x.close()
+        self.x = XServer()  # for tearDown
+        status, out, err = self.finish(process)
+        self.assertNotEqual(status, 0)  # a display that vanished is a failure
+        self.assertEqual(out, "")
+        self.assertIn("X connection", err)
 
     def test_tone_is_2000_hz_for_20_ms(self):
         with tempfile.TemporaryDirectory() as folder:
