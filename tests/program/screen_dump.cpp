@@ -3,16 +3,13 @@
 // which compare it with what the program shows.
 #include <cstdio>
 
-#include "control/parse_parameter.h"
 #include "platform/testing.h"
 #include "tests/support/memory_drawing.h"
+#include "tests/support/read_c.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  long re_error = 0, im_error = 0;
-  double re = ParseParameter(argv[1], re_error);
-  double im = ParseParameter(argv[2], im_error);
-  if (re_error != 0 || im_error != 0) return 2;
+  double re, im;
+  if (!ReadC(argc, argv, re, im)) return 2;
   DrawOnMemory(re, im);
   const Screen& screen = DisplayScreen();
   for (int16_t y = 0; y < Screen::kHeight; ++y) {
