@@ -31,5 +31,6 @@ bench:
 	python3 bench/run.py build/bench
 
 build:
+	scripts/install-deps.sh run
 	cmake --preset release
 	cmake --build --preset release
