@@ -6,10 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$PWD/build/release/cgajulia
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+server=$!
+trap 'kill $server $(jobs -p) 2>/dev/null || true' EXIT
 read -r number <&3
 export DISPLAY=:$number SDL_AUDIODRIVER=dummy
-trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
 
 "$program" 0.123 -0.745 &
 window=$(xdotool search --sync --name "cgajulia: c = 0.123")
