@@ -3,8 +3,11 @@
 // open at a time, between InitGraph and CloseDisplay.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/screen.h"
 
@@ -52,9 +55,18 @@ class Backend {
   virtual void SetCaption(const char* text) = 0;
   // Sounds the tone where no audio device could be opened.
   virtual void Bell() {}
+  // Lets delay_ms pass without using the processor.
+  virtual void Delay(int delay_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+  }
 };
 
 // Each gives an open backend over screen, or null and the reason in why_not.
 std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not);
 std::unique_ptr<Backend> OpenTerminalBackend(const Screen& screen, std::string& why_not);
 std::unique_ptr<Backend> OpenMemoryBackend(const Screen& screen);
+
+#ifdef __EMSCRIPTEN__
+// The seed the page's address fixes, for reproducing a picture; false when none.
+bool PageSeed(uint64_t& seed);
+#endif

@@ -1,5 +1,6 @@
 // The platform services over one screen and one display backend.
 #include "platform/platform.h"
+#include "platform/random.h"
 
 #include <cerrno>
 #include <chrono>
@@ -178,7 +179,11 @@ void ToneOn(int freq_hz) {
 
 void Pause(int delay_ms) {
   if (platform.tone_on && platform.tone_audible) AudioToneFor(delay_ms);
-  std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+  if (platform.backend) {
+    platform.backend->Delay(delay_ms);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+  }
 }
 
 void ToneOff() {
@@ -190,6 +195,13 @@ void ToneOff() {
 void SeedFromClock() {
   uint64_t seed =
       static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+#ifdef __EMSCRIPTEN__
+  PageSeed(seed);
+#endif
+  SeedRandom(seed);
+}
+
+void SeedRandom(uint64_t seed) {
   for (uint64_t& word : platform.random_state) {
     seed += 0x9e3779b97f4a7c15u;
     uint64_t z = seed;

@@ -1,6 +1,8 @@
 #include "platform/screen.h"
 
+#ifndef __EMSCRIPTEN__
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#ifndef __EMSCRIPTEN__
 
 namespace {
 
@@ -41,6 +45,29 @@ void Screen::Clear() {
   ++version_;
 }
 
+#else
+
+uint64_t Screen::blank_tile_[kTileWords] = {};
+
+Screen::Screen() = default;
+
+Screen::~Screen() {
+  for (uint64_t* tile : owned_) delete[] tile;
+}
+
+uint64_t* Screen::NewTile() {
+  owned_.push_back(new uint64_t[kTileWords]());
+  return owned_.back();
+}
+
+void Screen::Clear() {
+  for (uint64_t* tile : owned_) std::memset(tile, 0, kTileWords * sizeof(uint64_t));
+  std::fill(written_.begin(), written_.end(), 0);
+  ++version_;
+}
+
+#endif
+
 bool Screen::AnyLit(int x0, int y0, int x1, int y1) const {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
@@ -63,8 +90,9 @@ long Screen::CountLit() const {
   for (std::size_t w = 0; w < written_.size(); ++w) {
     for (uint64_t bits = written_[w]; bits != 0; bits &= bits - 1) {
       std::size_t page = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      const uint64_t* words = plane_ + page * kWordsPerPage;
-      for (std::size_t i = 0; i < kWordsPerPage; ++i) count += std::popcount(words[i]);
+      for (std::size_t i = 0; i < kWordsPerPage; ++i) {
+        count += std::popcount(Word(page * kWordsPerPage + i));
+      }
     }
   }
   return count;

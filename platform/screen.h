@@ -23,19 +23,20 @@ class Screen {
 
   void Clear();  // every mark off, on and off the screen
 
-  bool IsLit(PixelPos p) const { return (plane_[WordIndex(p)] >> (p.X & 63)) & 1u; }
+  bool IsLit(PixelPos p) const { return (Word(WordIndex(p)) >> (p.X & 63)) & 1u; }
 
   void Set(PixelPos p, bool lit) {
     std::size_t i = WordIndex(p);
     written_[i / (kWordsPerPage * 64)] |= uint64_t{1} << (i / kWordsPerPage % 64);
     uint64_t bit = uint64_t{1} << (p.X & 63);
-    plane_[i] = lit ? (plane_[i] | bit) : (plane_[i] & ~bit);
+    uint64_t& word = WritableWord(i);
+    word = lit ? (word | bit) : (word & ~bit);
     ++version_;
   }
 
   // Bits x = 64 w .. 64 w + 63 of visible row y, lowest bit first; w < kWords.
   uint64_t RowWord(int y, int w) const {
-    return plane_[WordIndex({static_cast<int16_t>(64 * w), static_cast<int16_t>(y)})];
+    return Word(WordIndex({static_cast<int16_t>(64 * w), static_cast<int16_t>(y)}));
   }
   // True when any visible pixel with x0 <= x < x1 and y0 <= y < y1 is lit.
   bool AnyLit(int x0, int y0, int x1, int y1) const;
@@ -49,7 +50,7 @@ class Screen {
   uint64_t Version() const { return version_; }
 
  private:
-  static constexpr std::size_t kPlaneWords = (std::size_t{1} << 32) / 64;
+  static constexpr std::size_t kPlaneWords = std::size_t{1} << 26;  // 2^32 marks
   static constexpr std::size_t kWordsPerPage = 4096 / sizeof(uint64_t);
   static constexpr std::size_t kPages = kPlaneWords / kWordsPerPage;
 
@@ -61,9 +62,32 @@ class Screen {
     return (((y >> 6) << 10) + (x >> 6)) * 64 + (y & 63);
   }
 
+#ifndef __EMSCRIPTEN__
+  uint64_t Word(std::size_t i) const { return plane_[i]; }
+  uint64_t& WritableWord(std::size_t i) { return plane_[i]; }
+
   // The whole plane as address space; the system backs only the pages written,
   // so a picture costs memory only where it has been drawn.
   uint64_t* plane_;
+#else
+  static constexpr std::size_t kTileWords = 64;
+  static constexpr std::size_t kTiles = kPlaneWords / kTileWords;
+
+  uint64_t Word(std::size_t i) const { return tiles_[i / kTileWords][i % kTileWords]; }
+  uint64_t& WritableWord(std::size_t i) {
+    uint64_t*& tile = tiles_[i / kTileWords];
+    if (tile == blank_tile_) tile = NewTile();
+    return tile[i % kTileWords];
+  }
+  uint64_t* NewTile();
+
+  // WebAssembly has 4 GiB of address space in all and cannot reserve it
+  // without backing it, so the plane is a directory of tiles instead: every
+  // tile reads as the shared blank one until it is first written.
+  static uint64_t blank_tile_[kTileWords];
+  std::vector<uint64_t*> tiles_ = std::vector<uint64_t*>(kTiles, blank_tile_);
+  std::vector<uint64_t*> owned_;
+#endif
   std::vector<uint64_t> written_ = std::vector<uint64_t>(kPages / 64);  // a bit a page
   uint64_t version_ = 0;
 };
