@@ -17,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/backends/picture.h"
 #include "platform/speaker.h"
+#include "platform/testing.h"
 
 // clang-format off
 
@@ -164,7 +165,7 @@ EM_ASYNC_JS(void, cgajulia_wait_for_input, (), {
 
 // The seed the address fixes for reproducing a picture, or -1.
 EM_JS(double, cgajulia_page_seed, (), {
-  var seed = Module.page.seed;
+  var seed = Module.page ? Module.page.seed : -1;
   return typeof seed === "number" && seed >= 0 ? seed : -1;
 });
 
@@ -220,6 +221,12 @@ EM_JS(void, cgajulia_tone_done, (), {
   page.tone = null;
 });
 
+// What the drawing took, for the page's benchmark: the tracer's calls and the
+// milliseconds from its first call to the tone.
+EM_JS(void, cgajulia_traced, (double calls, double duration_ms), {
+  Module.page.traced = { calls: calls, ms: duration_ms };
+});
+
 EM_JS(void, cgajulia_no_sound, (), {
   Module.page.noSound();
 });
@@ -236,6 +243,8 @@ constexpr uint32_t kWhite = 0xffffffffu;  // RGBA in memory order
 constexpr uint32_t kBlack = 0xff000000u;
 constexpr int kToneSlackMs = 5;  // what the audio output may still hold
 
+double trace_started_ms = -1;
+
 class CanvasBackend : public Backend {
  public:
   explicit CanvasBackend(const Screen& screen)
@@ -247,6 +256,7 @@ class CanvasBackend : public Backend {
   }
 
   void Poll(KeyQueue& keys) override {
+    if (trace_started_ms < 0) trace_started_ms = emscripten_get_now();
     Clock::time_point now = Clock::now();
     // Keys and frames reach the page only between turns of its event loop.
     if (now - last_yield_ < frame_) return;
@@ -365,6 +375,9 @@ bool PageSeed(uint64_t& seed) {
 // --- The tone ---------------------------------------------------------------
 
 bool AudioToneOn(int freq_hz) {
+  if (trace_started_ms >= 0) {
+    cgajulia_traced(static_cast<double>(KeyWaitingCalls()), emscripten_get_now() - trace_started_ms);
+  }
   return cgajulia_tone_on(freq_hz) != 0;
 }
 
