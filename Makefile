@@ -2,7 +2,7 @@
 # missing first. ARGS passes arguments to the program: make run ARGS="0.25 0.5"
 ARGS ?=
 
-.PHONY: run test bench build
+.PHONY: run test bench build web serve-web
 
 run:
 	scripts/install-deps.sh run
@@ -10,10 +10,13 @@ run:
 	cmake --build --preset release
 	./build/release/cgajulia $(ARGS)
 
-# Every test in a debug build, again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# Every test in a debug build (the web page's in headless Chromium, so the page
+# is built first), again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short run of each fuzz target.
 test:
 	scripts/install-deps.sh test
+	cmake --preset web
+	cmake --build --preset web
 	cmake --preset debug
 	cmake --build --preset debug
 	ctest --preset debug
@@ -28,9 +31,24 @@ bench:
 	scripts/install-deps.sh bench
 	cmake --preset bench
 	cmake --build --preset bench
-	python3 bench/run.py build/bench
+	cmake --preset web
+	cmake --build --preset web --target all web_bench
+	python3 bench/run.py build/bench build/web
 
 build:
 	scripts/install-deps.sh run
 	cmake --preset release
 	cmake --build --preset release
+
+# The web page as a static folder, build/web/site, that any static host can
+# serve; serve-web serves it on this machine only (PORT=8000 by default).
+PORT ?= 8000
+
+web:
+	scripts/install-deps.sh web
+	cmake --preset web
+	cmake --build --preset web
+
+serve-web: web
+	@echo "cgajulia's page: http://localhost:$(PORT)/index.html"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web/site

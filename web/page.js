@@ -25,6 +25,7 @@ var page = (function () {
     args: args,
     seed: seedMatch ? Number(seedMatch[1]) : -1,
     ended: false,
+    state: "loading",  // then "drawing", "waiting" for the final key, "ended"
     frameMs: 16,
     firstFrameMs: null,
     exitStatus: null,
@@ -44,10 +45,12 @@ var page = (function () {
       chosenIm = (match[2] === "-" ? "-" : "") + match[3];
       picker.mark(Number(chosenRe), Number(chosenIm));
     }
+    page.state = "drawing";
     element("status").textContent = "Drawing. Any key, or a tap on the picture, stops it.";
   };
 
   page.waiting = function () {
+    page.state = "waiting";
     element("status").textContent = "Drawn. Any key, or a tap on the picture, ends the program.";
   };
 
@@ -72,6 +75,7 @@ var page = (function () {
 
   function ended(status) {
     page.ended = true;
+    page.state = "ended";
     page.exitStatus = status;
     element("status").textContent = "The program has ended.";
     var again = element("again");
@@ -88,6 +92,27 @@ var page = (function () {
     again.hidden = false;
     (same.hidden ? element("new") : same).focus();
   }
+
+  // Keys and taps from before the program has opened its display, which it
+  // takes over then.
+  var early = [];
+  function earlyKey(event) {
+    var target = event.target;
+    if (target && (target.tagName === "INPUT" || target.tagName === "BUTTON")) return;
+    early.push({ key: event.key, ctrlKey: event.ctrlKey, altKey: event.altKey,
+                 metaKey: event.metaKey });
+  }
+  function earlyTap(event) {
+    event.preventDefault();
+    early.push({ tap: true });
+  }
+  document.addEventListener("keydown", earlyKey);
+  element("screen-box").addEventListener("pointerdown", earlyTap);
+  page.stopEarlyInput = function () {
+    document.removeEventListener("keydown", earlyKey);
+    element("screen-box").removeEventListener("pointerdown", earlyTap);
+    return early;
+  };
 
   element("typed").addEventListener("submit", function (event) {
     event.preventDefault();
@@ -226,6 +251,7 @@ var page = (function () {
     onExit: ended,
     onAbort: function (what) {
       page.ended = true;
+      page.state = "ended";
       element("status").textContent = "The program stopped: " + what;
     },
   };

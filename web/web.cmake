@@ -9,6 +9,7 @@ set(CGAJULIA_SITE ${CMAKE_BINARY_DIR}/site)
 target_link_options(cgajulia PRIVATE
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=1048576
+  "-sASYNCIFY_IMPORTS=['cgajulia_yield','cgajulia_wait_for_input']"
   -sEXIT_RUNTIME=1
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web

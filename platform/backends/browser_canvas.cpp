@@ -64,17 +64,23 @@ EM_JS(void, cgajulia_listen, (), {
     }
     return [0, 0];
   }
-  page.onKeyDown = function(event) {
+  function take(event) {
     if (page.ended || event.metaKey) return;
-    var target = event.target;
-    if (target && (target.tagName === "INPUT" || target.tagName === "BUTTON")) return;
     var codes = codesOf(event);
-    unlockAudio();
     if (!codes) return;
     // The browser's own keys (reload, full screen, developer tools) still work.
     var browsers = ["F5", "F11", "F12"];
-    if (!event.ctrlKey && !event.altKey && browsers.indexOf(event.key) < 0) event.preventDefault();
+    if (event.preventDefault && !event.ctrlKey && !event.altKey &&
+        browsers.indexOf(event.key) < 0) {
+      event.preventDefault();
+    }
     push(codes);
+  }
+  page.onKeyDown = function(event) {
+    var target = event.target;
+    if (target && (target.tagName === "INPUT" || target.tagName === "BUTTON")) return;
+    unlockAudio();
+    take(event);
   };
   page.onTap = function(event) {
     if (page.ended) return;
@@ -89,6 +95,13 @@ EM_JS(void, cgajulia_listen, (), {
   document.addEventListener("keydown", page.onKeyDown);
   document.getElementById("screen-box").addEventListener("pointerdown", page.onTap);
   window.addEventListener("resize", page.onResize);
+  // What was typed or tapped while the program loaded is waiting for it, as
+  // keys typed ahead are for a program in a terminal.
+  var early = page.stopEarlyInput ? page.stopEarlyInput() : [];
+  early.forEach(function(event) {
+    if (event.tap) push([32]);
+    else take(event);
+  });
 });
 
 // The next key character waiting, or -1.
@@ -147,20 +160,28 @@ EM_JS(int, cgajulia_frame_ms, (), {
 
 // Hands the event loop back to the browser for one turn. A message, unlike a
 // timer, is not held back to 4 ms when timers nest, so drawing loses little.
-EM_ASYNC_JS(void, cgajulia_yield, (), {
+// The program goes on through callUserCallback (which emscripten_sleep brings
+// in), so that its exit from there is taken quietly.
+EM_JS(void, cgajulia_yield, (), {
   var page = Module.page;
   if (!page.channel) page.channel = new MessageChannel();
-  await new Promise(function(resolve) {
-    page.channel.port1.onmessage = function() { resolve(); };
+  Asyncify.handleSleep(function(wakeUp) {
+    page.channel.port1.onmessage = function() { callUserCallback(wakeUp); };
     page.channel.port2.postMessage(0);
   });
 });
 
 // Sleeps until a key or a change of size arrives.
-EM_ASYNC_JS(void, cgajulia_wait_for_input, (), {
+EM_JS(void, cgajulia_wait_for_input, (), {
   var page = Module.page;
-  if (page.keys.length || page.resized) return;
-  await new Promise(function(resolve) { page.wake = resolve; });
+  // Called again when the program is rewound, which must reach handleSleep too.
+  Asyncify.handleSleep(function(wakeUp) {
+    if (page.keys.length || page.resized) {
+      wakeUp();
+      return;
+    }
+    page.wake = function() { callUserCallback(wakeUp); };
+  });
 });
 
 // The seed the address fixes for reproducing a picture, or -1.
@@ -255,8 +276,12 @@ class CanvasBackend : public Backend {
     Present();
   }
 
+  // The page keeps showing the last picture after the program has ended.
+  ~CanvasBackend() override { Present(); }
+
   void Poll(KeyQueue& keys) override {
     if (trace_started_ms < 0) trace_started_ms = emscripten_get_now();
+    TakeInput(keys);
     Clock::time_point now = Clock::now();
     // Keys and frames reach the page only between turns of its event loop.
     if (now - last_yield_ < frame_) return;
