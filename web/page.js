@@ -228,6 +228,8 @@ var page = (function () {
 
     return {
       area: area,
+      // Whether the locus map holds c at picker pixel (x, y), under any cursor.
+      bounded: function (x, y) { return locus.data[4 * (y * area.width + x)] > 127; },
       // Puts the cursor on c, where the picker shows it.
       mark: function (re, im) {
         var x = Math.round((re - area.reLeft) / area.step - 0.5);
@@ -240,6 +242,7 @@ var page = (function () {
     };
   })();
   page.picker = picker.area;
+  page.pickerBounded = picker.bounded;
 
   // --- The program ----------------------------------------------------------
 

@@ -308,10 +308,7 @@ class Page(unittest.TestCase):
                 self.wait_for("return page.pickerReady", "the picker's locus")
                 px = round((re_part - area["reLeft"]) / area["step"] - 0.5)
                 py = round((area["imTop"] - im_part) / area["step"] - 0.5)
-                lit = self.js("""
-                    var c = document.getElementById('picker').getContext('2d');
-                    var data = c.getImageData(arguments[0], arguments[1], 1, 1).data;
-                    return data[1] > 127 && data[2] > 127;""", px, py)
+                lit = self.js("return page.pickerBounded(arguments[0], arguments[1])", px, py)
                 self.assertEqual(lit, bounded(repr(re_part), repr(im_part)))
                 self.open("?1&0")
 
