@@ -217,6 +217,7 @@ class Page(unittest.TestCase):
         # still loading and waits for it as typed-ahead keys do; the tracer sees it
         # at its first call.
         self.browser.execute_cdp_cmd("Network.enable", {})
+        self.browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         self.browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": 1500, "downloadThroughput": -1,
             "uploadThroughput": -1})
@@ -229,6 +230,7 @@ class Page(unittest.TestCase):
             self.browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 0, "downloadThroughput": -1,
                 "uploadThroughput": -1})
+            self.browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         self.assertEqual(self.js("return page.exitStatus"), 0)
         # The call that saw the key still lit its own pixel, the centre; no other.
         screen = ["0" * 640 for _ in range(200)]
