@@ -1,4 +1,5 @@
-"""A private X server (Xvfb) on a free display, and the window helpers the tests use."""
+"""A private X server (Xvfb) on a free display, and the window helpers that the
+process tests and the benchmarks share."""
 
 import os
 import subprocess
