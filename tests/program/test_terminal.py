@@ -182,6 +182,21 @@ class Tone(unittest.TestCase):
         self.assertIn(b"\a", shell.output[:shell.output.index(HINT)])
 
 
+class Fallback(unittest.TestCase):
+    def test_status_line_says_why_a_named_display_gave_no_window(self):
+        for display, note in ((None, False), (":31999", True)):  # no server on :31999
+            with self.subTest(display=display):
+                env = terminal_env()
+                if display:
+                    env["DISPLAY"] = display
+                shell = Pty([PROGRAM, "1", "0"], env=env)
+                shell.read_until(HINT)
+                status = shell.output[shell.output.rindex(b"\x1b[30;1H"):]
+                self.assertEqual(b"no window" in status, note, status)
+                shell.type(b" ")
+                self.assertEqual(shell.wait(), 0)
+
+
 class Ending(unittest.TestCase):
     def test_signals_restore_the_terminal(self):
         for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGSEGV):
