@@ -1,14 +1,18 @@
 # The two commands of the README, and the benchmarks. Each installs what is
 # missing first. ARGS passes arguments to the program: make run ARGS="0.25 0.5"
 ARGS ?=
+# Tests run side by side, as many as the machine has cores.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test bench build web serve-web
 
-run:
+run: build
+	./build/release/cgajulia $(ARGS)
+
+build:
 	scripts/install-deps.sh run
 	cmake --preset release
 	cmake --build --preset release
-	./build/release/cgajulia $(ARGS)
 
 # Every test in a debug build (the web page's in headless Chromium, so the page
 # is built first), again under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -19,13 +23,13 @@ test:
 	cmake --build --preset web
 	cmake --preset debug
 	cmake --build --preset debug
-	ctest --preset debug
+	ctest --preset debug --parallel $(JOBS)
 	cmake --preset asan
 	cmake --build --preset asan
-	ctest --preset asan
+	ctest --preset asan --parallel $(JOBS)
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	ctest --preset fuzz
+	ctest --preset fuzz --parallel 2
 
 bench:
 	scripts/install-deps.sh bench
@@ -34,11 +38,6 @@ bench:
 	cmake --preset web
 	cmake --build --preset web --target all web_bench
 	python3 bench/run.py build/bench build/web
-
-build:
-	scripts/install-deps.sh run
-	cmake --preset release
-	cmake --build --preset release
 
 # The web page as a static folder, build/web/site, that any static host can
 # serve; serve-web serves it on this machine only (PORT=8000 by default).

@@ -15,12 +15,17 @@ class Screen {
   static constexpr int kHeight = 200;
   static constexpr int kWords = kWidth / 64;  // 64-bit words in a row
 
-  // Ends the program with a message if the address space cannot be had.
+  // Reserves the address space of the whole plane; Reserved() tells whether it could.
   Screen();
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
+#ifndef __EMSCRIPTEN__
+  bool Reserved() const { return plane_ != nullptr; }
+#else
+  bool Reserved() const { return true; }  // tiles come on first write
+#endif
   void Clear();  // every mark off, on and off the screen
 
   bool IsLit(PixelPos p) const { return (Word(WordIndex(p)) >> (p.X & 63)) & 1u; }

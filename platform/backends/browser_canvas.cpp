@@ -16,7 +16,6 @@
 
 #include "platform/backend.h"
 #include "platform/backends/picture.h"
-#include "platform/speaker.h"
 #include "platform/testing.h"
 
 // clang-format off
@@ -271,7 +270,7 @@ class CanvasBackend : public Backend {
   explicit CanvasBackend(const Screen& screen)
       : screen_(screen),
         frame_(std::chrono::milliseconds(cgajulia_frame_ms())),
-        pacer_(std::chrono::milliseconds(0)) {
+        pacer_(Clock::duration::zero()) {
     Layout();
     Present();
   }
@@ -285,7 +284,7 @@ class CanvasBackend : public Backend {
     Clock::time_point now = Clock::now();
     // Keys and frames reach the page only between turns of its event loop.
     if (now - last_yield_ < frame_) return;
-    if (pacer_.Due(screen_.Version(), now)) Present();
+    if (pacer_.Stale(screen_.Version())) Present();
     cgajulia_yield();
     last_yield_ = Clock::now();
     TakeInput(keys);
@@ -366,7 +365,7 @@ class CanvasBackend : public Backend {
 
   const Screen& screen_;
   std::chrono::milliseconds frame_;
-  FramePacer pacer_;  // whether the picture changed; the turns of the event loop pace it
+  FramePacer pacer_;  // whether the picture changed; the event loop's turns pace the frames
   Clock::time_point last_yield_ = Clock::now();
   std::unique_ptr<ScaledPicture> picture_;
   std::vector<uint32_t> pixels_;
@@ -375,9 +374,21 @@ class CanvasBackend : public Backend {
 
 bool listening = false;
 
+// The tone, scheduled on the page's audio clock as the program asks for more.
+class PageSpeaker : public Speaker {
+ public:
+  ~PageSpeaker() override { cgajulia_tone_done(); }
+  void Play(int duration_ms) override { cgajulia_tone_for(duration_ms); }
+  void Drain() override {
+    int left_ms = cgajulia_tone_left_ms();
+    if (left_ms > 0) emscripten_sleep(static_cast<unsigned>(left_ms + kToneSlackMs));
+  }
+};
+
 }  // namespace
 
-std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string&) {
+std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string&, bool& tried) {
+  tried = true;
   if (!listening) {
     cgajulia_listen();
     listening = true;
@@ -385,9 +396,21 @@ std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string&) {
   return std::make_unique<CanvasBackend>(screen);
 }
 
-std::unique_ptr<Backend> OpenTerminalBackend(const Screen&, std::string& why_not) {
+std::unique_ptr<Backend> OpenTerminalBackend(const Screen&, const std::string&,
+                                             std::string& why_not) {
   why_not = "a web page has no terminal";
   return nullptr;
+}
+
+std::unique_ptr<Speaker> OpenAudioSpeaker(int freq_hz, std::string& why_not) {
+  if (trace_started_ms >= 0) {
+    cgajulia_traced(static_cast<double>(KeyWaitingCalls()), emscripten_get_now() - trace_started_ms);
+  }
+  if (!cgajulia_tone_on(freq_hz)) {
+    why_not = "the browser allows no sound before a key or a tap";
+    return nullptr;
+  }
+  return std::make_unique<PageSpeaker>();
 }
 
 bool PageSeed(uint64_t& seed) {
@@ -395,23 +418,4 @@ bool PageSeed(uint64_t& seed) {
   if (value < 0) return false;
   seed = static_cast<uint64_t>(value);
   return true;
-}
-
-// --- The tone ---------------------------------------------------------------
-
-bool AudioToneOn(int freq_hz) {
-  if (trace_started_ms >= 0) {
-    cgajulia_traced(static_cast<double>(KeyWaitingCalls()), emscripten_get_now() - trace_started_ms);
-  }
-  return cgajulia_tone_on(freq_hz) != 0;
-}
-
-void AudioToneFor(int duration_ms) {
-  cgajulia_tone_for(duration_ms);
-}
-
-void AudioToneOff() {
-  int left_ms = cgajulia_tone_left_ms();
-  if (left_ms > 0) emscripten_sleep(static_cast<unsigned>(left_ms + kToneSlackMs));
-  cgajulia_tone_done();
 }
