@@ -23,8 +23,8 @@ Real48::Real48(Extended hi, Extended lo) {
   Extended dropped = std::fabs(scaled - kept);
   // Away from zero past the half; at exactly the half, the part below hi decides,
   // and a true tie goes away from zero.
-  bool away =
-      dropped > Extended{0.5} || (dropped == Extended{0.5} && !(lo != 0 && std::signbit(lo) != std::signbit(hi)));
+  bool away = dropped > Extended{0.5} ||
+              (dropped == Extended{0.5} && !(lo != 0 && std::signbit(lo) != std::signbit(hi)));
   if (away) kept += std::copysign(Extended{1}, hi);
   Extended rounded = std::ldexp(kept, exponent - kSignificandBits);
   int rounded_exponent = 0;

@@ -26,6 +26,10 @@ Screen::~Screen() {
   if (plane_) munmap(plane_, kPlaneBytes);
 }
 
+bool Screen::Reserved() const {
+  return plane_ != nullptr;
+}
+
 void Screen::Clear() {
   for (std::size_t w = 0; w < written_.size(); ++w) {
     for (uint64_t bits = written_[w]; bits != 0; bits &= bits - 1) {
@@ -39,21 +43,32 @@ void Screen::Clear() {
 
 #else
 
-uint64_t Screen::blank_tile_[kTileWords] = {};
+uint64_t TileDirectory::blank_[kTileWords] = {};
 
-Screen::Screen() = default;
+TileDirectory::TileDirectory(std::size_t words) : tiles_(words / kTileWords, blank_) {}
 
-Screen::~Screen() {
+TileDirectory::~TileDirectory() {
   for (uint64_t* tile : owned_) delete[] tile;
 }
 
-uint64_t* Screen::NewTile() {
+uint64_t* TileDirectory::NewTile() {
   owned_.push_back(new uint64_t[kTileWords]());
   return owned_.back();
 }
 
+void TileDirectory::Clear() {
+  for (uint64_t* tile : owned_) std::fill_n(tile, kTileWords, 0);
+}
+
+Screen::Screen() = default;
+Screen::~Screen() = default;
+
+bool Screen::Reserved() const {
+  return true;
+}
+
 void Screen::Clear() {
-  for (uint64_t* tile : owned_) std::memset(tile, 0, kTileWords * sizeof(uint64_t));
+  plane_.Clear();
   std::fill(written_.begin(), written_.end(), 0);
   ++version_;
 }
@@ -83,7 +98,7 @@ long Screen::CountLit() const {
     for (uint64_t bits = written_[w]; bits != 0; bits &= bits - 1) {
       std::size_t page = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       for (std::size_t i = 0; i < kWordsPerPage; ++i) {
-        count += std::popcount(Word(page * kWordsPerPage + i));
+        count += std::popcount(plane_[page * kWordsPerPage + i]);
       }
     }
   }

@@ -9,6 +9,36 @@
 
 #include "platform/platform.h"
 
+#ifdef __EMSCRIPTEN__
+// WebAssembly has 4 GiB of address space in all and cannot reserve it without
+// backing it, so there the plane is a directory of 64-word tiles instead: each
+// reads as one shared blank tile until it is first written.
+class TileDirectory {
+ public:
+  explicit TileDirectory(std::size_t words);
+  ~TileDirectory();
+  TileDirectory(const TileDirectory&) = delete;
+  TileDirectory& operator=(const TileDirectory&) = delete;
+
+  uint64_t operator[](std::size_t i) const { return tiles_[i / kTileWords][i % kTileWords]; }
+  // The word to write, its tile made on first use.
+  uint64_t& operator[](std::size_t i) {
+    uint64_t*& tile = tiles_[i / kTileWords];
+    if (tile == blank_) tile = NewTile();
+    return tile[i % kTileWords];
+  }
+  void Clear();  // every word 0 again; the tiles stay for the next picture
+
+ private:
+  static constexpr std::size_t kTileWords = 64;
+  uint64_t* NewTile();
+
+  static uint64_t blank_[kTileWords];
+  std::vector<uint64_t*> tiles_;
+  std::vector<uint64_t*> owned_;
+};
+#endif
+
 class Screen {
  public:
   static constexpr int kWidth = 640;
@@ -21,27 +51,22 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-#ifndef __EMSCRIPTEN__
-  bool Reserved() const { return plane_ != nullptr; }
-#else
-  bool Reserved() const { return true; }  // tiles come on first write
-#endif
+  bool Reserved() const;
   void Clear();  // every mark off, on and off the screen
 
-  bool IsLit(PixelPos p) const { return (Word(WordIndex(p)) >> (p.X & 63)) & 1u; }
+  bool IsLit(PixelPos p) const { return (plane_[WordIndex(p)] >> (p.X & 63)) & 1u; }
 
   void Set(PixelPos p, bool lit) {
     std::size_t i = WordIndex(p);
     written_[i / (kWordsPerPage * 64)] |= uint64_t{1} << (i / kWordsPerPage % 64);
     uint64_t bit = uint64_t{1} << (p.X & 63);
-    uint64_t& word = WritableWord(i);
-    word = lit ? (word | bit) : (word & ~bit);
+    plane_[i] = lit ? (plane_[i] | bit) : (plane_[i] & ~bit);
     ++version_;
   }
 
   // Bits x = 64 w .. 64 w + 63 of visible row y, lowest bit first; w < kWords.
   uint64_t RowWord(int y, int w) const {
-    return Word(WordIndex({static_cast<int16_t>(64 * w), static_cast<int16_t>(y)}));
+    return plane_[WordIndex({static_cast<int16_t>(64 * w), static_cast<int16_t>(y)})];
   }
   // True when any visible pixel with x0 <= x < x1 and y0 <= y < y1 is lit.
   bool AnyLit(int x0, int y0, int x1, int y1) const;
@@ -68,30 +93,11 @@ class Screen {
   }
 
 #ifndef __EMSCRIPTEN__
-  uint64_t Word(std::size_t i) const { return plane_[i]; }
-  uint64_t& WritableWord(std::size_t i) { return plane_[i]; }
-
   // The whole plane as address space; the system backs only the pages written,
   // so a picture costs memory only where it has been drawn.
   uint64_t* plane_;
 #else
-  static constexpr std::size_t kTileWords = 64;
-  static constexpr std::size_t kTiles = kPlaneWords / kTileWords;
-
-  uint64_t Word(std::size_t i) const { return tiles_[i / kTileWords][i % kTileWords]; }
-  uint64_t& WritableWord(std::size_t i) {
-    uint64_t*& tile = tiles_[i / kTileWords];
-    if (tile == blank_tile_) tile = NewTile();
-    return tile[i % kTileWords];
-  }
-  uint64_t* NewTile();
-
-  // WebAssembly has 4 GiB of address space in all and cannot reserve it
-  // without backing it, so the plane is a directory of tiles instead: every
-  // tile reads as the shared blank one until it is first written.
-  static uint64_t blank_tile_[kTileWords];
-  std::vector<uint64_t*> tiles_ = std::vector<uint64_t*>(kTiles, blank_tile_);
-  std::vector<uint64_t*> owned_;
+  TileDirectory plane_{kPlaneWords};
 #endif
   std::vector<uint64_t> written_ = std::vector<uint64_t>(kPages / 64);  // a bit a page
   uint64_t version_ = 0;

@@ -404,7 +404,8 @@ std::unique_ptr<Backend> OpenTerminalBackend(const Screen&, const std::string&,
 
 std::unique_ptr<Speaker> OpenAudioSpeaker(int freq_hz, std::string& why_not) {
   if (trace_started_ms >= 0) {
-    cgajulia_traced(static_cast<double>(KeyWaitingCalls()), emscripten_get_now() - trace_started_ms);
+    cgajulia_traced(static_cast<double>(KeyWaitingCalls()),
+                    emscripten_get_now() - trace_started_ms);
   }
   if (!cgajulia_tone_on(freq_hz)) {
     why_not = "the browser allows no sound before a key or a tap";
