@@ -37,7 +37,8 @@ bench:
 	cmake --build --preset bench
 	cmake --preset web
 	cmake --build --preset web --target all web_bench
-	python3 bench/run.py build/bench build/web
+	python3 bench/run.py build/bench
+	/usr/bin/python3 bench/web.py build/bench build/web
 
 # The web page as a static folder, build/web/site, that any static host can
 # serve; serve-web serves it on this machine only (PORT=8000 by default).

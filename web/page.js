@@ -66,7 +66,10 @@ var page = (function () {
   page.onFrame = function () {
     if (page.firstFrameMs !== null || page.firstFrameAsked) return;
     page.firstFrameAsked = true;
-    requestAnimationFrame(function () { page.firstFrameMs = performance.now(); });
+    requestAnimationFrame(function () {
+      page.firstFrameMs = performance.now();
+      picker.start();
+    });
   };
 
   function write(text) {
@@ -209,8 +212,11 @@ var page = (function () {
       }
     });
 
-    var worker = new Worker("locus_worker.js");
-    worker.onmessage = function (event) {
+    var worker = null;
+    function start() {
+      if (worker) return;
+      worker = new Worker("locus_worker.js");
+    function take(event) {
       var y = event.data.y;
       var row = event.data.row;
       var pixels = locus.data;
@@ -223,11 +229,15 @@ var page = (function () {
       ++rowsDone;
       if (rowsDone % 10 === 0 || rowsDone === area.height) paint();
       if (rowsDone === area.height) page.pickerReady = true;
-    };
-    worker.postMessage(area);
+    }
+      worker.postMessage(area);
+      worker.onmessage = take;
+    }
 
     return {
       area: area,
+      // Starts drawing the locus, once; the program's first frame comes first.
+      start: start,
       // Whether the locus map holds c at picker pixel (x, y), under any cursor.
       bounded: function (x, y) { return locus.data[4 * (y * area.width + x)] > 127; },
       // Puts the cursor on c, where the picker shows it.
@@ -251,19 +261,24 @@ var page = (function () {
     arguments: args,
     print: write,
     printErr: write,
-    onExit: ended,
+    onExit: function (status) {
+      picker.start();  // an unreadable argument ends the program before any frame
+      ended(status);
+    },
     onAbort: function (what) {
       page.ended = true;
       page.state = "ended";
       element("status").textContent = "The program stopped: " + what;
     },
   };
-  var script = document.createElement("script");
-  script.src = "cgajulia.js";
-  script.onerror = function () {
-    element("status").textContent = "cgajulia.js could not be loaded. Serve this folder " +
-      "over HTTP (make serve-web) rather than opening the file directly.";
-  };
-  document.body.appendChild(script);
+  // The program's script comes next in the page; a page opened as a file
+  // cannot fetch its module.
+  window.addEventListener("error", function (event) {
+    var target = event.target;
+    if (target && target.tagName === "SCRIPT" && /cgajulia\.js$/.test(target.src)) {
+      element("status").textContent = "cgajulia.js could not be loaded. Serve this folder " +
+        "over HTTP (make serve-web) rather than opening the file directly.";
+    }
+  }, true);
   return page;
 })();

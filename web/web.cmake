@@ -61,6 +61,7 @@ add_dependencies(web_bench web_tracer minimal_web web_tracer_locus)
 add_executable(precision_probe EXCLUDE_FROM_ALL bench/precision_probe.cpp)
 target_link_libraries(precision_probe PRIVATE cgajulia_memory_drawing)
 target_link_options(precision_probe PRIVATE
-  -sASYNCIFY=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sFILESYSTEM=0)
+  -sASYNCIFY=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sFILESYSTEM=0
+  -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(precision_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_WEB_BENCH})
 add_dependencies(web_bench precision_probe)
