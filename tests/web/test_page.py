@@ -38,6 +38,16 @@ FAMOUS = [("1", "0"),              # the basilica
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    # When set, the program's module is not sent until the event is: the page
+    # is there and takes keys, the program has not started.
+    module_gate = None
+
+    def do_GET(self):
+        gate = QuietHandler.module_gate
+        if gate is not None and self.path.split("?")[0].endswith("/cgajulia.wasm"):
+            gate.wait(DEADLINE_S)
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 
@@ -213,23 +223,26 @@ class Page(unittest.TestCase):
         self.assertIsNone(self.js("return page.tones || null"))
 
     def test_a_key_typed_during_drawing_stops_it_sounds_the_tone_and_ends_the_program(self):
-        # Every request is held back 1.5 s, so the key arrives while the program is
-        # still loading and waits for it as typed-ahead keys do; the tracer sees it
-        # at its first call.
+        # The module is held back, so the key arrives while the program is still
+        # loading and waits for it as typed-ahead keys do; the tracer sees it at
+        # its first call.
+        gate = threading.Event()
+        QuietHandler.module_gate = gate
         self.browser.execute_cdp_cmd("Network.enable", {})
         self.browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-        self.browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
-            "offline": False, "latency": 1500, "downloadThroughput": -1,
-            "uploadThroughput": -1})
         try:
-            self.open("?0.7454&0.113")
+            self.browser.get("about:blank")
+            self.js("location.href = arguments[0]",
+                    f"{self.origin}/index.html?0.7454&0.113#seed={SEED}")
+            self.wait_for("return typeof page === 'object' && document.readyState !== 'loading'"
+                          " && page.state", "the page without its program")
             self.assertEqual(self.js("return page.state"), "loading")
             self.press("x")
+            gate.set()
             self.wait_state("ended")
         finally:
-            self.browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
-                "offline": False, "latency": 0, "downloadThroughput": -1,
-                "uploadThroughput": -1})
+            QuietHandler.module_gate = None
+            gate.set()
             self.browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         self.assertEqual(self.js("return page.exitStatus"), 0)
         # The call that saw the key still lit its own pixel, the centre; no other.
