@@ -1,6 +1,10 @@
 // The tracer in the web page: each c drawn again and again on the page's own
-// canvas, through the browser backend with its polling and frames, for about a
-// second; the calls per second of each appear on the page's output.
+// canvas, through the browser backend with its polling and frames, in rounds
+// of half a second; the median calls per second of each appear on the page's
+// output.
+#include <emscripten.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -24,7 +28,9 @@ const Parameter kParameters[] = {{"0.25+0.5i", 0.25, 0.5},
                                  {"0.4+0.6i", 0.4, 0.6},
                                  {"0.7454+0.113i", 0.7454, 0.113}};
 
-constexpr double kSecondsEach = 1.0;
+constexpr double kSecondsEach = 0.5;
+constexpr int kRounds = 5;
+constexpr unsigned kSettleMs = 1500;  // the page's own start-up (the picker) out of the way
 
 }  // namespace
 
@@ -34,21 +40,27 @@ int main() {
   SeedFromClock();
   InitGraph(1, 4, "");
   SetScales(DisplayAspect(), DisplayMaxY());
+  emscripten_sleep(kSettleMs);
   for (const Parameter& c : kParameters) {
-    long calls = 0;
-    std::chrono::duration<double> spent{0};
-    while (spent.count() < kSecondsEach) {
-      Draw.ParamRe = c.re;
-      Draw.ParamIm = c.im;
-      Draw.Aborted = false;
-      ClearDisplay();
-      long before = KeyWaitingCalls();
-      Clock::time_point start = Clock::now();
-      TraceJulia(0, 0, 0);
-      spent += Clock::now() - start;
-      calls += KeyWaitingCalls() - before;
+    double speeds[kRounds];
+    for (double& speed : speeds) {
+      long calls = 0;
+      std::chrono::duration<double> spent{0};
+      while (spent.count() < kSecondsEach) {
+        Draw.ParamRe = c.re;
+        Draw.ParamIm = c.im;
+        Draw.Aborted = false;
+        ClearDisplay();
+        long before = KeyWaitingCalls();
+        Clock::time_point start = Clock::now();
+        TraceJulia(0, 0, 0);
+        spent += Clock::now() - start;
+        calls += KeyWaitingCalls() - before;
+      }
+      speed = static_cast<double>(calls) / spent.count();
     }
-    std::printf("tracer %s %.0f\n", c.name, static_cast<double>(calls) / spent.count());
+    std::sort(speeds, speeds + kRounds);
+    std::printf("tracer %s %.0f\n", c.name, speeds[kRounds / 2]);
   }
   std::fflush(stdout);
   ExitProgram(0);
