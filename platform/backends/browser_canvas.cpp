@@ -7,6 +7,7 @@
 // and `Module.page`, through which the program's caption and notes reach it.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 
 #include "platform/backend.h"
 #include "platform/backends/picture.h"
-#include "platform/testing.h"
 
 // clang-format off
 
@@ -241,12 +241,6 @@ EM_JS(void, cgajulia_tone_done, (), {
   page.tone = null;
 });
 
-// What the drawing took, for the page's benchmark: the tracer's calls and the
-// milliseconds from its first call to the tone.
-EM_JS(void, cgajulia_traced, (double calls, double duration_ms), {
-  Module.page.traced = { calls: calls, ms: duration_ms };
-});
-
 EM_JS(void, cgajulia_no_sound, (), {
   Module.page.noSound();
 });
@@ -263,8 +257,6 @@ constexpr uint32_t kWhite = 0xffffffffu;  // RGBA in memory order
 constexpr uint32_t kBlack = 0xff000000u;
 constexpr int kToneSlackMs = 5;  // what the audio output may still hold
 
-double trace_started_ms = -1;
-
 class CanvasBackend : public Backend {
  public:
   explicit CanvasBackend(const Screen& screen)
@@ -279,7 +271,6 @@ class CanvasBackend : public Backend {
   ~CanvasBackend() override { Present(); }
 
   void Poll(KeyQueue& keys) override {
-    if (trace_started_ms < 0) trace_started_ms = emscripten_get_now();
     TakeInput(keys);
     Clock::time_point now = Clock::now();
     // Keys and frames reach the page only between turns of its event loop.
@@ -403,10 +394,6 @@ std::unique_ptr<Backend> OpenTerminalBackend(const Screen&, const std::string&,
 }
 
 std::unique_ptr<Speaker> OpenAudioSpeaker(int freq_hz, std::string& why_not) {
-  if (trace_started_ms >= 0) {
-    cgajulia_traced(static_cast<double>(KeyWaitingCalls()),
-                    emscripten_get_now() - trace_started_ms);
-  }
   if (!cgajulia_tone_on(freq_hz)) {
     why_not = "the browser allows no sound before a key or a tap";
     return nullptr;

@@ -182,9 +182,9 @@ class Page(unittest.TestCase):
             }
             return [w, h, rows];""")
 
-    def assert_canvas_shows(self, screen):
+    def assert_canvas_shows(self, screen, size=(640, 480)):
         width, height, rows = self.canvas()
-        self.assertEqual((width, height), (640, 480), "room for a whole 640x480 picture")
+        self.assertEqual((width, height), size)
         expected = scaled(screen, width, height)
         wrong = sum(a != b for row, want in zip(rows, expected) for a, b in zip(row, want))
         self.assertEqual(wrong, 0, f"{wrong} pixels of the canvas differ from the native screen")
@@ -213,6 +213,34 @@ class Page(unittest.TestCase):
                 self.assertEqual(self.caption(), (float(re_part), float(im_part)))
                 self.assert_canvas_shows(native(re_part, im_part)[1])
                 self.assertFalse(self.js("return page.ended"), "the program waits for a key")
+
+    def test_the_picture_keeps_its_shape_and_every_lit_pixel_at_any_size_of_the_page(self):
+        screen = native("1", "0")[1]
+        self.open("?1&0")
+        self.wait_state("waiting")
+        try:
+            # (window, the canvas's pixels, how many device pixels each is shown at)
+            for window, size, scale in [((1300, 900), (640, 480), 1),
+                                        ((2400, 1400), (640, 480), 2),
+                                        ((700, 500), None, 1)]:
+                with self.subTest(window=window):
+                    self.browser.set_window_size(*window)
+                    room = self.js("""var box = document.getElementById('screen-box');
+                                      return [box.clientWidth, box.clientHeight];""")
+                    if size is None:  # below 640x480: the largest 4:3 picture that fits
+                        size = (room[0], room[0] * 3 // 4)
+                        if size[1] > room[1]:
+                            size = (room[1] * 4 // 3, room[1])
+                    self.wait_for(f"""var c = document.getElementById('screen');
+                                      return c.width === {size[0]} && c.height === {size[1]};""",
+                                  f"the canvas at {size}")
+                    self.assertEqual(self.js("""var c = document.getElementById('screen');
+                                                return [c.clientWidth, c.clientHeight];"""),
+                                     [size[0] * scale, size[1] * scale])
+                    self.assert_canvas_shows(screen, size)
+                    self.assertEqual(self.js("return page.state"), "waiting")
+        finally:
+            self.browser.set_window_size(1300, 900)
 
     def test_without_a_key_first_the_page_says_once_that_no_tone_played(self):
         self.open("?1&0")
