@@ -50,5 +50,5 @@ web:
 	cmake --build --preset web
 
 serve-web: web
-	@echo "cgajulia's page: http://localhost:$(PORT)/index.html"
+	@echo "cgajulia's page: http://127.0.0.1:$(PORT)/index.html"
 	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web/site

@@ -34,7 +34,7 @@ rows = []
 
 def figure(name, value, reference, ratio, target, ok):
     rows.append((name, ok))
-    print(f"{'ok  ' if ok else 'MISS'} {name:32} {value:>16} {reference:>16} {ratio:>7} {target}",
+    print(f"{'ok  ' if ok else 'MISS'} {name:38} {value:>12} {reference:>16} {ratio:>7} {target}",
           flush=True)
 
 
@@ -190,7 +190,7 @@ def arithmetic():
 
 def main():
     print(f"cgajulia web page benchmarks, {time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores")
-    print(f"     {'figure':32} {'page':>16} {'reference':>16} {'ratio':>7} target")
+    print(f"     {'figure':38} {'page':>12} {'reference':>16} {'ratio':>7} target")
     profile = tempfile.mkdtemp(prefix="cgajulia-bench-")
     chrome = browser(profile)
     try:

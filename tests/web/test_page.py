@@ -196,6 +196,26 @@ class Page(unittest.TestCase):
         self.assertEqual("cgajulia: c = " + beside, title, "c beside the canvas and in the title")
         return parse_c(title)
 
+    def load_with_the_module_held(self, query):
+        """Opens the page with its program's module held back at the server."""
+        self.gate = threading.Event()
+        QuietHandler.module_gate = self.gate
+        self.addCleanup(self.release_the_module)
+        self.browser.execute_cdp_cmd("Network.enable", {})
+        # From the cache the module would come without asking.
+        self.browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        self.addCleanup(self.browser.execute_cdp_cmd, "Network.setCacheDisabled",
+                        {"cacheDisabled": False})
+        self.browser.get("about:blank")
+        self.js("location.href = arguments[0]", f"{self.origin}/index.html{query}#seed={SEED}")
+        self.wait_for("return typeof page === 'object' && document.readyState !== 'loading'"
+                      " && page.state", "the page without its program")
+        self.assertEqual(self.js("return page.state"), "loading")
+
+    def release_the_module(self):
+        QuietHandler.module_gate = None
+        self.gate.set()
+
     def press(self, key):
         ActionChains(self.browser).send_keys(key).perform()
 
@@ -242,6 +262,20 @@ class Page(unittest.TestCase):
         finally:
             self.browser.set_window_size(1300, 900)
 
+    def test_a_drawing_that_hands_back_the_event_loop_midway_is_the_same_picture(self):
+        # Slowed down fiftyfold once the page is there, the drawing outlasts
+        # several frames, so the tracer's recursion is unwound to the browser and
+        # rewound again midway.
+        self.load_with_the_module_held("?0.7454&0.113")
+        self.browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 50})
+        try:
+            self.release_the_module()
+            self.wait_state("waiting")
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+        self.assertGreaterEqual(self.js("return page.framesShown"), 3, "frames while drawing")
+        self.assert_canvas_shows(native("0.7454", "0.113")[1])
+
     def test_without_a_key_first_the_page_says_once_that_no_tone_played(self):
         self.open("?1&0")
         self.wait_state("waiting")
@@ -254,24 +288,10 @@ class Page(unittest.TestCase):
         # The module is held back, so the key arrives while the program is still
         # loading and waits for it as typed-ahead keys do; the tracer sees it at
         # its first call.
-        gate = threading.Event()
-        QuietHandler.module_gate = gate
-        self.browser.execute_cdp_cmd("Network.enable", {})
-        self.browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-        try:
-            self.browser.get("about:blank")
-            self.js("location.href = arguments[0]",
-                    f"{self.origin}/index.html?0.7454&0.113#seed={SEED}")
-            self.wait_for("return typeof page === 'object' && document.readyState !== 'loading'"
-                          " && page.state", "the page without its program")
-            self.assertEqual(self.js("return page.state"), "loading")
-            self.press("x")
-            gate.set()
-            self.wait_state("ended")
-        finally:
-            QuietHandler.module_gate = None
-            gate.set()
-            self.browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        self.load_with_the_module_held("?0.7454&0.113")
+        self.press("x")
+        self.release_the_module()
+        self.wait_state("ended")
         self.assertEqual(self.js("return page.exitStatus"), 0)
         # The call that saw the key still lit its own pixel, the centre; no other.
         screen = ["0" * 640 for _ in range(200)]
