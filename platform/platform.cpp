@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/testing.h"
@@ -48,6 +49,7 @@ struct Platform {
   int argc = 0;
   char** argv = nullptr;
   uint64_t random_state[4] = {1, 2, 3, 4};
+  std::string chosen_command;
 };
 
 // Never destroyed: when something outside the program ends the process (Xlib
@@ -188,8 +190,10 @@ void ToneOff() {
 }
 
 void SeedFromClock() {
-  uint64_t seed =
-      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  SeedRandom(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+void SeedRandom(uint64_t seed) {
   for (uint64_t& word : platform.random_state) {
     seed += 0x9e3779b97f4a7c15u;
     uint64_t z = seed;
@@ -242,8 +246,18 @@ void WriteNumberLine(long n) {
   }
 }
 
+void NoteChosenParameter(const char* command) {
+  platform.chosen_command = command;
+}
+
 void ExitProgram(int status) {
   CloseDisplay();
+  // After the display, so that the line lands on the terminal the user sees
+  // and not on the terminal view's alternate screen.
+  if (!platform.chosen_command.empty()) {
+    std::fprintf(stderr, "cgajulia: c was chosen; to draw it again: %s\n",
+                 platform.chosen_command.c_str());
+  }
   std::exit(status);
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "control/draw_state.h"
+#include "control/parse_parameter.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -129,8 +131,26 @@ TEST_P(OtherArgumentCounts, ChooseCAndReadNoArgument) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(fake.CallsNamed({"ArgumentText"}).empty());
   EXPECT_GE(fake.random_units_given.size(), 4u);  // a bounded and a failing sample at least
-  EXPECT_EQ(fake.CallsNamed({"ShowCaption", "ClearDisplay"}),
-            (Calls{"ShowCaption", "ClearDisplay"}));
+  // The command is noted once c is fixed, before anything is drawn, so that any
+  // exit from then on can give it back; it reads back as exactly the chosen c.
+  EXPECT_EQ(fake.CallsNamed({"NoteChosenParameter", "ShowCaption", "ClearDisplay"}),
+            (Calls{"NoteChosenParameter", "ShowCaption", "ClearDisplay"}));
+  std::istringstream command(fake.chosen_command);
+  std::string name, re, im, rest;
+  command >> name >> re >> im >> rest;
+  EXPECT_EQ(name, "cgajulia");
+  EXPECT_EQ(rest, "");
+  long re_error = 0, im_error = 0;
+  EXPECT_EQ(ParseParameter(re, re_error), Draw.ParamRe);
+  EXPECT_EQ(ParseParameter(im, im_error), Draw.ParamIm);
+  EXPECT_EQ(re_error + im_error, 0);
+}
+
+TEST_F(MainSequence, AGivenCNotesNoCommand) {
+  fake.arguments = {"0.25", "-0.5"};
+  fake.typed_keys = {'x'};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fake.CallsNamed({"NoteChosenParameter"}).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OtherArgumentCounts,
