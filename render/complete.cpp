@@ -1,0 +1,172 @@
+#include "render/complete.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/draw_state.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Enough for the slowest points near the set of a c close to the locus's edge
+// to escape; a centre still bounded after this many steps counts as staying.
+constexpr int kIterations = 2000;
+// Far enough out that the distance estimate has settled to a few per cent.
+constexpr double kEscapeSquared = 1e10;
+// The estimate is within a factor of two of the true distance either way; a
+// cell is lit when it puts the set within this many cell widths of the centre.
+constexpr double kNearCells = 1.0;
+// At most this many cells a side are tried under one of the tracer's marks.
+constexpr int kSeedTries = 16;
+
+// The tracer's mark at column x (or row y) covers the points whose quotient
+// by the scale truncates to x's offset from the centre: [k, k + 1) for k > 0,
+// (k - 1, k] for k < 0, and the doubled (-1, 1) for 0.
+void TracerSpan(int offset, double scale, double& low, double& high) {
+  low = (offset > 0 ? offset : offset - 1) * scale;
+  high = (offset < 0 ? offset : offset + 1) * scale;
+}
+
+}  // namespace
+
+CompletePicture::CompletePicture(const PixelGrid& cells)
+    : cells_(cells),
+      near_(kNearCells * std::max(cells.StepX, cells.StepY)),
+      tiles_across_(static_cast<std::size_t>((cells.Width + kTileSide - 1) >> kTileBits)),
+      tiles_(tiles_across_ *
+             static_cast<std::size_t>((cells.Height + kTileSide - 1) >> kTileBits)) {}
+
+uint8_t& CompletePicture::StateRef(int i, int j) {
+  std::unique_ptr<Tile>& tile = tiles_[TileIndex(i, j)];
+  if (!tile) tile = std::make_unique<Tile>(Tile{});
+  return (*tile)[Offset(i, j)];
+}
+
+uint8_t CompletePicture::Sample(int i, int j) {
+  uint8_t& state = StateRef(i, j);
+  if ((state & 3) != kUnknown) return state & 3;
+  ++sample_count_;
+  double x = cells_.CentreRe(i);
+  double y = cells_.CentreIm(j);
+  const double cr = Draw.ParamRe;
+  const double ci = Draw.ParamIm;
+  double dx = 1;  // the derivative of the orbit's point by the starting point
+  double dy = 0;
+  uint8_t fate = kStays;
+  for (int n = 0; n < kIterations; ++n) {
+    double x2 = x * x;
+    double y2 = y * y;
+    double r2 = x2 + y2;
+    if (r2 > kEscapeSquared) {
+      // G / |grad G| for the escape rate G: |z| log |z| / |dz|.
+      double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
+      // A derivative that overflowed means a point extremely close to the set.
+      fate = estimate >= near_ ? kEscapesFar : kEscapesNear;
+      break;
+    }
+    double ndx = 2 * (x * dx - y * dy);
+    dy = 2 * (x * dy + y * dx);
+    dx = ndx;
+    y = 2 * x * y - ci;
+    x = x2 - y2 - cr;
+  }
+  state = static_cast<uint8_t>(state | fate);
+  return fate;
+}
+
+bool CompletePicture::OnTheSet(int i, int j) {
+  uint8_t fate = Sample(i, j);
+  if (fate == kEscapesNear) return true;
+  if (fate != kStays) return false;
+  // A centre that stays beside one that escapes: the boundary runs between them.
+  static constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const auto& side : kSides) {
+    int a = i + side[0];
+    int b = j + side[1];
+    if (a < 0 || b < 0 || a >= cells_.Width || b >= cells_.Height) continue;
+    if (Sample(a, b) != kStays) return true;
+  }
+  return false;
+}
+
+void CompletePicture::Light(int i, int j) {
+  StateRef(i, j) |= kLit;
+  ++lit_count_;
+  queue_.emplace_back(i, j);
+}
+
+void CompletePicture::Grow() {
+  while (!queue_.empty()) {
+    auto [i, j] = queue_.back();
+    queue_.pop_back();
+    for (int b = std::max(j - 1, 0); b <= std::min(j + 1, cells_.Height - 1); ++b) {
+      for (int a = std::max(i - 1, 0); a <= std::min(i + 1, cells_.Width - 1); ++a) {
+        if (!IsLit(a, b) && OnTheSet(a, b)) Light(a, b);
+      }
+    }
+  }
+}
+
+void CompletePicture::SeedFromTracerCell(int x, int y) {
+  double u0, u1, v0, v1;
+  TracerSpan(x - DisplayMaxX() / 2, Draw.ScaleX, u0, u1);
+  TracerSpan(DisplayMaxY() / 2 - y, Draw.ScaleY, v0, v1);
+  // The cells whose centres lie under the mark; the one under its middle when
+  // the mark is smaller than a cell.
+  auto range = [](double low, double high, double edge, double step, int count, bool down,
+                  int& first, int& last) {
+    double a = down ? (edge - high) / step : (low - edge) / step;
+    double b = down ? (edge - low) / step : (high - edge) / step;
+    first = static_cast<int>(std::ceil(a - 0.5));
+    last = static_cast<int>(std::floor(b - 0.5));
+    if (first > last) first = last = static_cast<int>(std::floor((a + b) / 2));
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+  };
+  int i0, i1, j0, j1;
+  range(u0, u1, cells_.Left, cells_.StepX, cells_.Width, false, i0, i1);
+  range(v0, v1, cells_.Top, cells_.StepY, cells_.Height, true, j0, j1);
+  if (i0 > i1 || j0 > j1) return;
+  int step_i = std::max(1, (i1 - i0 + kSeedTries) / kSeedTries);
+  int step_j = std::max(1, (j1 - j0 + kSeedTries) / kSeedTries);
+  // Cells the growth has reached already need no seed.
+  for (int j = j0; j <= j1; j += step_j) {
+    for (int i = i0; i <= i1; i += step_i) {
+      if (IsLit(i, j)) return;
+    }
+  }
+  for (int j = j0; j <= j1; j += step_j) {
+    for (int i = i0; i <= i1; i += step_i) {
+      if (OnTheSet(i, j)) {
+        Light(i, j);
+        Grow();
+        return;
+      }
+    }
+  }
+}
+
+void CompletePicture::Fill() {
+  // The tracer's marks over the grid's rectangle, a little wider on each side
+  // for its truncated quotients.
+  auto plane_index = [](double t, double scale, int centre, int sign) {
+    double q = std::trunc(t / scale);
+    double index = std::clamp(centre + sign * q, double{INT16_MIN}, double{INT16_MAX});
+    return static_cast<int>(index);
+  };
+  int hx = DisplayMaxX() / 2;
+  int hy = DisplayMaxY() / 2;
+  int x0 = std::max(plane_index(cells_.Left, Draw.ScaleX, hx, 1) - 1, int{INT16_MIN});
+  int x1 = std::min(plane_index(cells_.Left + cells_.Width * cells_.StepX, Draw.ScaleX, hx, 1) + 1,
+                    int{INT16_MAX});
+  int y0 = std::max(plane_index(cells_.Top, Draw.ScaleY, hy, -1) - 1, int{INT16_MIN});
+  int y1 = std::min(plane_index(cells_.Top - cells_.Height * cells_.StepY, Draw.ScaleY, hy, -1) + 1,
+                    int{INT16_MAX});
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      if (ReadPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}) != 0) {
+        SeedFromTracerCell(x, y);
+      }
+    }
+  }
+}

@@ -1,0 +1,54 @@
+#include "render/locus_map.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "julia/bounded.h"
+
+namespace {
+
+constexpr int kCrossArm = 6;  // pixels on each side of the centre
+
+}  // namespace
+
+View LocusView() {
+  return {0.5, 0, 3.4};
+}
+
+std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate) {
+  PixelGrid fine = grid.Finer(k, k);
+  double sign = negate ? -1 : 1;
+  std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width) * grid.Height);
+  for (int j = 0; j < grid.Height; ++j) {
+    for (int i = 0; i < grid.Width; ++i) {
+      int passed = 0;
+      for (int b = 0; b < k; ++b) {
+        for (int a = 0; a < k; ++a) {
+          double re = sign * fine.CentreRe(i * k + a);
+          double im = sign * fine.CentreIm(j * k + b);
+          if (IsBounded(Real48(re), Real48(im))) ++passed;
+        }
+      }
+      levels[static_cast<std::size_t>(j) * grid.Width + i] =
+          static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
+    }
+  }
+  return levels;
+}
+
+void MarkPoint(const PixelGrid& grid, double re, double im, std::vector<uint8_t>& levels) {
+  double fi = std::floor((re - grid.Left) / grid.StepX);
+  double fj = std::floor((grid.Top - im) / grid.StepY);
+  if (!(std::fabs(fi) < 1e6 && std::fabs(fj) < 1e6)) return;
+  int ci = static_cast<int>(fi);
+  int cj = static_cast<int>(fj);
+  auto invert = [&](int i, int j) {
+    if (i < 0 || j < 0 || i >= grid.Width || j >= grid.Height) return;
+    uint8_t& level = levels[static_cast<std::size_t>(j) * grid.Width + i];
+    level = static_cast<uint8_t>(255 - level);
+  };
+  for (int d = -kCrossArm; d <= kCrossArm; ++d) {
+    invert(ci + d, cj);
+    if (d != 0) invert(ci, cj + d);
+  }
+}
