@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <limits>
 
 #include "control/draw_state.h"
 #include "platform/platform.h"
@@ -18,6 +20,16 @@ constexpr double kEscapeSquared = 1e10;
 constexpr double kNearCells = 1.0;
 // At most this many cells a side are tried under one of the tracer's marks.
 constexpr int kSeedTries = 16;
+// The critical orbit's steps to settle on an attracting cycle, and the longest
+// cycle looked for.
+constexpr int kSettleSteps = 200000;
+constexpr int kLongestCycle = 2000;
+
+using Complex = std::complex<double>;
+
+Complex Step(Complex z, Complex c) {
+  return z * z - c;
+}
 
 // The tracer's mark at column x (or row y) covers the points whose quotient
 // by the scale truncates to x's offset from the centre: [k, k + 1) for k > 0,
@@ -28,6 +40,75 @@ void TracerSpan(int offset, double scale, double& low, double& high) {
 }
 
 }  // namespace
+
+// An attracting cycle draws in the critical point's orbit, so it is found by
+// following 0. Around one of its points z*, a disc is taken in which the
+// cycle's return map f^p contracts: |(f^p)'| = prod 2 |f^k(z)| stays below
+// (1 + |lambda|) / 2 when each f^k(z) moves by at most twice the first-order
+// |(f^k)'(z*)| times the disc's radius. An orbit that enters the disc stays
+// bounded, so a centre in the interior is known long before the step limit.
+void CompletePicture::FindAttractor() {
+  attractor_radius2_ = -1;
+  Complex c(Draw.ParamRe, Draw.ParamIm);
+  Complex z = 0;
+  for (int n = 0; n < kSettleSteps; ++n) {
+    z = Step(z, c);
+    if (std::norm(z) > 4 + 4 * std::abs(c)) return;
+  }
+  Complex start = z;
+  int period = 0;
+  double closest = std::numeric_limits<double>::infinity();
+  for (int p = 1; p <= kLongestCycle; ++p) {
+    z = Step(z, c);
+    double gap = std::abs(z - start);
+    if (gap < closest * 0.5 && gap < 1e-6) {
+      period = p;
+      break;
+    }
+    closest = std::min(closest, gap);
+  }
+  if (period == 0) return;
+  // Newton's method on f^p(z) - z settles the cycle point to full precision.
+  z = start;
+  for (int round = 0; round < 20; ++round) {
+    Complex w = z, dw = 1;
+    for (int k = 0; k < period; ++k) {
+      dw *= 2.0 * w;
+      w = Step(w, c);
+    }
+    if (dw == 1.0) break;
+    Complex next = z - (w - z) / (dw - 1.0);
+    if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) return;
+    bool settled = std::abs(next - z) < 1e-15 * (1 + std::abs(z));
+    z = next;
+    if (settled) break;
+  }
+  std::vector<double> size(static_cast<std::size_t>(period));
+  std::vector<double> spread(static_cast<std::size_t>(period));
+  Complex w = z, dw = 1;
+  for (int k = 0; k < period; ++k) {
+    size[static_cast<std::size_t>(k)] = std::abs(w);
+    spread[static_cast<std::size_t>(k)] = 2 * std::max(std::abs(dw), 1.0);
+    dw *= 2.0 * w;
+    w = Step(w, c);
+  }
+  double multiplier = std::abs(dw);
+  if (!(multiplier < 1) || std::abs(w - z) > 1e-9 * (1 + std::abs(z))) return;
+  double bound = (1 + multiplier) / 2;
+  for (double radius = 0.5; radius > 1e-12; radius /= 2) {
+    double product = 1;
+    for (int k = 0; k < period; ++k) {
+      product *=
+          2 * (size[static_cast<std::size_t>(k)] + spread[static_cast<std::size_t>(k)] * radius);
+    }
+    if (product <= bound) {
+      attractor_re_ = z.real();
+      attractor_im_ = z.imag();
+      attractor_radius2_ = radius * radius;
+      return;
+    }
+  }
+}
 
 CompletePicture::CompletePicture(const PixelGrid& cells)
     : cells_(cells),
@@ -64,6 +145,9 @@ uint8_t CompletePicture::Sample(int i, int j) {
       fate = estimate >= near_ ? kEscapesFar : kEscapesNear;
       break;
     }
+    double ax = x - attractor_re_;
+    double ay = y - attractor_im_;
+    if (ax * ax + ay * ay < attractor_radius2_) break;
     double ndx = 2 * (x * dx - y * dy);
     dy = 2 * (x * dy + y * dx);
     dx = ndx;
@@ -102,6 +186,23 @@ void CompletePicture::Grow() {
     for (int b = std::max(j - 1, 0); b <= std::min(j + 1, cells_.Height - 1); ++b) {
       for (int a = std::max(i - 1, 0); a <= std::min(i + 1, cells_.Width - 1); ++a) {
         if (!IsLit(a, b) && OnTheSet(a, b)) Light(a, b);
+      }
+    }
+  }
+}
+
+void CompletePicture::SeedAt(double u, double v) {
+  double fi = std::floor((u - cells_.Left) / cells_.StepX);
+  double fj = std::floor((cells_.Top - v) / cells_.StepY);
+  if (!(fi >= 0 && fj >= 0 && fi < cells_.Width && fj < cells_.Height)) return;
+  int i = static_cast<int>(fi);
+  int j = static_cast<int>(fj);
+  // The point may lie just off its cell's share of the set; try its neighbours too.
+  for (int b = std::max(j - 1, 0); b <= std::min(j + 1, cells_.Height - 1); ++b) {
+    for (int a = std::max(i - 1, 0); a <= std::min(i + 1, cells_.Width - 1); ++a) {
+      if (!IsLit(a, b) && OnTheSet(a, b)) {
+        Light(a, b);
+        Grow();
       }
     }
   }
@@ -147,6 +248,7 @@ void CompletePicture::SeedFromTracerCell(int x, int y) {
 }
 
 void CompletePicture::Fill() {
+  FindAttractor();
   // The tracer's marks over the grid's rectangle, a little wider on each side
   // for its truncated quotients.
   auto plane_index = [](double t, double scale, int centre, int sign) {
@@ -162,6 +264,12 @@ void CompletePicture::Fill() {
   int y0 = std::max(plane_index(cells_.Top, Draw.ScaleY, hy, -1) - 1, int{INT16_MIN});
   int y1 = std::min(plane_index(cells_.Top - cells_.Height * cells_.StepY, Draw.ScaleY, hy, -1) + 1,
                     int{INT16_MAX});
+  // The repelling fixed point, (1 + sqrt(1 + 4c)) / 2, and its other preimage
+  // lie on the set whatever c is; for c = 0 the tracer's marks hold no point of
+  // it at all (0 is its own preimage).
+  std::complex<double> beta =
+      (1.0 + std::sqrt(1.0 + 4.0 * std::complex<double>(Draw.ParamRe, Draw.ParamIm))) / 2.0;
+  for (std::complex<double> z : {beta, -beta}) SeedAt(z.real(), z.imag());
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
       if (ReadPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}) != 0) {

@@ -55,10 +55,18 @@ class CompletePicture {
   bool OnTheSet(int i, int j);   // the set passes through the cell
   void Light(int i, int j);      // lights it and queues it for its neighbours
   void Grow();                   // lights the set's cells next to lit ones, until none is left
-  void SeedFromTracerCell(int x, int y);  // a lit cell under the tracer's mark, if any
+  void SeedFromTracerCell(int x, int y);
+  void SeedAt(double u, double v);
+  void FindAttractor();  // a disc that only bounded orbits enter, if c has an attracting cycle  //
+                         // lit cells at and around plane point (u, v), if any  // a lit cell under
+                         // the tracer's mark, if any
 
   PixelGrid cells_;
-  double near_;  // a distance estimate below this puts the set in the cell
+  double near_;
+  double attractor_re_ = 0;
+  double attractor_im_ = 0;
+  double attractor_radius2_ =
+      -1;  // below 0: no disc  // a distance estimate below this puts the set in the cell
   std::size_t tiles_across_;
   std::vector<std::unique_ptr<Tile>> tiles_;
   std::vector<std::pair<int, int>> queue_;
