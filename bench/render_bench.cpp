@@ -81,8 +81,8 @@ long Reference(const PixelGrid& grid, double cr, double ci) {
   std::vector<uint8_t> fate(static_cast<std::size_t>(grid.Width) * grid.Height);
   for (int j = 0; j < grid.Height; ++j) {
     for (int i = 0; i < grid.Width; ++i) {
-      fate[static_cast<std::size_t>(j) * grid.Width + i] = static_cast<uint8_t>(
-          Classify(grid.CentreRe(i), grid.CentreIm(j), cr, ci, grid.StepX));
+      fate[static_cast<std::size_t>(j) * grid.Width + i] =
+          static_cast<uint8_t>(Classify(grid.CentreRe(i), grid.CentreIm(j), cr, ci, grid.StepX));
     }
   }
   long lit = 0;
@@ -108,13 +108,22 @@ int main(int argc, char** argv) {
   if (mode == "screen" && argc == 4) {
     RenderOptions options = Options(std::atof(argv[2]), std::atof(argv[3]));
     long traced = 0, complete = 0;
-    options.ChosenMethod = Method::kTracer;
-    double tracer_s = MedianSeconds(kRuns * 4, [&] { traced = Render(options); });
-    options.ChosenMethod = Method::kComplete;
-    double complete_s = MedianSeconds(kRuns, [&] { complete = Render(options); });
-    std::printf("{\"tracer_s\": %.6g, \"complete_s\": %.6g, \"tracer_lit\": %ld, "
-                "\"complete_lit\": %ld}\n",
-                tracer_s, complete_s, traced, complete);
+    // Taken in turn, so that a change in the machine's load moves both alike.
+    std::vector<double> tracer_times, complete_times;
+    for (int run = 0; run < 2 * kRuns + 1; ++run) {
+      options.ChosenMethod = Method::kTracer;
+      tracer_times.push_back(MedianSeconds(1, [&] { traced = Render(options); }));
+      options.ChosenMethod = Method::kComplete;
+      complete_times.push_back(MedianSeconds(1, [&] { complete = Render(options); }));
+    }
+    std::sort(tracer_times.begin(), tracer_times.end());
+    std::sort(complete_times.begin(), complete_times.end());
+    double tracer_s = tracer_times[tracer_times.size() / 2];
+    double complete_s = complete_times[complete_times.size() / 2];
+    std::printf(
+        "{\"tracer_s\": %.6g, \"complete_s\": %.6g, \"tracer_lit\": %ld, "
+        "\"complete_lit\": %ld}\n",
+        tracer_s, complete_s, traced, complete);
     return 0;
   }
   if ((mode == "size" || mode == "reference") && argc == 6) {

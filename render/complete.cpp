@@ -134,6 +134,7 @@ uint8_t CompletePicture::Sample(int i, int j) {
   double dx = 1;  // the derivative of the orbit's point by the starting point
   double dy = 0;
   uint8_t fate = kStays;
+  const double near2 = near_ * near_;
   for (int n = 0; n < kIterations; ++n) {
     double x2 = x * x;
     double y2 = y * y;
@@ -143,6 +144,12 @@ uint8_t CompletePicture::Sample(int i, int j) {
       double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
       // A derivative that overflowed means a point extremely close to the set.
       fate = estimate >= near_ ? kEscapesFar : kEscapesNear;
+      break;
+    }
+    // A derivative this large stretches the cell's disc over the whole filled
+    // set and beyond (Koebe's quarter theorem), so the set passes through it.
+    if (r2 <= radius2_ && (dx * dx + dy * dy) * near2 > expansion2_) {
+      fate = kEscapesNear;
       break;
     }
     double ax = x - attractor_re_;
@@ -249,6 +256,9 @@ void CompletePicture::SeedFromTracerCell(int x, int y) {
 
 void CompletePicture::Fill() {
   FindAttractor();
+  double radius = (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
+  radius2_ = radius * radius;
+  expansion2_ = 64 * radius2_;
   // The tracer's marks over the grid's rectangle, a little wider on each side
   // for its truncated quotients.
   auto plane_index = [](double t, double scale, int centre, int sign) {

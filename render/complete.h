@@ -63,6 +63,8 @@ class CompletePicture {
 
   PixelGrid cells_;
   double near_;
+  double radius2_ = 0;     // the filled set lies in the disc of this radius^2
+  double expansion2_ = 0;  // (4 x twice that radius)^2
   double attractor_re_ = 0;
   double attractor_im_ = 0;
   double attractor_radius2_ =
