@@ -124,11 +124,18 @@ uint8_t& CompletePicture::StateRef(int i, int j) {
 }
 
 uint8_t CompletePicture::Sample(int i, int j) {
+  bool inside = i >= 0 && j >= 0 && i < cells_.Width && j < cells_.Height;
+  // A cell off the picture (a neighbour of one on its edge) is worked out each time.
+  if (!inside) return Classify(cells_.CentreRe(i), cells_.CentreIm(j));
   uint8_t& state = StateRef(i, j);
   if ((state & 3) != kUnknown) return state & 3;
   ++sample_count_;
-  double x = cells_.CentreRe(i);
-  double y = cells_.CentreIm(j);
+  uint8_t fate = Classify(cells_.CentreRe(i), cells_.CentreIm(j));
+  state = static_cast<uint8_t>(state | fate);
+  return fate;
+}
+
+uint8_t CompletePicture::Classify(double x, double y) const {
   const double cr = Draw.ParamRe;
   const double ci = Draw.ParamIm;
   double dx = 1;  // the derivative of the orbit's point by the starting point
@@ -143,13 +150,13 @@ uint8_t CompletePicture::Sample(int i, int j) {
       // G / |grad G| for the escape rate G: |z| log |z| / |dz|.
       double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
       // A derivative that overflowed means a point extremely close to the set.
-      fate = estimate >= near_ ? kEscapesFar : kEscapesNear;
+      fate = estimate >= near_ ? kFar : kNear;
       break;
     }
     // A derivative this large stretches the cell's disc over the whole filled
     // set and beyond (Koebe's quarter theorem), so the set passes through it.
     if (r2 <= radius2_ && (dx * dx + dy * dy) * near2 > expansion2_) {
-      fate = kEscapesNear;
+      fate = kNear;
       break;
     }
     double ax = x - attractor_re_;
@@ -161,21 +168,17 @@ uint8_t CompletePicture::Sample(int i, int j) {
     y = 2 * x * y - ci;
     x = x2 - y2 - cr;
   }
-  state = static_cast<uint8_t>(state | fate);
   return fate;
 }
 
 bool CompletePicture::OnTheSet(int i, int j) {
   uint8_t fate = Sample(i, j);
-  if (fate == kEscapesNear) return true;
+  if (fate == kNear) return true;
   if (fate != kStays) return false;
   // A centre that stays beside one that escapes: the boundary runs between them.
   static constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   for (const auto& side : kSides) {
-    int a = i + side[0];
-    int b = j + side[1];
-    if (a < 0 || b < 0 || a >= cells_.Width || b >= cells_.Height) continue;
-    if (Sample(a, b) != kStays) return true;
+    if (Sample(i + side[0], j + side[1]) != kStays) return true;
   }
   return false;
 }

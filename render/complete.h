@@ -31,10 +31,11 @@ class CompletePicture {
   static constexpr int kTileBits = 6;  // tiles of 64 x 64 cells, allocated as reached
   static constexpr int kTileSide = 1 << kTileBits;
   using Tile = std::array<uint8_t, kTileSide * kTileSide>;
-  // A cell's state: how its centre fared (the low two bits) and whether it is lit.
+  // A cell's state: how its centre fared (the low two bits: escapes far from the
+  // set, has the set within the cell, or stays bounded) and whether it is lit.
   static constexpr uint8_t kUnknown = 0;
-  static constexpr uint8_t kEscapesFar = 1;
-  static constexpr uint8_t kEscapesNear = 2;
+  static constexpr uint8_t kFar = 1;
+  static constexpr uint8_t kNear = 2;
   static constexpr uint8_t kStays = 3;
   static constexpr uint8_t kLit = 4;
 
@@ -51,10 +52,11 @@ class CompletePicture {
     return static_cast<std::size_t>((j & (kTileSide - 1)) * kTileSide + (i & (kTileSide - 1)));
   }
 
-  uint8_t Sample(int i, int j);  // how the cell's centre fares, worked out once
-  bool OnTheSet(int i, int j);   // the set passes through the cell
-  void Light(int i, int j);      // lights it and queues it for its neighbours
-  void Grow();                   // lights the set's cells next to lit ones, until none is left
+  uint8_t Sample(int i, int j);                // how the cell's centre fares, worked out once
+  uint8_t Classify(double x, double y) const;  // how plane point x + y i fares
+  bool OnTheSet(int i, int j);                 // the set passes through the cell
+  void Light(int i, int j);                    // lights it and queues it for its neighbours
+  void Grow();  // lights the set's cells next to lit ones, until none is left
   void SeedFromTracerCell(int x, int y);
   void SeedAt(double u, double v);
   void FindAttractor();  // a disc that only bounded orbits enter, if c has an attracting cycle  //

@@ -40,8 +40,13 @@ PixelGrid SquareGrid(int width, int height, const View& view) {
           step,  step};
 }
 
+PixelGrid FitGrid(int width, int height, double centre_re, double centre_im, double view_width,
+                  double view_height) {
+  double step = std::max(view_width / width, view_height / height);
+  return SquareGrid(width, height, {centre_re, centre_im, step * width});
+}
+
 PixelGrid FittedGrid(int width, int height, const View& view) {
   double view_height = view.Width * kRowsDown * Draw.ScaleY / (kColumnsAcross * Draw.ScaleX);
-  double step = std::max(view.Width / width, view_height / height);
-  return SquareGrid(width, height, {view.CentreRe, view.CentreIm, step * width});
+  return FitGrid(width, height, view.CentreRe, view.CentreIm, view.Width, view_height);
 }

@@ -32,6 +32,11 @@ View ProgramView();
 // width x height square pixels over view: its width across, centred on its centre.
 PixelGrid SquareGrid(int width, int height, const View& view);
 
-// width x height square pixels holding the whole of view's rectangle of the
-// program's shape (width : height as the screen's 4:3 picture), centred.
+// width x height square pixels holding the whole of the rectangle
+// view_width x view_height centred on (centre_re, centre_im), centred in them.
+PixelGrid FitGrid(int width, int height, double centre_re, double centre_im, double view_width,
+                  double view_height);
+
+// FitGrid for view's rectangle of the program's shape (width : height as the
+// screen's 4:3 picture).
 PixelGrid FittedGrid(int width, int height, const View& view);

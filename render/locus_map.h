@@ -8,8 +8,9 @@
 
 #include "render/grid.h"
 
-// The program's sampling box, -1 .. 2 by -1 .. 1, with a margin.
-View LocusView();
+// width x height square pixels holding the program's sampling box, -1 .. 2 by
+// -1 .. 1, with a margin of 0.2 all round: -1.2 .. 2.2 by -1.2 .. 1.2.
+PixelGrid LocusGrid(int width, int height);
 
 // The share of k x k samples of pixel (i, j) whose c passes the test, 0 .. 255,
 // for every pixel, row by row. negate: the grid is in the textbook's c, so

@@ -27,13 +27,14 @@ void Tell(const RenderOptions& options, const RenderReport& report) {
   double sign = options.Textbook ? -1 : 1;
   std::string typed = Number(sign * report.ParamRe) + " " + Number(sign * report.ParamIm);
   std::string own = Number(report.ParamRe) + " " + Number(report.ParamIm);
-  std::fprintf(stderr,
-               "cgajulia-render: %s c = %s%s, seed %llu: again with cgajulia-render%s "
-               "--seed %llu %s, or cgajulia %s\n",
+  // A chosen c comes with the seed's own random order for the tracer, so the
+  // seed alone gives the picture again; a given c needs itself and the seed.
+  std::string again = "cgajulia-render --seed " + std::to_string(report.Seed);
+  if (!report.ChoseC) again += (options.Textbook ? " --textbook " : " ") + typed;
+  std::fprintf(stderr, "cgajulia-render: %s c = %s%s, seed %llu: again with %s, or cgajulia %s\n",
                report.ChoseC ? "chose" : "drew", typed.c_str(),
                options.Textbook ? " (textbook)" : "", static_cast<unsigned long long>(report.Seed),
-               options.Textbook ? " --textbook" : "", static_cast<unsigned long long>(report.Seed),
-               typed.c_str(), own.c_str());
+               again.c_str(), own.c_str());
 }
 
 }  // namespace

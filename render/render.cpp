@@ -205,12 +205,11 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
   report.ParamIm = Draw.ParamIm;
 
   bool square = options.SizeGiven || options.PlaneView || options.Supersample > 1;
-  auto grid_for = [&](const View& fallback) {
-    return options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
-                             : FittedGrid(options.Width, options.Height, fallback);
-  };
   if (options.Locus) {
-    RenderLocus(options, grid_for(LocusView()), picture, report);
+    PixelGrid grid = options.PlaneView
+                         ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                         : LocusGrid(options.Width, options.Height);
+    RenderLocus(options, grid, picture, report);
     return true;
   }
   if (!square) {
@@ -219,5 +218,7 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
   }
   RenderOptions with_method = options;
   if (!with_method.ChosenMethod) with_method.ChosenMethod = Method::kComplete;
-  return RenderSquare(with_method, grid_for(ProgramView()), picture, report, error);
+  PixelGrid grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                                     : FittedGrid(options.Width, options.Height, ProgramView());
+  return RenderSquare(with_method, grid, picture, report, error);
 }

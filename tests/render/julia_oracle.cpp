@@ -28,8 +28,20 @@ constexpr double kEscapeSquared = 1e12;
 // The distance estimate of z0 (|z| log|z| / |dz|), or -1 when it stays bounded.
 double Estimate(const Job& job, double x, double y) {
   double dx = 1, dy = 0;
+  // An orbit that comes back onto a point it held before is periodic to the
+  // precision of a double: it stays bounded. The point kept is renewed at
+  // every power of two, so a cycle of any length is caught.
+  double kept_x = x, kept_y = y;
+  int renew_at = 1;
   for (int n = 0; n < job.iterations; ++n) {
     double r2 = x * x + y * y;
+    double gx = x - kept_x, gy = y - kept_y;
+    if (n > 0 && gx * gx + gy * gy < 1e-24) return -1;
+    if (n == renew_at) {
+      kept_x = x;
+      kept_y = y;
+      renew_at *= 2;
+    }
     if (r2 > kEscapeSquared) {
       double d = std::sqrt(r2) * std::log(r2) / 2 / std::sqrt(dx * dx + dy * dy);
       return std::isnan(d) ? 0 : d;
