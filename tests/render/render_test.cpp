@@ -120,7 +120,11 @@ TEST_P(CgaDefault, IsTheProgramsScreenForTheSameSeed) {
 INSTANTIATE_TEST_SUITE_P(Cases, CgaDefault,
                          ::testing::Values(CgaCase{"0.123", "-0.745", 1}, CgaCase{"1", "0", 2},
                                            CgaCase{"0.25", "0.5", 3}, CgaCase{"2.5", "0", 4},
-                                           CgaCase{"", "", 5}, CgaCase{"", "", 6}));
+                                           CgaCase{"", "", 5}, CgaCase{"", "", 6}),
+                         [](const ::testing::TestParamInfo<CgaCase>& info) {
+                           return "Seed" + std::to_string(info.param.seed) +
+                                  (*info.param.re ? "GivenC" : "ChosenC");
+                         });
 
 TEST(Grids, PutAKnownPointOnAKnownPixel) {
   OpenMemoryDrawing();
@@ -224,6 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShapeCase{"0", "complete", {"-s", "800x600"}},
                       ShapeCase{"0", "complete", {"-s", "1000x500", "--view", "0.5,-0.5,3"}},
                       ShapeCase{"2", "complete", {"-s", "500x300", "--view", "0,0.37,5"}},
-                      ShapeCase{"2", "tracer", {"-s", "1200x900", "--view", "0,0,4.5"}}));
+                      ShapeCase{"2", "tracer", {"-s", "1200x900", "--view", "0,0,4.5"}}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) {
+      return std::string(*info.param.re == '0' ? "Circle" : "Segment") +
+             (*info.param.method == 'c' ? "Complete" : "Tracer") + std::to_string(info.index);
+    });
 
 }  // namespace
