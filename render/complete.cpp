@@ -1,12 +1,14 @@
 #include "render/complete.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <limits>
 
 #include "control/draw_state.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr double kNearCells = 1.0;
 constexpr int kSeedTries = 16;
 // The critical orbit's steps to settle on an attracting cycle, and the longest
 // cycle looked for.
+constexpr int kFirstSettleSteps = 3125;
 constexpr int kSettleSteps = 200000;
 constexpr int kLongestCycle = 2000;
 
@@ -50,22 +53,29 @@ void TracerSpan(int offset, double scale, double& low, double& high) {
 void CompletePicture::FindAttractor() {
   attractor_radius2_ = -1;
   Complex c(Draw.ParamRe, Draw.ParamIm);
+  // The orbit settles quickly onto a strongly attracting cycle and slowly onto
+  // a weak one: look for the cycle after a short while, then after longer ones.
   Complex z = 0;
-  for (int n = 0; n < kSettleSteps; ++n) {
-    z = Step(z, c);
-    if (std::norm(z) > 4 + 4 * std::abs(c)) return;
-  }
-  Complex start = z;
+  Complex start = 0;
   int period = 0;
-  double closest = std::numeric_limits<double>::infinity();
-  for (int p = 1; p <= kLongestCycle; ++p) {
-    z = Step(z, c);
-    double gap = std::abs(z - start);
-    if (gap < closest * 0.5 && gap < 1e-6) {
-      period = p;
-      break;
+  int steps = 0;
+  for (int settle = kFirstSettleSteps; settle <= kSettleSteps && period == 0; settle *= 4) {
+    for (; steps < settle; ++steps) {
+      z = Step(z, c);
+      if (std::norm(z) > 4 + 4 * std::abs(c)) return;
     }
-    closest = std::min(closest, gap);
+    start = z;
+    double closest = std::numeric_limits<double>::infinity();
+    Complex w = z;
+    for (int p = 1; p <= kLongestCycle; ++p) {
+      w = Step(w, c);
+      double gap = std::abs(w - start);
+      if (gap < closest * 0.5 && gap < 1e-6) {
+        period = p;
+        break;
+      }
+      closest = std::min(closest, gap);
+    }
   }
   if (period == 0) return;
   // Newton's method on f^p(z) - z settles the cycle point to full precision.
@@ -185,7 +195,7 @@ bool CompletePicture::OnTheSet(int i, int j) {
 
 void CompletePicture::Light(int i, int j) {
   StateRef(i, j) |= kLit;
-  ++lit_count_;
+  lit_.emplace_back(i, j);
   queue_.emplace_back(i, j);
 }
 
@@ -283,9 +293,17 @@ void CompletePicture::Fill() {
   std::complex<double> beta =
       (1.0 + std::sqrt(1.0 + 4.0 * std::complex<double>(Draw.ParamRe, Draw.ParamIm))) / 2.0;
   for (std::complex<double> z : {beta, -beta}) SeedAt(z.real(), z.imag());
+  const Screen& screen = DisplayScreen();
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      if (ReadPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}) != 0) {
+      // Across the visible screen a word of marks at a time, most of them empty.
+      if (y >= 0 && y < Screen::kHeight && x >= 0 && x % 64 == 0 && x + 63 <= x1 &&
+          x + 63 < Screen::kWidth) {
+        for (uint64_t word = screen.RowWord(y, x / 64); word != 0; word &= word - 1) {
+          SeedFromTracerCell(x + std::countr_zero(word), y);
+        }
+        x += 63;
+      } else if (screen.IsLit({static_cast<int16_t>(x), static_cast<int16_t>(y)})) {
         SeedFromTracerCell(x, y);
       }
     }

@@ -24,7 +24,9 @@ class CompletePicture {
   void Fill();
 
   bool IsLit(int i, int j) const { return (State(i, j) & kLit) != 0; }
-  long LitCount() const { return lit_count_; }
+  long LitCount() const { return static_cast<long>(lit_.size()); }
+  // Every lit cell, in the order lit.
+  const std::vector<std::pair<int, int>>& LitCells() const { return lit_; }
   long SampleCount() const { return sample_count_; }
 
  private:
@@ -74,6 +76,6 @@ class CompletePicture {
   std::size_t tiles_across_;
   std::vector<std::unique_ptr<Tile>> tiles_;
   std::vector<std::pair<int, int>> queue_;
-  long lit_count_ = 0;
+  std::vector<std::pair<int, int>> lit_;
   long sample_count_ = 0;
 };

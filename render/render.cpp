@@ -72,13 +72,9 @@ void RenderScreen(const RenderOptions& options, PngPicture& picture, RenderRepor
     CompletePicture complete(screen.Finer(1, rows_a_pixel));
     complete.Fill();
     ClearDisplay();
-    for (int y = 0; y < screen.Height; ++y) {
-      for (int x = 0; x < screen.Width; ++x) {
-        bool lit = false;
-        for (int r = 0; r < rows_a_pixel && !lit; ++r)
-          lit = complete.IsLit(x, y * rows_a_pixel + r);
-        if (lit) PlotPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}, DisplayMaxColour());
-      }
+    for (auto [i, j] : complete.LitCells()) {
+      PlotPixel({static_cast<int16_t>(i), static_cast<int16_t>(j / rows_a_pixel)},
+                DisplayMaxColour());
     }
   }
   report.LitCount = DisplayScreen().CountLit();
