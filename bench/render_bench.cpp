@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/draw_state.h"
+#include "control/main_sequence.h"
 #include "render/grid.h"
 #include "render/render.h"
 
@@ -61,7 +62,18 @@ long Render(const RenderOptions& options) {
 // 0 escapes far, 1 escapes near, 2 stays.
 int Classify(double x, double y, double cr, double ci, double near) {
   double dx = 1, dy = 0;
+  // An orbit back on a point it held (kept anew at each power of two) is
+  // periodic: it stays. This spares the reference most of the interior's steps.
+  double kept_x = x, kept_y = y;
+  int renew_at = 1;
   for (int n = 0; n < kIterations; ++n) {
+    double gx = x - kept_x, gy = y - kept_y;
+    if (n > 0 && gx * gx + gy * gy < 1e-24) return 2;
+    if (n == renew_at) {
+      kept_x = x;
+      kept_y = y;
+      renew_at *= 2;
+    }
     double x2 = x * x, y2 = y * y, r2 = x2 + y2;
     if (r2 > kEscapeSquared) {
       double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
@@ -138,7 +150,8 @@ int main(int argc, char** argv) {
     if (mode == "size") {
       seconds = MedianSeconds(kRuns, [&] { lit = Render(options); });
     } else {
-      Render(options);  // sets the program's scales and c
+      Render(options);  // opens the display and sets c
+      SetScales(DisplayAspect(), DisplayMaxY());
       PixelGrid grid = FittedGrid(options.Width, options.Height, ProgramView());
       seconds = MedianSeconds(1, [&] { lit = Reference(grid, Draw.ParamRe, Draw.ParamIm); });
     }

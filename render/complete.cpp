@@ -294,17 +294,13 @@ void CompletePicture::Fill() {
       (1.0 + std::sqrt(1.0 + 4.0 * std::complex<double>(Draw.ParamRe, Draw.ParamIm))) / 2.0;
   for (std::complex<double> z : {beta, -beta}) SeedAt(z.real(), z.imag());
   const Screen& screen = DisplayScreen();
+  // A word of marks at a time, most of them empty.
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      // Across the visible screen a word of marks at a time, most of them empty.
-      if (y >= 0 && y < Screen::kHeight && x >= 0 && x % 64 == 0 && x + 63 <= x1 &&
-          x + 63 < Screen::kWidth) {
-        for (uint64_t word = screen.RowWord(y, x / 64); word != 0; word &= word - 1) {
-          SeedFromTracerCell(x + std::countr_zero(word), y);
-        }
-        x += 63;
-      } else if (screen.IsLit({static_cast<int16_t>(x), static_cast<int16_t>(y)})) {
-        SeedFromTracerCell(x, y);
+    for (int x = x0 - (x0 & 63); x <= x1; x += 64) {
+      uint64_t word = screen.PlaneWord({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+      for (; word != 0; word &= word - 1) {
+        int at = x + std::countr_zero(word);
+        if (at >= x0 && at <= x1) SeedFromTracerCell(at, y);
       }
     }
   }

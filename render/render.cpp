@@ -29,6 +29,9 @@ constexpr Aspect kNoAspect{0, 0};
 // The tracer's marks reach 32768 positions either side of the centre; the
 // complete mode keeps its seeds a little inside.
 constexpr double kPlaneReach = 32000;
+// The seeding tracer runs this many pixels a mark: a quarter of the marks, and
+// still some on every piece of the set that the growth cannot reach alone.
+constexpr double kSeedCoarseness = 2;
 
 // The in-memory display, opened as the program opens its own, once.
 void OpenRenderDisplay() {
@@ -135,11 +138,11 @@ bool RenderSquare(const RenderOptions& options, const PixelGrid& grid, PngPictur
     });
     return true;
   }
-  // The tracer only seeds the complete mode: at the picture's own scale, or
-  // coarser where the view lies beyond the plane's reach at that scale.
+  // The tracer only seeds the complete mode: a little coarser than the
+  // picture, and coarser still where the view lies beyond the plane's reach.
   double reach = std::max({std::fabs(grid.Left), std::fabs(grid.Left + grid.Width * grid.StepX),
                            std::fabs(grid.Top), std::fabs(grid.Top - grid.Height * grid.StepY)});
-  SetSquareScale(std::max(grid.StepX, reach / kPlaneReach));
+  SetSquareScale(std::max(kSeedCoarseness * grid.StepX, reach / kPlaneReach));
   Trace();
   auto complete = std::make_shared<CompletePicture>(fine);
   complete->Fill();
