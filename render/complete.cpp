@@ -15,6 +15,12 @@ namespace {
 // Enough for the slowest points near the set of a c close to the locus's edge
 // to escape; a centre still bounded after this many steps counts as staying.
 constexpr int kIterations = 2000;
+// Near the set the derivative grows at every step on the whole; an orbit whose
+// derivative has shrunk below a tenth after this many steps is being drawn into
+// a bounded component, also one with no attracting cycle to find (the
+// parabolic basins creep to their cycle with a shrinking derivative).
+constexpr int kSettledSteps = 250;
+constexpr double kSettledDerivative2 = 0.01;
 // Far enough out that the distance estimate has settled to a few per cent.
 constexpr double kEscapeSquared = 1e10;
 // The estimate is within a factor of two of the true distance either way; a
@@ -172,6 +178,7 @@ uint8_t CompletePicture::Classify(double x, double y) const {
     double ax = x - attractor_re_;
     double ay = y - attractor_im_;
     if (ax * ax + ay * ay < attractor_radius2_) break;
+    if (n >= kSettledSteps && dx * dx + dy * dy < kSettledDerivative2) break;
     double ndx = 2 * (x * dx - y * dy);
     dy = 2 * (x * dy + y * dx);
     dx = ndx;
