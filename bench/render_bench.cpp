@@ -90,15 +90,20 @@ int Classify(double x, double y, double cr, double ci, double near) {
 
 // Every pixel classified, then lit where the complete mode would light it.
 long Reference(const PixelGrid& grid, double cr, double ci) {
-  std::vector<uint8_t> fate(static_cast<std::size_t>(grid.Width) * grid.Height);
+  std::vector<uint8_t> fate(static_cast<std::size_t>(grid.Width) *
+                            static_cast<std::size_t>(grid.Height));
   for (int j = 0; j < grid.Height; ++j) {
     for (int i = 0; i < grid.Width; ++i) {
-      fate[static_cast<std::size_t>(j) * grid.Width + i] =
+      fate[static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.Width) +
+           static_cast<std::size_t>(i)] =
           static_cast<uint8_t>(Classify(grid.CentreRe(i), grid.CentreIm(j), cr, ci, grid.StepX));
     }
   }
   long lit = 0;
-  auto at = [&](int i, int j) { return fate[static_cast<std::size_t>(j) * grid.Width + i]; };
+  auto at = [&](int i, int j) {
+    return fate[static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.Width) +
+                static_cast<std::size_t>(i)];
+  };
   for (int j = 0; j < grid.Height; ++j) {
     for (int i = 0; i < grid.Width; ++i) {
       int f = at(i, j);

@@ -18,7 +18,8 @@ PixelGrid LocusGrid(int width, int height) {
 std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate) {
   PixelGrid fine = grid.Finer(k, k);
   double sign = negate ? -1 : 1;
-  std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width) * grid.Height);
+  std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width) *
+                              static_cast<std::size_t>(grid.Height));
   for (int j = 0; j < grid.Height; ++j) {
     for (int i = 0; i < grid.Width; ++i) {
       int passed = 0;
@@ -29,7 +30,7 @@ std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate) {
           if (IsBounded(Real48(re), Real48(im))) ++passed;
         }
       }
-      levels[static_cast<std::size_t>(j) * grid.Width + i] =
+      levels[static_cast<std::size_t>(j * grid.Width + i)] =
           static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
     }
   }
@@ -44,7 +45,7 @@ void MarkPoint(const PixelGrid& grid, double re, double im, std::vector<uint8_t>
   int cj = static_cast<int>(fj);
   auto invert = [&](int i, int j) {
     if (i < 0 || j < 0 || i >= grid.Width || j >= grid.Height) return;
-    uint8_t& level = levels[static_cast<std::size_t>(j) * grid.Width + i];
+    uint8_t& level = levels[static_cast<std::size_t>(j * grid.Width + i)];
     level = static_cast<uint8_t>(255 - level);
   };
   for (int d = -kCrossArm; d <= kCrossArm; ++d) {

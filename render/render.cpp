@@ -29,8 +29,9 @@ constexpr Aspect kNoAspect{0, 0};
 // The tracer's marks reach 32768 positions either side of the centre; the
 // complete mode keeps its seeds a little inside.
 constexpr double kPlaneReach = 32000;
-// The seeding tracer runs this many pixels a mark: a quarter of the marks, and
-// still some on every piece of the set that the growth cannot reach alone.
+// The seeding tracer's marks are this many pixels wide: a quarter as many
+// marks to draw and read, and still some on every piece of the set that the
+// growth cannot reach from the others.
 constexpr double kSeedCoarseness = 2;
 
 // The in-memory display, opened as the program opens its own, once.
@@ -53,8 +54,8 @@ uint8_t Level(int lit, int samples) {
   return static_cast<uint8_t>((lit * 255 + samples / 2) / samples);
 }
 
-// The tracer's mark under the centre of each of the fine grid's cells, where
-// every centre has one.
+// True when every cell centre of the fine grid falls on a mark of the plane
+// (its corners suffice: the mapping keeps the order of points).
 bool FitsThePlane(const PixelGrid& fine) {
   return PlaneToPixel(fine.CentreRe(0), fine.CentreIm(0)) &&
          PlaneToPixel(fine.CentreRe(fine.Width - 1), fine.CentreIm(fine.Height - 1));
@@ -167,7 +168,7 @@ void RenderLocus(const RenderOptions& options, const PixelGrid& grid, PngPicture
   picture.Height = grid.Height;
   picture.BitDepth = grey ? 8 : 1;
   picture.Row = [levels, width, grey](int y, uint8_t* values) {
-    const uint8_t* row = levels->data() + static_cast<std::size_t>(y) * width;
+    const uint8_t* row = levels->data() + static_cast<std::ptrdiff_t>(y) * width;
     for (int x = 0; x < width; ++x) values[x] = grey ? row[x] : row[x] > 127;
   };
 }

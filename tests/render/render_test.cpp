@@ -35,7 +35,10 @@ Rows RowsOf(const PngPicture& picture) {
 Rows ScreenRows() {
   Rows rows(200, std::vector<uint8_t>(640));
   for (int16_t y = 0; y < 200; ++y) {
-    for (int16_t x = 0; x < 640; ++x) rows[y][x] = DisplayScreen().IsLit({x, y}) ? 1 : 0;
+    for (int16_t x = 0; x < 640; ++x) {
+      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+          DisplayScreen().IsLit({x, y}) ? 1 : 0;
+    }
   }
   return rows;
 }
