@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -96,11 +97,40 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
     }
     return true;
   }
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat target {};
+  bool exists = stat(path.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) {
+    error = "cannot write " + path + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  if (exists && !S_ISREG(target.st_mode)) {
+    // A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written into:
+    // renaming over it would put a file in its place.
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = fd >= 0 && WriteAll(fd, bytes);
+    int saved = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) {
+      ok = false;
+      saved = errno;
+    }
+    if (!ok) error = "cannot write " + path + ": " + std::strerror(saved);
+    return ok;
+  }
+  // Through a symbolic link, the file it names is the one replaced; the link stays.
+  std::string real = path;
+  struct stat link {};
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved) {
+      real = resolved;
+      std::free(resolved);
+    }
+  }
+  std::size_t slash = real.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : real.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   std::string temporary = folder + "." + name + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
@@ -110,8 +140,11 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
   umask(mask);
   bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
   int saved = errno;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && rename(temporary.c_str(), real.c_str()) == 0) return true;
   if (ok) saved = errno;
   unlink(temporary.c_str());
   error = "cannot write " + path + ": " + std::strerror(saved);

@@ -38,8 +38,8 @@ ITERATIONS = 2000
 
 
 def chosen_c(seed):
-    out = subprocess.run([RENDER, "--seed", str(seed), "-o", os.devnull], capture_output=True,
-                         text=True, check=True, timeout=300)
+    out = subprocess.run([RENDER, "--seed", str(seed), "-o", "-"], capture_output=True,
+                         text=True, errors="replace", check=True, timeout=300)
     match = re.search(r"chose c = (\S+) (\S+),", out.stderr)
     return float(match.group(1)), float(match.group(2))
 

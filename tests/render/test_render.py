@@ -4,6 +4,7 @@ independent PNG reader), its messages and exit statuses."""
 import os
 import random
 import re
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -268,6 +269,37 @@ class Writing(Folder):
         os.umask(umask)
         self.assertEqual(os.stat(target).st_mode & 0o777, 0o666 & ~umask)
         self.assertEqual(os.listdir(self.dir), ["out.png"])
+
+    def test_a_device_or_a_pipe_is_written_into_not_replaced(self):
+        # A FIFO stands for /dev/null and the like: renaming over it would put a
+        # file in its place (and, as root, over /dev/null itself).
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+        try:
+            result = run("1", "0", "--seed", "1", "-o", fifo)
+            data = reader.communicate(timeout=60)[0]
+        finally:
+            if reader.poll() is None:  # nothing was written into the pipe
+                reader.kill()
+                reader.wait()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode), "the pipe was replaced")
+        expected, _ = self.render_file("1", "0", "--seed", "1", name="file.png")
+        self.assertEqual(data, expected)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["file.png", "pipe"])
+
+    def test_through_a_link_the_file_it_names_is_replaced_and_the_link_stays(self):
+        real = self.path("real.png")
+        with open(real, "wb") as f:
+            f.write(b"old")
+        link = self.path("link.png")
+        os.symlink("real.png", link)
+        data, _ = self.render_file("1", "0", "--seed", "1", name="link.png")
+        self.assertTrue(os.path.islink(link))
+        with open(real, "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["link.png", "real.png"])
 
     def test_a_closed_standard_output_is_a_failure(self):
         result = subprocess.run(f"exec {RENDER} 1 0 -o - >&-", shell=True, capture_output=True,
