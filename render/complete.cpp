@@ -169,16 +169,23 @@ uint8_t CompletePicture::Classify(double x, double y) const {
       fate = estimate >= near_ ? kFar : kNear;
       break;
     }
-    // A derivative this large stretches the cell's disc over the whole filled
-    // set and beyond (Koebe's quarter theorem), so the set passes through it.
-    if (r2 <= radius2_ && (dx * dx + dy * dy) * near2 > expansion2_) {
-      fate = kNear;
-      break;
-    }
+    // An orbit meets the attracting cycle's disc once a period, so it is
+    // looked for at every step.
     double ax = x - attractor_re_;
     double ay = y - attractor_im_;
     if (ax * ax + ay * ay < attractor_radius2_) break;
-    if (n >= kSettledSteps && dx * dx + dy * dy < kSettledDerivative2) break;
+    // The tests on the derivative are made every fourth step: a few steps more
+    // cost less than the tests at every one.
+    if ((n & 3) == 0) {
+      // A derivative this large stretches the cell's disc over the whole filled
+      // set and beyond (Koebe's quarter theorem), so the set passes through it.
+      double d2 = dx * dx + dy * dy;
+      if (r2 <= radius2_ && d2 * near2 > expansion2_) {
+        fate = kNear;
+        break;
+      }
+      if (n >= kSettledSteps && d2 < kSettledDerivative2) break;
+    }
     double ndx = 2 * (x * dx - y * dy);
     dy = 2 * (x * dy + y * dx);
     dx = ndx;
