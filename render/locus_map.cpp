@@ -1,7 +1,9 @@
 #include "render/locus_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "julia/bounded.h"
 
@@ -20,20 +22,29 @@ std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate) {
   double sign = negate ? -1 : 1;
   std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width) *
                               static_cast<std::size_t>(grid.Height));
-  for (int j = 0; j < grid.Height; ++j) {
-    for (int i = 0; i < grid.Width; ++i) {
-      int passed = 0;
-      for (int b = 0; b < k; ++b) {
-        for (int a = 0; a < k; ++a) {
-          double re = sign * fine.CentreRe(i * k + a);
-          double im = sign * fine.CentreIm(j * k + b);
-          if (IsBounded(Real48(re), Real48(im))) ++passed;
+  auto map_rows = [&](int first, int step) {
+    for (int j = first; j < grid.Height; j += step) {
+      for (int i = 0; i < grid.Width; ++i) {
+        int passed = 0;
+        for (int b = 0; b < k; ++b) {
+          for (int a = 0; a < k; ++a) {
+            double re = sign * fine.CentreRe(i * k + a);
+            double im = sign * fine.CentreIm(j * k + b);
+            if (IsBounded(Real48(re), Real48(im))) ++passed;
+          }
         }
+        levels[static_cast<std::size_t>(j * grid.Width + i)] =
+            static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
       }
-      levels[static_cast<std::size_t>(j * grid.Width + i)] =
-          static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
     }
-  }
+  };
+  // The test has no side effects and every pixel is its own, so the rows are
+  // shared out among the processors; the map is the same however many there are.
+  int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (int w = 1; w < workers; ++w) threads.emplace_back(map_rows, w, workers);
+  map_rows(0, workers);
+  for (std::thread& t : threads) t.join();
   return levels;
 }
 
