@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/services.h"
@@ -12,6 +13,7 @@ namespace {
 
 int argument_count = 0;
 char** arguments = nullptr;
+std::string chosen_command;
 
 }  // namespace
 
@@ -39,8 +41,17 @@ void WriteNumberLine(long n) {
   }
 }
 
+void NoteChosenParameter(const char* command) {
+  chosen_command = command;
+}
+
 void ExitProgram(int status) {
   CloseDisplay();
+  // After the display, so that the line lands on the terminal the user sees
+  // and not on the terminal view's alternate screen.
+  if (!chosen_command.empty()) {
+    std::fprintf(stderr, "cgajulia: c was chosen; to draw it again: %s\n", chosen_command.c_str());
+  }
   std::exit(status);
 }
 
