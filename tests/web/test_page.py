@@ -20,6 +20,9 @@ import urllib.parse
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -219,9 +222,11 @@ class Page(unittest.TestCase):
     def press(self, key):
         ActionChains(self.browser).send_keys(key).perform()
 
-    def tap_screen(self):
-        ActionChains(self.browser).move_to_element(
-            self.browser.find_element(By.ID, "screen-box")).click().perform()
+    def tap_screen(self, kind=interaction.POINTER_MOUSE):
+        box = self.browser.find_element(By.ID, "screen-box")
+        actions = ActionBuilder(self.browser, mouse=PointerInput(kind, kind))
+        actions.pointer_action.move_to(box).pointer_down().pointer_up()
+        actions.perform()
 
     # --- cases -----------------------------------------------------------------
 
@@ -301,14 +306,15 @@ class Page(unittest.TestCase):
         self.assertFalse(self.browser.find_element(By.ID, "note").is_displayed())
 
     def test_after_the_drawing_a_key_or_a_tap_ends_the_program(self):
-        for key in ["x", Keys.ARROW_LEFT, Keys.ENTER, "tap"]:
+        for key in ["x", Keys.ARROW_LEFT, Keys.ENTER, interaction.POINTER_MOUSE,
+                    interaction.POINTER_TOUCH]:
             with self.subTest(key=repr(key)):
                 self.open("?-0.25&0")
                 self.wait_state("waiting")
                 time.sleep(0.2)
                 self.assertEqual(self.js("return page.state"), "waiting", "it waits for the key")
-                if key == "tap":
-                    self.tap_screen()
+                if key in (interaction.POINTER_MOUSE, interaction.POINTER_TOUCH):
+                    self.tap_screen(key)
                 else:
                     self.press(key)
                 self.wait_state("ended")
