@@ -1,9 +1,10 @@
-// The extended real type of the tracer's and the search's arithmetic: the x87's
+// The extended real type of the tracer and the boundedness test: the x87's
 // 80-bit long double natively. WebAssembly has no such type (its long double is
-// a software 128-bit format, many times slower), so the web build uses double.
+// a software 128-bit format, about twenty times slower there), so the web build
+// uses double; bench/precision_probe measures what that changes.
 #pragma once
 
-#if defined(__EMSCRIPTEN__) || defined(CGAJULIA_EXTENDED_IS_DOUBLE)
+#ifdef __EMSCRIPTEN__
 using Extended = double;
 #else
 using Extended = long double;
