@@ -48,13 +48,43 @@ void TracerSpan(int offset, double scale, double& low, double& high) {
   high = (offset < 0 ? offset : offset + 1) * scale;
 }
 
+// True when f^period maps the closed disc |z - centre| <= radius into the open
+// one, by disc arithmetic with a margin for rounding.
+bool MapsIntoItself(Complex centre, Complex c, int period, double radius) {
+  Complex a = centre;
+  double s = radius;
+  for (int k = 0; k < period && s < 4; ++k) {
+    s = 2 * std::abs(a) * s + s * s;
+    a = Step(a, c);
+  }
+  return std::abs(a - centre) + s < radius * (1 - 1e-9);
+}
+
+// The largest radius, within a few per cent, of a disc around centre that
+// f^period maps into itself; 0 if none down to 1e-12.
+double TrapRadius(Complex centre, Complex c, int period) {
+  double low = 0;
+  for (double radius = 1; radius > 1e-12; radius /= 2) {
+    if (MapsIntoItself(centre, c, period, radius)) {
+      low = radius;
+      break;
+    }
+  }
+  if (low == 0) return 0;
+  // Between a radius that works and twice it, which did not (or was not tried).
+  double high = 2 * low;
+  for (int round = 0; round < 6; ++round) {
+    double middle = (low + high) / 2;
+    (MapsIntoItself(centre, c, period, middle) ? low : high) = middle;
+  }
+  return low;
+}
+
 }  // namespace
 
 // An attracting cycle draws in the critical point's orbit, so it is found by
-// following 0. Around one of its points z*, a disc is taken in which the
-// cycle's return map f^p contracts: |(f^p)'| = prod 2 |f^k(z)| stays below
-// (1 + |lambda|) / 2 when each f^k(z) moves by at most twice the first-order
-// |(f^k)'(z*)| times the disc's radius. An orbit that enters the disc stays
+// following 0. Around one of its points, a disc is taken that the cycle's
+// return map f^p takes into itself. An orbit that enters the disc stays
 // bounded, so a centre in the interior is known long before the step limit.
 void CompletePicture::FindAttractor() {
   attractor_radius2_ = -1;
@@ -99,31 +129,28 @@ void CompletePicture::FindAttractor() {
     z = next;
     if (settled) break;
   }
-  std::vector<double> size(static_cast<std::size_t>(period));
-  std::vector<double> spread(static_cast<std::size_t>(period));
   Complex w = z, dw = 1;
   for (int k = 0; k < period; ++k) {
-    size[static_cast<std::size_t>(k)] = std::abs(w);
-    spread[static_cast<std::size_t>(k)] = 2 * std::max(std::abs(dw), 1.0);
     dw *= 2.0 * w;
     w = Step(w, c);
   }
-  double multiplier = std::abs(dw);
-  if (!(multiplier < 1) || std::abs(w - z) > 1e-9 * (1 + std::abs(z))) return;
-  double bound = (1 + multiplier) / 2;
-  for (double radius = 0.5; radius > 1e-12; radius /= 2) {
-    double product = 1;
-    for (int k = 0; k < period; ++k) {
-      product *=
-          2 * (size[static_cast<std::size_t>(k)] + spread[static_cast<std::size_t>(k)] * radius);
-    }
-    if (product <= bound) {
-      attractor_re_ = z.real();
-      attractor_im_ = z.imag();
-      attractor_radius2_ = radius * radius;
-      return;
+  if (!(std::abs(dw) < 1) || std::abs(w - z) > 1e-9 * (1 + std::abs(z))) return;
+  // The trap is the largest disc around a point of the cycle that f^p maps
+  // into itself, as disc arithmetic shows (z^2 - c over |z - a| <= s lies in
+  // |z - (a^2 - c)| <= 2 |a| s + s^2): an orbit that enters it stays bounded.
+  // Every point of a short cycle is tried, the longest only at z*.
+  constexpr int kCentresTried = 64;
+  double best = 0;
+  Complex centre = z;
+  for (int k = 0; k < std::min(period, kCentresTried); ++k, centre = Step(centre, c)) {
+    double radius = TrapRadius(centre, c, period);
+    if (radius > best) {
+      best = radius;
+      attractor_re_ = centre.real();
+      attractor_im_ = centre.imag();
     }
   }
+  if (best > 0) attractor_radius2_ = best * best;
 }
 
 CompletePicture::CompletePicture(const PixelGrid& cells)
@@ -137,6 +164,11 @@ uint8_t& CompletePicture::StateRef(int i, int j) {
   std::unique_ptr<Tile>& tile = tiles_[TileIndex(i, j)];
   if (!tile) tile = std::make_unique<Tile>(Tile{});
   return (*tile)[Offset(i, j)];
+}
+
+uint8_t CompletePicture::Known(int i, int j) const {
+  bool inside = i >= 0 && j >= 0 && i < cells_.Width && j < cells_.Height;
+  return inside ? State(i, j) & 3 : kUnknown;
 }
 
 uint8_t CompletePicture::Sample(int i, int j) {
@@ -200,9 +232,22 @@ bool CompletePicture::OnTheSet(int i, int j) {
   if (fate == kNear) return true;
   if (fate != kStays) return false;
   // A centre that stays beside one that escapes: the boundary runs between them.
+  // The sides already worked out are asked first, since one that escapes
+  // settles it without classifying the others.
   static constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  bool unknown = false;
   for (const auto& side : kSides) {
-    if (Sample(i + side[0], j + side[1]) != kStays) return true;
+    uint8_t known = Known(i + side[0], j + side[1]);
+    if (known == kUnknown)
+      unknown = true;
+    else if (known != kStays)
+      return true;
+  }
+  if (!unknown) return false;
+  for (const auto& side : kSides) {
+    if (Known(i + side[0], j + side[1]) == kUnknown && Sample(i + side[0], j + side[1]) != kStays) {
+      return true;
+    }
   }
   return false;
 }

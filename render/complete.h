@@ -54,25 +54,29 @@ class CompletePicture {
     return static_cast<std::size_t>((j & (kTileSide - 1)) * kTileSide + (i & (kTileSide - 1)));
   }
 
+  uint8_t Known(int i, int j) const;           // how the cell's centre fares, if worked out already
   uint8_t Sample(int i, int j);                // how the cell's centre fares, worked out once
   uint8_t Classify(double x, double y) const;  // how plane point x + y i fares
   bool OnTheSet(int i, int j);                 // the set passes through the cell
   void Light(int i, int j);                    // lights it and queues it for its neighbours
   void Grow();  // lights the set's cells next to lit ones, until none is left
+  // A lit cell under the tracer's mark at (x, y), if any.
   void SeedFromTracerCell(int x, int y);
+  // Lit cells at and around plane point (u, v), if any.
   void SeedAt(double u, double v);
-  void FindAttractor();  // a disc that only bounded orbits enter, if c has an attracting cycle  //
-                         // lit cells at and around plane point (u, v), if any  // a lit cell under
-                         // the tracer's mark, if any
+  // A disc that only bounded orbits enter, if c has an attracting cycle.
+  void FindAttractor();
 
   PixelGrid cells_;
+  // A distance estimate below this puts the set in the cell.
   double near_;
   double radius2_ = 0;     // the filled set lies in the disc of this radius^2
   double expansion2_ = 0;  // (4 x twice that radius)^2
+  // The disc around (attractor_re_, attractor_im_) that only bounded orbits
+  // enter; a radius^2 below 0 when there is none.
   double attractor_re_ = 0;
   double attractor_im_ = 0;
-  double attractor_radius2_ =
-      -1;  // below 0: no disc  // a distance estimate below this puts the set in the cell
+  double attractor_radius2_ = -1;
   std::size_t tiles_across_;
   std::vector<std::unique_ptr<Tile>> tiles_;
   std::vector<std::pair<int, int>> queue_;
