@@ -228,6 +228,17 @@ uint8_t CompletePicture::Classify(double x, double y) const {
 }
 
 bool CompletePicture::OnTheSet(int i, int j) {
+  // Each lit neighbour asks again; the answer cannot change once the cell's
+  // centre and its sides are known, so a no is kept.
+  if ((State(i, j) & kOff) != 0) return false;
+  if (!Decide(i, j)) {
+    StateRef(i, j) |= kOff;
+    return false;
+  }
+  return true;
+}
+
+bool CompletePicture::Decide(int i, int j) {
   uint8_t fate = Sample(i, j);
   if (fate == kNear) return true;
   if (fate != kStays) return false;

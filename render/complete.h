@@ -34,12 +34,14 @@ class CompletePicture {
   static constexpr int kTileSide = 1 << kTileBits;
   using Tile = std::array<uint8_t, kTileSide * kTileSide>;
   // A cell's state: how its centre fared (the low two bits: escapes far from the
-  // set, has the set within the cell, or stays bounded) and whether it is lit.
+  // set, has the set within the cell, or stays bounded), whether it is lit and
+  // whether it is known to stay unlit.
   static constexpr uint8_t kUnknown = 0;
   static constexpr uint8_t kFar = 1;
   static constexpr uint8_t kNear = 2;
   static constexpr uint8_t kStays = 3;
   static constexpr uint8_t kLit = 4;
+  static constexpr uint8_t kOff = 8;  // the set is known not to pass through it
 
   uint8_t State(int i, int j) const {
     const Tile* tile = tiles_[TileIndex(i, j)].get();
@@ -58,6 +60,7 @@ class CompletePicture {
   uint8_t Sample(int i, int j);                // how the cell's centre fares, worked out once
   uint8_t Classify(double x, double y) const;  // how plane point x + y i fares
   bool OnTheSet(int i, int j);                 // the set passes through the cell
+  bool Decide(int i, int j);                   // OnTheSet, worked out afresh
   void Light(int i, int j);                    // lights it and queues it for its neighbours
   void Grow();  // lights the set's cells next to lit ones, until none is left
   // A lit cell under the tracer's mark at (x, y), if any.
