@@ -95,22 +95,24 @@ void CompletePicture::FindAttractor() {
   Complex start = 0;
   int period = 0;
   int steps = 0;
+  // Distances are compared squared: these loops run long for a weak cycle.
+  const double escape2 = 4 + 4 * std::abs(c);
   for (int settle = kFirstSettleSteps; settle <= kSettleSteps && period == 0; settle *= 4) {
     for (; steps < settle; ++steps) {
       z = Step(z, c);
-      if (std::norm(z) > 4 + 4 * std::abs(c)) return;
+      if (std::norm(z) > escape2) return;
     }
     start = z;
-    double closest = std::numeric_limits<double>::infinity();
+    double closest2 = std::numeric_limits<double>::infinity();
     Complex w = z;
     for (int p = 1; p <= kLongestCycle; ++p) {
       w = Step(w, c);
-      double gap = std::abs(w - start);
-      if (gap < closest * 0.5 && gap < 1e-6) {
+      double gap2 = std::norm(w - start);
+      if (gap2 < closest2 * 0.25 && gap2 < 1e-12) {
         period = p;
         break;
       }
-      closest = std::min(closest, gap);
+      closest2 = std::min(closest2, gap2);
     }
   }
   if (period == 0) return;
@@ -196,8 +198,9 @@ uint8_t CompletePicture::Classify(double x, double y) const {
     double r2 = x2 + y2;
     if (r2 > kEscapeSquared) {
       // G / |grad G| for the escape rate G: |z| log |z| / |dz|.
-      double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
-      // A derivative that overflowed means a point extremely close to the set.
+      double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::sqrt(dx * dx + dy * dy);
+      // A derivative that overflowed, or whose square did, means a point
+      // extremely close to the set (and one squared to 0, one far from it).
       fate = estimate >= near_ ? kFar : kNear;
       break;
     }
