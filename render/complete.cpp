@@ -33,6 +33,13 @@ constexpr int kSeedTries = 16;
 constexpr int kFirstSettleSteps = 3125;
 constexpr int kSettleSteps = 200000;
 constexpr int kLongestCycle = 2000;
+// A multiplier this near 1 is taken for 1 (a cycle point found to about 1e-9
+// has its multiplier to about as much), and a petal is looked for if the
+// cycle is no longer than this (f^p is a polynomial of degree 2^p).
+constexpr double kParabolic = 1e-6;
+constexpr int kLongestPetalCycle = 8;
+// The petal's bound holds out to |u| = this.
+constexpr double kPetalReach = 1e6;
 
 using Complex = std::complex<double>;
 
@@ -88,6 +95,7 @@ double TrapRadius(Complex centre, Complex c, int period) {
 // bounded, so a centre in the interior is known long before the step limit.
 void CompletePicture::FindAttractor() {
   attractor_radius2_ = -1;
+  hole_radius2_ = 0;
   Complex c(Draw.ParamRe, Draw.ParamIm);
   // The orbit settles quickly onto a strongly attracting cycle and slowly onto
   // a weak one: look for the cycle after a short while, then after longer ones.
@@ -136,7 +144,12 @@ void CompletePicture::FindAttractor() {
     dw *= 2.0 * w;
     w = Step(w, c);
   }
-  if (!(std::abs(dw) < 1) || std::abs(w - z) > 1e-9 * (1 + std::abs(z))) return;
+  if (std::abs(w - z) > 1e-9 * (1 + std::abs(z))) return;
+  if (std::abs(dw - 1.0) < kParabolic) {
+    FindPetal(z, c, period);
+    return;
+  }
+  if (!(std::abs(dw) < 1)) return;
   // The trap is the largest disc around a point of the cycle that f^p maps
   // into itself, as disc arithmetic shows (z^2 - c over |z - a| <= s lies in
   // |z - (a^2 - c)| <= 2 |a| s + s^2): an orbit that enters it stays bounded.
@@ -153,6 +166,78 @@ void CompletePicture::FindAttractor() {
     }
   }
   if (best > 0) attractor_radius2_ = best * best;
+}
+
+// A cycle of multiplier 1 draws orbits in along a petal. Write f^p(z* + w) as
+// z* + g0 + g1 w + a w^2 + e(w), and v = a w: f^p takes v to
+// v + v^2 + E(v), E gathering what the cycle point's rounding leaves in g0 and
+// g1 - 1 and the higher terms. In u = -1/v, u' - u = (1 + delta) / (1 + t)
+// with delta = E / v^2 and t = v + E / v, whose real part is positive while
+// |delta| + |t| < 1 - |t|: then the half plane Re u > 1 / (2 rho), the disc
+// |v + rho| < rho, goes into itself. The rounding terms grow as v shrinks, so
+// the bound is checked down to |v| = 1 / kPetalReach, and the orbits that
+// enter nearer z* than twice that are left to run: in the petal u grows by
+// under 2 a step, so an orbit that enters farther out stays inside it, bounded,
+// for many times the step limit.
+void CompletePicture::FindPetal(Complex z, Complex c, int period) {
+  if (period > kLongestPetalCycle) return;
+  // The coefficients of f^p(z + w) in w, exactly as a polynomial.
+  std::vector<Complex> poly = {z, 1};
+  for (int k = 0; k < period; ++k) {
+    std::vector<Complex> square(poly.size() * 2 - 1);
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      for (std::size_t j = 0; j < poly.size(); ++j) square[i + j] += poly[i] * poly[j];
+    }
+    square[0] -= c;
+    poly = std::move(square);
+  }
+  Complex a = poly[2];
+  double size = std::abs(a);
+  if (size < 1e-6) return;  // more than one petal: not looked for
+  double g0 = std::abs(poly[0] - z);
+  double g1 = std::abs(poly[1] - 1.0);
+  // |E(v)| for |v| = r is at most this.
+  auto error = [&](double r) {
+    double bound = size * g0 + g1 * r;
+    for (std::size_t k = 3; k < poly.size(); ++k) {
+      bound += size * std::abs(poly[k]) * std::pow(r / size, static_cast<double>(k));
+    }
+    return bound;
+  };
+  auto invariant = [&](double rho) {
+    // The worst case of each term over 1 / kPetalReach <= |v| <= 2 rho: the
+    // higher terms at the outer edge, the rounding terms at the inner.
+    double outer = 2 * rho;
+    double inner = 1 / kPetalReach;
+    if (inner >= outer) return false;
+    double higher = error(outer) - size * g0 - g1 * outer;
+    double delta = higher / (outer * outer) + size * g0 / (inner * inner) + g1 / inner;
+    double t = outer + higher / outer + size * g0 / inner + g1;
+    return t < 1 && delta + t < 0.9 * (1 - t);
+  };
+  double rho = 0;
+  for (double r = 1; r > 1e-6; r /= 2) {
+    if (invariant(r)) {
+      rho = r;
+      break;
+    }
+  }
+  if (rho == 0) return;
+  double high = 2 * rho;
+  for (int round = 0; round < 6; ++round) {
+    double middle = (rho + high) / 2;
+    (invariant(middle) ? rho : high) = middle;
+  }
+  // The disc |v + rho| < rho back in the plane: centre z* - rho / a, radius
+  // rho / |a|; the hole of radius 2 / (kPetalReach |a|) around z*.
+  Complex centre = z - rho / a;
+  attractor_re_ = centre.real();
+  attractor_im_ = centre.imag();
+  attractor_radius2_ = (rho / size) * (rho / size);
+  hole_re_ = z.real();
+  hole_im_ = z.imag();
+  double hole = 2 / (kPetalReach * size);
+  hole_radius2_ = hole * hole;
 }
 
 CompletePicture::CompletePicture(const PixelGrid& cells)
@@ -208,7 +293,11 @@ uint8_t CompletePicture::Classify(double x, double y) const {
     // looked for at every step.
     double ax = x - attractor_re_;
     double ay = y - attractor_im_;
-    if (ax * ax + ay * ay < attractor_radius2_) break;
+    if (ax * ax + ay * ay < attractor_radius2_) {
+      double hx = x - hole_re_;
+      double hy = y - hole_im_;
+      if (hx * hx + hy * hy >= hole_radius2_) break;
+    }
     // The tests on the derivative are made every fourth step: a few steps more
     // cost less than the tests at every one.
     if ((n & 3) == 0) {

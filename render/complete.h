@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,6 +70,9 @@ class CompletePicture {
   void SeedAt(double u, double v);
   // A disc that only bounded orbits enter, if c has an attracting cycle.
   void FindAttractor();
+  // A petal that only bounded orbits enter, for a cycle of multiplier 1 with
+  // point z and period period.
+  void FindPetal(std::complex<double> z, std::complex<double> c, int period);
 
   PixelGrid cells_;
   // A distance estimate below this puts the set in the cell.
@@ -80,6 +84,11 @@ class CompletePicture {
   double attractor_re_ = 0;
   double attractor_im_ = 0;
   double attractor_radius2_ = -1;
+  // Orbits that enter that disc within this one of a parabolic cycle's point
+  // are left to run (radius^2 0 when there is none).
+  double hole_re_ = 0;
+  double hole_im_ = 0;
+  double hole_radius2_ = 0;
   std::size_t tiles_across_;
   std::vector<std::unique_ptr<Tile>> tiles_;
   std::vector<std::pair<int, int>> queue_;
