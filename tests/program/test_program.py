@@ -84,7 +84,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_draws_the_given_c_and_a_key_ends_it(self):
         process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 0.25")
+        window = self.x.find_window("cgajulia: c = 0.25", process)
         self.assertEqual(self.x.title(window), "cgajulia: c = 0.25 + 0.5i")
         time.sleep(1.0)
         self.assertIsNone(process.poll(), "the program must wait for a key")
@@ -96,7 +96,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_final_wait_uses_no_processor(self):
         process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 0.25")
+        window = self.x.find_window("cgajulia: c = 0.25", process)
 
         def cpu_s():
             total = 0
@@ -123,7 +123,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_modifier_keys_alone_are_not_keys(self):
         process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 1")
+        window = self.x.find_window("cgajulia: c = 1", process)
         time.sleep(0.5)
         for key in ("Shift_L", "Control_L", "Alt_L", "Shift_R"):
             self.x.press(window, key)
@@ -134,7 +134,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_a_resized_window_keeps_the_picture_at_4_3_letterboxed(self):
         process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 1")
+        window = self.x.find_window("cgajulia: c = 1", process)
         time.sleep(0.5)
         self.x.run("xdotool", "windowsize", "--sync", window, "900", "300")
         time.sleep(0.5)
@@ -150,7 +150,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_extended_key_at_the_final_wait_ends_the_program(self):
         process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 1")
+        window = self.x.find_window("cgajulia: c = 1", process)
         time.sleep(0.5)
         self.x.press(window, "Up")
         self.assertEqual(self.finish(process), (0, "", ""))
@@ -159,7 +159,7 @@ class InTheWindow(unittest.TestCase):
         seen = set()
         for _ in range(3):
             process = self.start(SDL_AUDIODRIVER="dummy")
-            window = self.x.find_window("cgajulia: c = ")
+            window = self.x.find_window("cgajulia: c = ", process)
             time.sleep(1.0)
             title = self.x.title(window)
             match = re.fullmatch(r"cgajulia: c = (\S+) ([+-]) (\S+)i", title)
@@ -178,7 +178,7 @@ class InTheWindow(unittest.TestCase):
         for how in ("close at once", "close while waiting", "SIGINT", "SIGTERM", "SIGHUP"):
             with self.subTest(how=how):
                 process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
-                window = self.x.find_window("cgajulia")
+                window = self.x.find_window("cgajulia", process)
                 if how != "close at once":
                     time.sleep(0.5)
                 if how.startswith("close"):
@@ -191,7 +191,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_the_x_server_going_away_ends_the_program(self):
         process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
-        self.x.find_window("cgajulia")
+        self.x.find_window("cgajulia", process)
         time.sleep(0.5)
         self.x.close()
         self.x = XServer()  # for tearDown
@@ -204,7 +204,7 @@ class InTheWindow(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             raw = os.path.join(folder, "tone.raw")
             process = self.start("0.25", "0.5", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw)
-            window = self.x.find_window("cgajulia: c = 0.25")
+            window = self.x.find_window("cgajulia: c = 0.25", process)
             time.sleep(1.5)
             self.x.press(window, "space")
             self.assertEqual(self.finish(process)[0], 0)

@@ -9,8 +9,11 @@ class XServer:
     def __init__(self, size="1280x1024x24"):
         read_end, write_end = os.pipe()
         # -displayfd makes the server choose a free display number and tell it.
+        # -noreset: by default the server resets when its last client leaves,
+        # and a client connecting during the reset is dropped.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", size,
+             "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -30,15 +33,25 @@ class XServer:
         return subprocess.run(list(args), env=self.env(), check=check, capture_output=True,
                               text=True, timeout=30)
 
-    def find_window(self, name, timeout_s=10):
-        """The id of the first window whose title matches name."""
+    def find_window(self, name, process=None, timeout_s=20):
+        """The id of the first window whose title matches name. When it does not
+        appear, the error says what the program that should have opened it wrote
+        on standard error."""
         deadline = time.monotonic() + timeout_s
         while time.monotonic() < deadline:
             found = self.run("xdotool", "search", "--name", name, check=False).stdout.split()
             if found:
                 return found[0]
+            if process is not None and process.poll() is not None:
+                break
             time.sleep(0.05)
-        raise AssertionError(f"no window named {name!r}")
+        message = f"no window named {name!r}"
+        if process is not None:
+            if process.poll() is None:
+                process.kill()
+            _, err = process.communicate(timeout=10)
+            message += f"; the program ended with {process.returncode}, standard error: {err!r}"
+        raise AssertionError(message)
 
     def title(self, window):
         return self.run("xdotool", "getwindowname", window).stdout.strip()
