@@ -13,6 +13,7 @@
 #include "control/draw_state.h"
 #include "control/main_sequence.h"
 #include "julia/tracer.h"
+#include "platform/random.h"
 #include "platform/testing.h"
 #include "tests/support/memory_drawing.h"
 
@@ -60,21 +61,8 @@ struct Reference {
   uint64_t* bits;
   std::vector<uint64_t> touched;  // the words to clear before the next run
   double cr, ci, scale_x, scale_y;
-  uint64_t rng[4];
+  Xoshiro256 rng;  // the program's own generator, inline here
   long calls;
-
-  uint64_t Next() {
-    auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
-    uint64_t result = rotl(rng[1] * 5, 7) * 9;
-    uint64_t t = rng[1] << 17;
-    rng[2] ^= rng[0];
-    rng[3] ^= rng[1];
-    rng[1] ^= rng[2];
-    rng[0] ^= rng[3];
-    rng[2] ^= t;
-    rng[3] = rotl(rng[3], 45);
-    return result;
-  }
 
   __attribute__((noinline)) void Trace(double u, double v, int depth) {
     ++calls;
@@ -96,7 +84,7 @@ struct Reference {
     long double wi = static_cast<long double>(v) + ci;
     long double m = std::sqrt(wr * wr + wi * wi);
     long double r = std::sqrt((m + wr) / 2);
-    bool flip = (Next() & 1) == 0;
+    bool flip = (rng.Next() & 1) == 0;
     if (flip) r = -r;
     long double s;
     if (r != 0) {
@@ -120,7 +108,7 @@ void BM_Reference(benchmark::State& state, Parameter c) {
                       c.im,
                       Draw.ScaleX,
                       Draw.ScaleY,
-                      {1, 2, 3, 4},
+                      Xoshiro256(1),
                       0};
   for (auto _ : state) {
     state.PauseTiming();

@@ -11,4 +11,4 @@ struct DrawState {
   bool Aborted = false;  // a key was seen during drawing
 };
 
-extern DrawState Draw;
+inline DrawState Draw;  // the one instance

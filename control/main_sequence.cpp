@@ -8,8 +8,6 @@
 #include "julia/parameter_search.h"
 #include "julia/tracer.h"
 
-DrawState Draw;
-
 namespace {
 
 constexpr int16_t kCgaDriver = 1;

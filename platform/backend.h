@@ -1,48 +1,18 @@
-// What a display backend provides: it shows the screen that the platform owns
-// and turns its native input into the program's key characters. One backend is
-// open at a time, between InitGraph and CloseDisplay.
+// What a display backend and a speaker backend provide. A display shows the
+// screen that the platform owns and turns its native input into the program's
+// key characters; one is open at a time, between InitGraph and CloseDisplay.
+// A speaker plays the completion tone, from ToneOn to ToneOff.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/screen.h"
-
-// The key characters waiting to be read, oldest first.
-class KeyQueue {
- public:
-  bool Empty() const { return count_ == 0; }
-  // Adds one key of one or two characters; a key that does not fit whole is dropped.
-  void Push(int first, int second = -1) {
-    int needed = second < 0 ? 1 : 2;
-    if (count_ + needed > kCapacity) return;
-    Put(first);
-    if (second >= 0) Put(second);
-  }
-  int Pop() {
-    int ch = chars_[head_];
-    head_ = (head_ + 1) % kCapacity;
-    --count_;
-    return ch;
-  }
-  void Clear() { head_ = count_ = 0; }
-
- private:
-  static constexpr int kCapacity = 64;
-  void Put(int ch) {
-    chars_[(head_ + count_) % kCapacity] = ch;
-    ++count_;
-  }
-  int chars_[kCapacity] = {};
-  int head_ = 0;
-  int count_ = 0;
-};
 
 class Backend {
  public:
   virtual ~Backend() = default;
-  // KeyWaiting calls between two looks at the clock; 1 asks Poll on every call.
-  virtual int PollStride() const { return 64; }
   // Takes what the user did since the last call, without waiting, and shows the
   // screen when a frame is due.
   virtual void Poll(KeyQueue& keys) = 0;
@@ -54,7 +24,21 @@ class Backend {
   virtual void Bell() {}
 };
 
-// Each gives an open backend over screen, or null and the reason in why_not.
-std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not);
-std::unique_ptr<Backend> OpenTerminalBackend(const Screen& screen, std::string& why_not);
-std::unique_ptr<Backend> OpenMemoryBackend(const Screen& screen);
+class Speaker {
+ public:
+  virtual ~Speaker() = default;  // closes the device; what it still held is lost
+  // Queues duration_ms more of the tone, continuing the wave where it stopped.
+  virtual void Play(int duration_ms) = 0;
+  // Returns once everything queued has been heard.
+  virtual void Drain() = 0;
+};
+
+// Each gives an open backend, or null and the reason in why_not. The window's
+// `tried` tells whether a window system was there to ask at all, so that a
+// failure worth reporting can be told from a machine that has none.
+std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not, bool& tried);
+// `note`, when not empty, is shown on the status line: why there is no window.
+std::unique_ptr<Backend> OpenTerminalBackend(const Screen& screen, const std::string& note,
+                                             std::string& why_not);
+std::unique_ptr<Backend> OpenMemoryBackend();
+std::unique_ptr<Speaker> OpenAudioSpeaker(int freq_hz, std::string& why_not);

@@ -1,19 +1,13 @@
-// The platform services over one screen and one display backend.
+// The display, keyboard and speaker services over one screen, one display
+// backend and, while the tone sounds, one speaker.
 #include "platform/platform.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
-#include "platform/backend.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
-#include "platform/testing.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -32,60 +26,26 @@ constexpr uint16_t kMaxColour = 1;
 
 constexpr auto kLookInterval = std::chrono::milliseconds(1);
 
-using Clock = std::chrono::steady_clock;
+// The display, asked at most once a millisecond; between looks KeyWaiting
+// answers from the queue.
+bool LookForKeys() {
+  platform.calls_before_look = platform.poll_stride;
+  if (platform.poll_stride > 1) {
+    auto now = std::chrono::steady_clock::now();
+    if (now - platform.last_look < kLookInterval) return false;
+    platform.last_look = now;
+  }
+  if (platform.scripted_keys) platform.scripted_keys(platform.keys);
+  if (platform.backend) platform.backend->Poll(platform.keys);
+  return !platform.keys.Empty();
+}
 
-struct Platform {
-  bool registered[kDriverImageCount] = {};
-  bool memory_display_wanted = false;
-  Screen screen;
-  std::unique_ptr<Backend> backend;
-  KeyQueue keys;
-  long key_waiting_calls = 0;
-  int calls_before_look = 1;
-  Clock::time_point last_look{};
-  bool tone_on = false;
-  bool tone_audible = false;
-  int argc = 0;
-  char** argv = nullptr;
-  uint64_t random_state[4] = {1, 2, 3, 4};
-};
+}  // namespace
 
 // Never destroyed: when something outside the program ends the process (Xlib
 // does when the X server goes away), destructors must not call back into a
 // display that is already gone. The terminal view restores itself at exit.
-Platform& platform = *new Platform;
-
-// The keyboard, asked at most once a millisecond; between looks KeyWaiting
-// answers from the queue.
-bool LookForKeys() {
-  if (!platform.backend) return false;
-  int stride = platform.backend->PollStride();
-  platform.calls_before_look = stride;
-  if (stride > 1) {
-    Clock::time_point now = Clock::now();
-    if (now - platform.last_look < kLookInterval) return false;
-    platform.last_look = now;
-  }
-  platform.backend->Poll(platform.keys);
-  return !platform.keys.Empty();
-}
-
-// xoshiro256**, seeded through splitmix64.
-uint64_t NextRandom() {
-  uint64_t* s = platform.random_state;
-  auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
-  uint64_t result = rotl(s[1] * 5, 7) * 9;
-  uint64_t t = s[1] << 17;
-  s[2] ^= s[0];
-  s[3] ^= s[1];
-  s[1] ^= s[2];
-  s[0] ^= s[3];
-  s[2] ^= t;
-  s[3] = rotl(s[3], 45);
-  return result;
-}
-
-}  // namespace
+PlatformState& platform = *new PlatformState;
 
 const DriverImage* const kDriverImages[kDriverImageCount] = {
     &kCgaImage, &kEgaVgaImage, &kHerculesImage, &kAttImage, &kPc3270Image};
@@ -102,28 +62,38 @@ int RegisterDriver(const DriverImage& image) {
 
 void InitGraph(int16_t driver, int16_t mode, const char*) {
   if (driver != kCgaDriver || mode != kCgaHighMode || !platform.registered[0]) {
-    std::fprintf(stderr, "cgajulia: graphics mode %d of driver %d is not available\n", mode,
-                 driver);
-    std::exit(1);
+    ExitWithMessage("graphics mode " + std::to_string(mode) + " of driver " +
+                    std::to_string(driver) + " is not available");
   }
   CloseDisplay();
-  platform.screen.Clear();
+  if (!platform.screen) {
+    platform.screen.emplace();
+    if (!platform.screen->Reserved()) {
+      platform.screen.reset();
+      ExitWithMessage("cannot reserve address space for the screen");
+    }
+  }
+  platform.screen->Clear();
   platform.keys.Clear();
   platform.key_waiting_calls = 0;
   platform.calls_before_look = 1;
   if (platform.memory_display_wanted) {
-    platform.backend = OpenMemoryBackend(platform.screen);
+    platform.backend = OpenMemoryBackend();
     return;
   }
-  // The window first; the terminal where no window opens.
+  // The window first; the terminal where no window opens, saying why when a
+  // window system was there and refused.
   std::string no_window;
   std::string no_terminal;
-  platform.backend = OpenWindowBackend(platform.screen, no_window);
-  if (!platform.backend) platform.backend = OpenTerminalBackend(platform.screen, no_terminal);
+  bool window_tried = false;
+  platform.backend = OpenWindowBackend(*platform.screen, no_window, window_tried);
   if (!platform.backend) {
-    std::fprintf(stderr, "cgajulia: cannot draw: no window (%s) and no terminal (%s)\n",
-                 no_window.c_str(), no_terminal.c_str());
-    std::exit(1);
+    std::string note = window_tried ? "no window: " + no_window : "";
+    platform.backend = OpenTerminalBackend(*platform.screen, note, no_terminal);
+  }
+  if (!platform.backend) {
+    ExitWithMessage("cannot draw: no window (" + no_window + ") and no terminal (" + no_terminal +
+                    ")");
   }
 }
 
@@ -140,13 +110,13 @@ uint16_t DisplayMaxColour() {
   return kMaxColour;
 }
 void ClearDisplay() {
-  platform.screen.Clear();
+  platform.screen->Clear();
 }
 uint16_t ReadPixel(PixelPos p) {
-  return platform.screen.IsLit(p) ? kMaxColour : 0;
+  return platform.screen->IsLit(p) ? kMaxColour : 0;
 }
 void PlotPixel(PixelPos p, uint16_t colour) {
-  platform.screen.Set(p, (colour & kMaxColour) != 0);
+  platform.screen->Set(p, (colour & kMaxColour) != 0);
 }
 
 void ShowCaption(const char* text) {
@@ -172,89 +142,18 @@ int ReadKeyChar() {
 
 void ToneOn(int freq_hz) {
   platform.tone_on = true;
-  platform.tone_audible = AudioToneOn(freq_hz);
-  if (!platform.tone_audible && platform.backend) platform.backend->Bell();
+  std::string why_not;
+  platform.speaker = OpenAudioSpeaker(freq_hz, why_not);
+  if (!platform.speaker && platform.backend) platform.backend->Bell();
 }
 
 void Pause(int delay_ms) {
-  if (platform.tone_on && platform.tone_audible) AudioToneFor(delay_ms);
+  if (platform.tone_on && platform.speaker) platform.speaker->Play(delay_ms);
   std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
 }
 
 void ToneOff() {
-  if (platform.tone_audible) AudioToneOff();
+  if (platform.speaker) platform.speaker->Drain();
+  platform.speaker.reset();
   platform.tone_on = false;
-  platform.tone_audible = false;
-}
-
-void SeedFromClock() {
-  uint64_t seed =
-      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-  for (uint64_t& word : platform.random_state) {
-    seed += 0x9e3779b97f4a7c15u;
-    uint64_t z = seed;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    word = z ^ (z >> 31);
-  }
-}
-
-double RandomUnit() {
-  return static_cast<double>(NextRandom() >> 11) * 0x1.0p-53;
-}
-
-int RandomBelow(int n) {
-  if (n <= 1) return 0;
-  // Rejecting the few values below 2^64 mod n leaves a whole number of copies
-  // of 0 .. n-1, so none is favoured.
-  uint64_t bound = static_cast<uint64_t>(n);
-  // The tracer's coin: a power of two needs no rejection and no division.
-  if ((bound & (bound - 1)) == 0) return static_cast<int>(NextRandom() & (bound - 1));
-  uint64_t threshold = (0 - bound) % bound;
-  uint64_t x;
-  do {
-    x = NextRandom();
-  } while (x < threshold);
-  return static_cast<int>(x % bound);
-}
-
-void TakeCommandLine(int argc, char** argv) {
-  platform.argc = argc;
-  platform.argv = argv;
-  // A reader that has gone away must not end the program with a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-int ArgumentCount() {
-  return platform.argc > 0 ? platform.argc - 1 : 0;
-}
-
-const char* ArgumentText(int i) {
-  return i >= 1 && i < platform.argc ? platform.argv[i] : "";
-}
-
-void WriteNumberLine(long n) {
-  // A reader that has gone or a closed output loses the number; say so, where
-  // the user can still see it, rather than pass over it in silence.
-  if (std::printf("%ld\n", n) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "cgajulia: cannot write the position %ld: %s\n", n, std::strerror(errno));
-    std::clearerr(stdout);
-  }
-}
-
-void ExitProgram(int status) {
-  CloseDisplay();
-  std::exit(status);
-}
-
-// --- For tests and benchmarks -------------------------------------------------
-
-void UseMemoryDisplay() {
-  platform.memory_display_wanted = true;
-}
-long KeyWaitingCalls() {
-  return platform.key_waiting_calls;
-}
-const Screen& DisplayScreen() {
-  return platform.screen;
 }

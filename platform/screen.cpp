@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,16 +15,11 @@ constexpr std::size_t kPlaneBytes = std::size_t{1} << 29;  // 2^32 marks
 Screen::Screen() {
   void* plane = mmap(nullptr, kPlaneBytes, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (plane == MAP_FAILED) {
-    std::fprintf(stderr, "cgajulia: cannot reserve address space for the screen: %s\n",
-                 std::strerror(errno));
-    std::exit(1);
-  }
-  plane_ = static_cast<uint64_t*>(plane);
+  plane_ = plane == MAP_FAILED ? nullptr : static_cast<uint64_t*>(plane);
 }
 
 Screen::~Screen() {
-  munmap(plane_, kPlaneBytes);
+  if (plane_) munmap(plane_, kPlaneBytes);
 }
 
 void Screen::Clear() {

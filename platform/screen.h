@@ -15,12 +15,13 @@ class Screen {
   static constexpr int kHeight = 200;
   static constexpr int kWords = kWidth / 64;  // 64-bit words in a row
 
-  // Ends the program with a message if the address space cannot be had.
+  // Reserves the address space of the whole plane; Reserved() tells whether it could.
   Screen();
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
+  bool Reserved() const { return plane_ != nullptr; }
   void Clear();  // every mark off, on and off the screen
 
   bool IsLit(PixelPos p) const { return (plane_[WordIndex(p)] >> (p.X & 63)) & 1u; }

@@ -1,5 +1,5 @@
-// For tests and benchmarks: the in-memory display, which shows nothing and
-// takes keys from a script.
+// For tests and benchmarks: the in-memory display, which shows nothing, and a
+// key pressed at a chosen moment. Seeding the generator is in random.h.
 #pragma once
 
 #include "platform/screen.h"
@@ -13,5 +13,5 @@ void PressKeyAtPoll(long call);
 long KeyWaitingCalls();
 // The number of lit positions when the scripted key was first seen; -1 before.
 long LitCountAtKey();
-// The screen the display shows.
+// The screen the display shows; valid from the first InitGraph on.
 const Screen& DisplayScreen();

@@ -4,12 +4,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backends/picture.h"
+#include "platform/backends/sdl_keys.h"
 
 namespace {
 
@@ -18,98 +22,10 @@ constexpr int kBaseHeight = 480;
 constexpr int kDefaultRefreshHz = 60;
 constexpr int kCloseKey = 27;  // the close button counts as Escape
 
-// The program's code for a key outside ASCII: the PC's scan code where it has one.
-int ExtendedCode(SDL_Scancode code) {
-  switch (code) {
-    case SDL_SCANCODE_F1:
-      return 59;
-    case SDL_SCANCODE_F2:
-      return 60;
-    case SDL_SCANCODE_F3:
-      return 61;
-    case SDL_SCANCODE_F4:
-      return 62;
-    case SDL_SCANCODE_F5:
-      return 63;
-    case SDL_SCANCODE_F6:
-      return 64;
-    case SDL_SCANCODE_F7:
-      return 65;
-    case SDL_SCANCODE_F8:
-      return 66;
-    case SDL_SCANCODE_F9:
-      return 67;
-    case SDL_SCANCODE_F10:
-      return 68;
-    case SDL_SCANCODE_F11:
-      return 133;
-    case SDL_SCANCODE_F12:
-      return 134;
-    case SDL_SCANCODE_HOME:
-      return 71;
-    case SDL_SCANCODE_UP:
-      return 72;
-    case SDL_SCANCODE_PAGEUP:
-      return 73;
-    case SDL_SCANCODE_LEFT:
-      return 75;
-    case SDL_SCANCODE_RIGHT:
-      return 77;
-    case SDL_SCANCODE_END:
-      return 79;
-    case SDL_SCANCODE_DOWN:
-      return 80;
-    case SDL_SCANCODE_PAGEDOWN:
-      return 81;
-    case SDL_SCANCODE_INSERT:
-      return 82;
-    case SDL_SCANCODE_DELETE:
-      return 83;
-    default:
-      return static_cast<int>(code) & 0xFF;
-  }
-}
-
-bool IsModifierAlone(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_MODE:
-    case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void PushKey(const SDL_Keysym& key, KeyQueue& keys) {
-  if (IsModifierAlone(key.sym)) return;
-  if (key.sym > 0 && key.sym < 128 && key.sym != SDLK_DELETE) {
-    int ch = key.sym;
-    bool letter = ch >= 'a' && ch <= 'z';
-    if (letter && (key.mod & KMOD_CTRL)) {
-      ch = ch - 'a' + 1;
-    } else if (letter && (key.mod & (KMOD_SHIFT | KMOD_CAPS))) {
-      ch = ch - 'a' + 'A';
-    }
-    keys.Push(ch);
-    return;
-  }
-  keys.Push(0, ExtendedCode(key.scancode));
-}
-
 class WindowBackend : public Backend {
  public:
   WindowBackend(const Screen& screen, SDL_Window* window, int refresh_hz)
-      : screen_(screen), window_(window), frame_ms_(1000 / refresh_hz) {
+      : screen_(screen), window_(window), pacer_(std::chrono::milliseconds(1000 / refresh_hz)) {
     Present();
   }
 
@@ -123,20 +39,17 @@ class WindowBackend : public Backend {
   void Poll(KeyQueue& keys) override {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event, keys);
-    if ((must_redraw_ || screen_.Version() != shown_version_) &&
-        SDL_GetTicks64() - last_present_ms_ >= static_cast<Uint64>(frame_ms_)) {
-      Present();
-    }
+    if (pacer_.Due(screen_.Version(), FramePacer::Clock::now())) Present();
   }
 
   void WaitForKey(KeyQueue& keys) override {
-    if (must_redraw_ || screen_.Version() != shown_version_) Present();
+    if (pacer_.Stale(screen_.Version())) Present();
     while (keys.Empty()) {
       SDL_Event event;
       if (!SDL_WaitEvent(&event)) return;
       Handle(event, keys);
       while (SDL_PollEvent(&event)) Handle(event, keys);
-      if (must_redraw_) Present();
+      if (pacer_.Stale(screen_.Version())) Present();
     }
   }
 
@@ -149,7 +62,7 @@ class WindowBackend : public Backend {
   void Handle(const SDL_Event& event, KeyQueue& keys) {
     switch (event.type) {
       case SDL_KEYDOWN:
-        PushKey(event.key.keysym, keys);
+        TranslateSdlKey(event.key.keysym, keys);
         break;
       case SDL_QUIT:
         keys.Push(kCloseKey);
@@ -157,7 +70,7 @@ class WindowBackend : public Backend {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          must_redraw_ = true;
+          pacer_.Invalidate();
         }
         break;
       default:
@@ -166,66 +79,44 @@ class WindowBackend : public Backend {
   }
 
   void Present() {
-    must_redraw_ = false;
-    last_present_ms_ = SDL_GetTicks64();
-    shown_version_ = screen_.Version();
+    pacer_.Shown(screen_.Version(), FramePacer::Clock::now());
     // The surface is replaced when the window changes size, so ask each time.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    int width = surface->w;
-    int height = surface->h;
-    int picture_width = width;
-    int picture_height = width * 3 / 4;
-    if (picture_height > height) {
-      picture_height = height;
-      picture_width = height * 4 / 3;
-    }
-    int left = (width - picture_width) / 2;
-    int top = (height - picture_height) / 2;
+    PictureRect place = FitPicture(surface->w, surface->h);
     Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
     Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
     SDL_FillRect(surface, nullptr, black);
-    if (picture_width > 0 && picture_height > 0) {
-      if (columns_.size() != static_cast<std::size_t>(picture_width)) {
-        columns_ = Spans(picture_width, Screen::kWidth);
+    if (place.width > 0 && place.height > 0) {
+      if (!picture_ || picture_->Width() != place.width || picture_->Height() != place.height) {
+        picture_.emplace(place.width, place.height);
+        lit_.resize(static_cast<std::size_t>(place.width));
       }
       if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-      DrawPicture(surface, left, top, picture_height, black, white);
+      DrawPicture(surface, place, black, white);
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     }
     SDL_UpdateWindowSurface(window_);
   }
 
-  void DrawPicture(SDL_Surface* surface, int left, int top, int picture_height, Uint32 black,
-                   Uint32 white) {
-    std::vector<Span> rows = Spans(picture_height, Screen::kHeight);
+  void DrawPicture(SDL_Surface* surface, const PictureRect& place, Uint32 black, Uint32 white) {
     bool direct = surface->format->BytesPerPixel == 4;
     Uint8* pixels = static_cast<Uint8*>(surface->pixels);
-    uint64_t line[Screen::kWords];
-    for (int y = 0; y < picture_height; ++y) {
-      Span row = rows[static_cast<std::size_t>(y)];
-      Uint8* target = pixels + static_cast<std::ptrdiff_t>(top + y) * surface->pitch;
-      if (direct && y > 0 && row.first == rows[static_cast<std::size_t>(y - 1)].first &&
-          row.last == rows[static_cast<std::size_t>(y - 1)].last) {
-        std::copy_n(target - surface->pitch + left * 4, columns_.size() * 4, target + left * 4);
+    for (int y = 0; y < place.height; ++y) {
+      Uint8* target = pixels + static_cast<std::ptrdiff_t>(place.top + y) * surface->pitch;
+      if (direct && picture_->RepeatsRowAbove(y)) {
+        std::copy_n(target - surface->pitch + place.left * 4, place.width * 4,
+                    target + place.left * 4);
         continue;
       }
-      // A lit pixel anywhere under a window pixel lights it, so none is lost
-      // when the window is smaller than the screen.
-      for (int w = 0; w < Screen::kWords; ++w) {
-        line[w] = 0;
-        for (int sy = row.first; sy < row.last; ++sy) line[w] |= screen_.RowWord(sy, w);
-      }
-      for (std::size_t x = 0; x < columns_.size(); ++x) {
-        bool lit = false;
-        for (int sx = columns_[x].first; sx < columns_[x].last && !lit; ++sx) {
-          lit = (line[sx / 64] >> (sx % 64)) & 1u;
-        }
-        int column = left + static_cast<int>(x);
+      picture_->Row(screen_, y, lit_.data());
+      for (int x = 0; x < place.width; ++x) {
+        bool lit = lit_[static_cast<std::size_t>(x)] != 0;
+        int column = place.left + x;
         if (direct) {
           reinterpret_cast<Uint32*>(target)[column] = lit ? white : black;
         } else if (lit) {
-          SDL_Rect dot{column, top + y, 1, 1};
+          SDL_Rect dot{column, place.top + y, 1, 1};
           SDL_FillRect(surface, &dot, white);
         }
       }
@@ -234,11 +125,9 @@ class WindowBackend : public Backend {
 
   const Screen& screen_;
   SDL_Window* window_;
-  int frame_ms_;
-  bool must_redraw_ = false;
-  Uint64 last_present_ms_ = 0;
-  uint64_t shown_version_ = 0;
-  std::vector<Span> columns_;
+  FramePacer pacer_;
+  std::optional<ScaledPicture> picture_;
+  std::vector<uint8_t> lit_;
 };
 
 // SDL turns SIGINT and SIGTERM into a quit event, which the program takes as
@@ -249,7 +138,9 @@ void OnHangUp(int) {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not) {
+std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not,
+                                           bool& tried) {
+  tried = true;
   // Only a window system gives a window: SDL would otherwise take over the
   // machine's own monitor (KMS/DRM) even for a user logged in from elsewhere,
   // where the terminal view is what is wanted. Asking for a window system that
@@ -261,6 +152,7 @@ std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& wh
     if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
     if (drivers.empty()) {
       why_not = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      tried = false;
       return nullptr;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/draw_state.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
@@ -49,11 +50,12 @@ TEST_F(MainSequence, DrawsGivenCAndEndsOnTheKeyThatStoppedTheDrawing) {
   EXPECT_EQ(Run(), 0);
   // The key is already waiting, so the tracer's first call lights the centre and
   // stops; the same key then ends the final wait.
-  EXPECT_EQ(
-      fake.calls,
-      Join(kStart, {"ArgumentText(1)", "ArgumentText(2)", "ShowCaption", "ClearDisplay",
-                    "KeyWaiting", "DisplayMaxY", "PlotPixel(319,99)", "ToneOn", "Pause", "ToneOff",
-                    "ReadKeyChar", "KeyWaiting", "CloseDisplay", "ExitProgram(0)"}));
+  EXPECT_EQ(fake.calls,
+            Join(kStart,
+                 {"ArgumentText(1)", "ArgumentText(2)", "ShowCaption", "ClearDisplay", "KeyWaiting",
+                  "DisplayMaxX", "DisplayMaxY", "ReadPixel(319,99)", "DisplayMaxColour",
+                  "DisplayMaxColour", "PlotPixel(319,99)", "RandomBelow(2)", "ToneOn", "Pause",
+                  "ToneOff", "ReadKeyChar", "KeyWaiting", "CloseDisplay", "ExitProgram(0)"}));
   EXPECT_EQ(Draw.ParamRe, 0.25);
   EXPECT_EQ(Draw.ParamIm, 0.5);
   EXPECT_EQ(fake.caption, "c = 0.25 + 0.5i");
@@ -131,6 +133,15 @@ TEST_P(OtherArgumentCounts, ChooseCAndReadNoArgument) {
   EXPECT_GE(fake.random_units_given.size(), 4u);  // a bounded and a failing sample at least
   EXPECT_EQ(fake.CallsNamed({"ShowCaption", "ClearDisplay"}),
             (Calls{"ShowCaption", "ClearDisplay"}));
+  // The search draws all its numbers before the screen is cleared, the tracer
+  // only its coins after.
+  Calls order = fake.CallsNamed({"RandomUnit", "RandomBelow", "ClearDisplay"});
+  auto clear = std::find(order.begin(), order.end(), "ClearDisplay");
+  ASSERT_NE(clear, order.end());
+  EXPECT_EQ(std::count(order.begin(), clear, "RandomUnit"), std::distance(order.begin(), clear));
+  EXPECT_EQ(std::count(clear + 1, order.end(), "RandomBelow(2)"),
+            std::distance(clear + 1, order.end()));
+  EXPECT_GT(std::distance(clear + 1, order.end()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OtherArgumentCounts,

@@ -7,7 +7,7 @@
 
 #include "control/draw_state.h"
 #include "julia/bounded.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

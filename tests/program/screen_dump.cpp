@@ -1,17 +1,49 @@
-// Draws the Julia set of the c given as two arguments on the in-memory display
-// and prints the 640x200 screen as 200 lines of 0 and 1. For the process tests,
-// which compare it with what the program shows.
+// Draws the Julia set of c on the in-memory display and prints the 640x200
+// screen as 200 lines of 0 and 1, or with --braille COLUMNS ROWS as the
+// terminal view's braille cells for a terminal of that size. --seed N seeds
+// the generator as the program's clock would. For the process tests, which
+// compare it with what the program shows.
+//
+// Usage: screen_dump [--seed N] [--braille COLUMNS ROWS] RE IM
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/backends/picture.h"
+#include "platform/random.h"
 #include "platform/testing.h"
 #include "tests/support/memory_drawing.h"
 #include "tests/support/read_c.h"
 
 int main(int argc, char** argv) {
+  OpenMemoryDrawing();
+  int columns = 0;
+  int rows = 0;
+  std::vector<char*> c = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      SeedRandom(std::strtoull(argv[++i], nullptr, 10));
+    } else if (std::strcmp(argv[i], "--braille") == 0 && i + 2 < argc) {
+      columns = std::atoi(argv[++i]);
+      rows = std::atoi(argv[++i]);
+    } else {
+      c.push_back(argv[i]);
+    }
+  }
   double re, im;
-  if (!ReadC(argc, argv, re, im)) return 2;
+  if (!ReadC(static_cast<int>(c.size()), c.data(), re, im)) return 2;
   DrawOnMemory(re, im);
   const Screen& screen = DisplayScreen();
+  if (columns > 0) {
+    BrailleLayout layout = FitBraille(columns, rows);
+    for (const std::string& line : BrailleRows(screen, layout)) {
+      std::printf("%s%s\n", std::string(static_cast<std::size_t>(layout.left), ' ').c_str(),
+                  line.c_str());
+    }
+    return 0;
+  }
   for (int16_t y = 0; y < Screen::kHeight; ++y) {
     for (int16_t x = 0; x < Screen::kWidth; ++x) std::putchar(screen.IsLit({x, y}) ? '1' : '0');
     std::putchar('\n');

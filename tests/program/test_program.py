@@ -5,11 +5,13 @@ import re
 import select
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
-from xserver import XServer, count_lit
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xserver import XServer, count_lit  # noqa: E402
 
 PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")

@@ -10,12 +10,15 @@ import subprocess
 import termios
 import time
 import unittest
+import sys
 import uuid
 
-from xserver import FakeDisplay
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xserver import FakeDisplay  # noqa: E402
 
 PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
 SCREEN_DUMP = os.environ.get("SCREEN_DUMP", "../../build/debug/tests/screen_dump")
+FIXED_CLOCK = os.environ.get("FIXED_CLOCK", "../../build/debug/tests/libfixed_clock.so")
 ENTER = b"\x1b[?1049h"
 LEAVE = b"\x1b[?1049l"
 HINT = b"press a key to end"
@@ -105,60 +108,21 @@ def last_frame(output, rows):
     return output[start:end].decode("utf-8", "replace")
 
 
-def dot_set(lines):
-    """The (x, y) of every lit braille dot in lines of text."""
-    weights = [[0x01, 0x08], [0x02, 0x10], [0x04, 0x20], [0x40, 0x80]]
-    dots = set()
-    for cy, line in enumerate(lines):
-        for cx, ch in enumerate(line):
-            code = ord(ch) - 0x2800
-            if 0 < code <= 0xFF:
-                dots.update((2 * cx + i, 4 * cy + j) for j in range(4) for i in range(2)
-                            if code & weights[j][i])
-    return dots
-
-
-def expected_cells(bits, columns, rows):
-    """The braille cells of a 640x200 screen scaled to a terminal, at 4:3, a dot lit
-    when any pixel under it is lit."""
-    dots_wide = min(2 * columns, 4 * (rows - 1) * 4 // 3)
-    dots_high = dots_wide * 3 // 4
-
-    def spans(count, source):
-        return [(i * source // count, max(i * source // count + 1, (i + 1) * source // count))
-                for i in range(count)]
-
-    xs, ys = spans(dots_wide, 640), spans(dots_high, 200)
-    lit_rows = [[any(bits[y][x] == "1" for y in range(*ys[dy])) for x in range(640)]
-                for dy in range(dots_high)]
-    weights = [[0x01, 0x08], [0x02, 0x10], [0x04, 0x20], [0x40, 0x80]]
-    cells = []
-    for cy in range((dots_high + 3) // 4):
-        line = ""
-        for cx in range((dots_wide + 1) // 2):
-            code = 0
-            for j in range(4):
-                for i in range(2):
-                    dx, dy = 2 * cx + i, 4 * cy + j
-                    if dx < dots_wide and dy < dots_high and any(lit_rows[dy][x] for x in range(*xs[dx])):
-                        code |= weights[j][i]
-            line += chr(0x2800 + code) if code else " "
-        cells.append(line)
-    left = (columns - (dots_wide + 1) // 2) // 2
-    return [" " * left + line for line in cells]
-
-
 class Picture(unittest.TestCase):
-    def test_braille_cells_match_a_downscale_of_the_screen(self):
+    def test_braille_cells_are_the_screen_the_program_drew(self):
         columns, rows = 100, 30
+        seed = "1766000000123456789"  # the clock, stopped, seeds the generator
+        # A sanitizer's runtime wants to be first; the clock is preloaded before it.
+        asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        stopped = f"env LD_PRELOAD={FIXED_CLOCK} CGAJULIA_TEST_CLOCK_NS={seed} ASAN_OPTIONS={asan} "
         socket = "cgajulia-" + uuid.uuid4().hex[:8]
         tmux = ["tmux", "-L", socket]
         subprocess.run(tmux + ["-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y",
-                               str(rows), PROGRAM + " 0.25 0.5; sleep 30"],
+                               str(rows), stopped + PROGRAM + " 0.25 0.5; sleep 30"],
                        env=terminal_env(), check=True)
         try:
             subprocess.run(tmux + ["set", "-g", "status", "off"], check=True)
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + 30
             screen = ""
             while "press a key" not in screen and time.monotonic() < deadline:
                 time.sleep(0.1)
@@ -166,22 +130,15 @@ class Picture(unittest.TestCase):
                                         check=True).stdout.decode()
             lines = screen.split("\n")
             self.assertIn("c = 0.25 + 0.5i", lines[rows - 1])
-            dump = subprocess.run([SCREEN_DUMP, "0.25", "0.5"], capture_output=True, text=True,
-                                  check=True).stdout.split()
-            expected = expected_cells(dump, columns, rows)
-            shown = lines[:len(expected)]
-            want, got = dot_set(expected), dot_set(shown)
-            # The coin that orders each point's two preimages differs between runs,
-            # which moves a few stray points; the set itself is the same.
-            self.assertGreater(len(want), 500)
-            overlap = len(want & got) / len(want | got)
-            self.assertGreater(overlap, 0.8, "\n".join(shown))
-            shifted = {(x + 2, y) for x, y in want}
-            self.assertLess(len(shifted & got) / len(shifted | got), 0.5)
+            expected = subprocess.run(
+                [SCREEN_DUMP, "--seed", seed, "--braille", str(columns), str(rows), "0.25", "0.5"],
+                capture_output=True, text=True, check=True).stdout.split("\n")[:-1]
+            self.assertGreater(braille_dots("".join(expected)), 500)
+            shown = [line.rstrip() for line in lines[:len(expected)]]
+            self.assertEqual(shown, [line.rstrip() for line in expected])
             self.assertTrue(all(line.strip() == "" for line in lines[len(expected):rows - 1]))
         finally:
             subprocess.run(tmux + ["kill-server"], check=False)
-
 
     def test_a_resized_terminal_gets_the_picture_at_its_new_size(self):
         shell = Pty([PROGRAM, "0.25", "0.5"], columns=100, rows=30)
@@ -317,6 +274,21 @@ class StopAndContinue(unittest.TestCase):
                     shell.wait()
                 finally:
                     shell.kill_all()
+
+
+class Fallback(unittest.TestCase):
+    def test_status_line_says_why_a_named_display_gave_no_window(self):
+        for display, note in ((None, False), (":31999", True)):  # no server on :31999
+            with self.subTest(display=display):
+                env = terminal_env()
+                if display:
+                    env["DISPLAY"] = display
+                shell = Pty([PROGRAM, "1", "0"], env=env)
+                shell.read_until(HINT)
+                status = shell.output[shell.output.rindex(b"\x1b[30;1H"):]
+                self.assertEqual(b"no window" in status, note, status)
+                shell.type(b" ")
+                self.assertEqual(shell.wait(), 0)
 
 
 class Ending(unittest.TestCase):

@@ -1,4 +1,4 @@
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 #include <stdexcept>
 
@@ -42,6 +42,7 @@ Aspect DisplayAspect() {
   return {4167, 10000};
 }
 int16_t DisplayMaxX() {
+  Log("DisplayMaxX");
   return 639;
 }
 int16_t DisplayMaxY() {
@@ -49,6 +50,7 @@ int16_t DisplayMaxY() {
   return 199;
 }
 uint16_t DisplayMaxColour() {
+  Log("DisplayMaxColour");
   return 1;
 }
 void ClearDisplay() {
@@ -56,6 +58,7 @@ void ClearDisplay() {
   fake.lit.clear();
 }
 uint16_t ReadPixel(PixelPos p) {
+  Log("ReadPixel(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")");
   return fake.lit.count({p.X, p.Y}) ? 1 : 0;
 }
 void PlotPixel(PixelPos p, uint16_t colour) {
@@ -104,9 +107,11 @@ double RandomUnit() {
   static constexpr double kCycle[] = {0.5, 0.5, 0.99, 0.99};
   double u = fake.random_unit ? fake.random_unit() : kCycle[fake.random_units_given.size() % 4];
   fake.random_units_given.push_back(u);
+  Log("RandomUnit");
   return u;
 }
-int RandomBelow(int) {
+int RandomBelow(int n) {
+  Log("RandomBelow(" + std::to_string(n) + ")");
   return 0;
 }
 

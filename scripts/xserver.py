@@ -1,4 +1,5 @@
-"""A private X server (Xvfb) on a free display, and the window helpers the tests use."""
+"""A private X server (Xvfb) on a free display, and the window helpers that the
+process tests and the benchmarks share."""
 
 import os
 import socket
@@ -12,11 +13,11 @@ class XServer:
     def __init__(self, size="1280x1024x24"):
         read_end, write_end = os.pipe()
         # -displayfd makes the server choose a free display number and tell it.
-        # -noreset: by default the server resets when its last client leaves,
-        # and a client connecting during the reset is dropped.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", size,
-             "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+             # Without it the server resets when its last client leaves, and drops
+             # a connection made during the reset.
+             "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:

@@ -1,0 +1,36 @@
+// What the files of platform/ share behind platform.h: the one screen, the open
+// backends, the keys they delivered, and the one way out on a failure. Nothing
+// above platform/ sees this.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+struct PlatformState {
+  bool registered[kDriverImageCount] = {};
+  bool memory_display_wanted = false;
+  std::optional<Screen> screen;  // made by the first InitGraph
+  std::unique_ptr<Backend> backend;
+  std::unique_ptr<Speaker> speaker;  // open from ToneOn to ToneOff, where a device opens
+  bool tone_on = false;
+  KeyQueue keys;
+  long key_waiting_calls = 0;
+  // KeyWaiting calls between two looks at the display, and the count to the next.
+  int poll_stride = 64;
+  int calls_before_look = 1;
+  std::chrono::steady_clock::time_point last_look{};
+  // For tests: asked for keys at every look, before the display.
+  void (*scripted_keys)(KeyQueue& keys) = nullptr;
+};
+
+extern PlatformState& platform;
+
+// Ends the program on a failure it cannot go on from: the display is closed,
+// "cgajulia: " and the message go to standard error as one line, status 1.
+[[noreturn]] void ExitWithMessage(const std::string& message);
