@@ -36,6 +36,9 @@ class Pty:
     def __init__(self, argv, columns=100, rows=30, env=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
+            # As a shell would start it: Python ignores these two for itself.
+            for number in (signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(number, signal.SIG_DFL)
             os.execvpe(argv[0], argv, env or terminal_env())
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.output = b""
@@ -253,14 +256,14 @@ class StopAndContinue(unittest.TestCase):
                 shell = Pty(["bash", "--norc", "--noprofile", "-i"], env=env)
                 try:
                     shell.read_until(b"prompt> ")
-                    shell.type(f"{PROGRAM} 0.25 0.5; echo status=$?\n".encode())
+                    shell.type(f"{PROGRAM} 0.25 0.5\n".encode())
                     shell.read_until(HINT)
                     program = shell.children()
                     self.assertEqual(len(program), 1)
                     stopped_at = len(shell.output)
                     os.kill(program[0], stop)
-                    shell.read_until(b"Stopped")
-                    shell.read_until(b"prompt> ")
+                    shell.read_until(b"Stopped", since=stopped_at)
+                    shell.read_until(b"prompt> ", since=shell.output.index(b"Stopped", stopped_at))
                     if stop == signal.SIGTSTP:
                         # The normal screen and the cursor are back under the prompt.
                         self.assertIn(LEAVE, shell.output[stopped_at:])
@@ -268,7 +271,10 @@ class StopAndContinue(unittest.TestCase):
                     shell.type(b"fg\n")
                     shell.read_until(HINT, since=continued_at)
                     self.assertIn(ENTER, shell.output[continued_at:])
+                    pressed_at = len(shell.output)
                     shell.type(b" ")
+                    shell.read_until(b"prompt> ", since=pressed_at)
+                    shell.type(b"echo status=$?\n")
                     shell.read_until(b"status=0")
                     shell.type(b"exit\n")
                     shell.wait()
