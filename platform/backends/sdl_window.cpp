@@ -32,9 +32,8 @@ constexpr int kOtherWaitMs = 100;  // how long a wait lasts without the X connec
 // Until then (the display may never answer) and on a second one, they end the
 // program as they would have. After the first, if the display shows no sign of
 // life for a second (a server that stopped answering), the program ends by the
-// signal too: a user can always end it. The handlers are the program's, not
-// SDL's, whose only set a flag for an event loop that a hung display never
-// reaches.
+// signal too: a user can always end it. The handlers are the program's: SDL's
+// only set a flag for an event loop that a hung display never reaches.
 constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr unsigned kWatchdogSeconds = 1;
 volatile sig_atomic_t window_shown = 0;
@@ -49,6 +48,7 @@ struct sigaction previous_close_actions[std::size(kCloseSignals)];
 bool close_signal_handled[std::size(kCloseSignals)] = {};
 struct sigaction previous_alarm_action;
 
+// Ends the process by signal_number, as if it had had no handler.
 void EndBy(int signal_number) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -60,6 +60,7 @@ void EndBy(int signal_number) {
   raise(signal_number);
 }
 
+// A close request while the window is up; the end otherwise.
 void OnCloseSignal(int signal_number) {
   int saved_errno = errno;
   if (!window_shown || closing_signal != 0) EndBy(signal_number);
@@ -69,6 +70,7 @@ void OnCloseSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// A second after a close request: the end, unless the display has answered since.
 void OnWatchdog(int) {
   int saved_errno = errno;
   if (closing_signal == 0) EndBy(SIGALRM);  // an alarm of someone else's: its default
@@ -78,6 +80,7 @@ void OnWatchdog(int) {
   errno = saved_errno;
 }
 
+// The handlers above in place, from before the display is asked for a window.
 void HandleCloseSignals() {
   window_shown = 0;
   closing_signal = 0;
@@ -94,6 +97,7 @@ void HandleCloseSignals() {
   sigaction(SIGALRM, &action, &previous_alarm_action);
 }
 
+// What was there before HandleCloseSignals, back.
 void ReleaseCloseSignals() {
   alarm(0);
   for (std::size_t i = 0; i < std::size(kCloseSignals); ++i) {
@@ -112,7 +116,12 @@ class HeldStandardError {
   HeldStandardError() {
     int ends[2];
     saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (saved_ < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (saved_ < 0) return;
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+      close(saved_);
+      saved_ = -1;
+      return;
+    }
     // Writes beyond what the pipe holds fail rather than wait for a reader.
     dup2(ends[1], STDERR_FILENO);
     close(ends[1]);

@@ -91,7 +91,7 @@ void OnEndingSignal(int signal_number) {
   raise(signal_number);
 }
 
-// Stopped (Ctrl-Z in a shell, kill -TSTP): the shell gets its terminal back
+// Stopped (kill -TSTP; Ctrl-Z is a key in the view): the shell gets its terminal back
 // while the program is stopped, and the view comes back when it goes on.
 void OnStop(int) {
   int saved_errno = errno;
