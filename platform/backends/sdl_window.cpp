@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,17 +31,22 @@ constexpr int kOtherWaitMs = 100;  // how long a wait lasts without the X connec
 
 // SIGINT, SIGTERM and SIGHUP count as the close button while the window is up.
 // Until then (the display may never answer) and on a second one, they end the
-// program as they would have. After the first, if the display shows no sign of
-// life for a second (a server that stopped answering), the program ends by the
-// signal too: a user can always end it. The handlers are the program's: SDL's
+// program as they would have. After the first, if the program goes two looks
+// of the watchdog without a round with the display (a server that stopped
+// answering), it ends by the signal too, within a second: a user can always
+// end it. The handlers are the program's: SDL's
 // only set a flag for an event loop that a hung display never reaches.
 constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr unsigned kWatchdogSeconds = 1;
+constexpr long kWatchdogLookNs = 300'000'000;
+constexpr int kQuietLooksToEnd = 2;
 volatile sig_atomic_t window_shown = 0;
 volatile sig_atomic_t closing_signal = 0;
 // Counts the program's rounds with the display; the watchdog sees whether it moves.
 volatile sig_atomic_t display_rounds = 0;
 sig_atomic_t rounds_at_last_look = 0;
+sig_atomic_t quiet_looks = 0;
+timer_t watchdog;
+bool watchdog_made = false;
 void CountRound() {
   display_rounds = display_rounds + 1;
 }
@@ -66,17 +72,25 @@ void OnCloseSignal(int signal_number) {
   if (!window_shown || closing_signal != 0) EndBy(signal_number);
   closing_signal = signal_number;
   rounds_at_last_look = display_rounds;
-  alarm(kWatchdogSeconds);
+  quiet_looks = 0;
+  if (watchdog_made) {
+    itimerspec looks{{0, kWatchdogLookNs}, {0, kWatchdogLookNs}};
+    timer_settime(watchdog, 0, &looks, nullptr);
+  }
   errno = saved_errno;
 }
 
-// A second after a close request: the end, unless the display has answered since.
+// A look after a close request: the end, when the display has not been heard
+// from for two looks.
 void OnWatchdog(int) {
   int saved_errno = errno;
   if (closing_signal == 0) EndBy(SIGALRM);  // an alarm of someone else's: its default
-  if (display_rounds == rounds_at_last_look) EndBy(closing_signal);
-  rounds_at_last_look = display_rounds;
-  alarm(kWatchdogSeconds);
+  if (display_rounds != rounds_at_last_look) {
+    rounds_at_last_look = display_rounds;
+    quiet_looks = 0;
+  } else if (++quiet_looks >= kQuietLooksToEnd) {
+    EndBy(closing_signal);
+  }
   errno = saved_errno;
 }
 
@@ -95,11 +109,16 @@ void HandleCloseSignals() {
   }
   action.sa_handler = OnWatchdog;
   sigaction(SIGALRM, &action, &previous_alarm_action);
+  sigevent looks{};
+  looks.sigev_notify = SIGEV_SIGNAL;
+  looks.sigev_signo = SIGALRM;
+  watchdog_made = timer_create(CLOCK_MONOTONIC, &looks, &watchdog) == 0;
 }
 
 // What was there before HandleCloseSignals, back.
 void ReleaseCloseSignals() {
-  alarm(0);
+  if (watchdog_made) timer_delete(watchdog);
+  watchdog_made = false;
   for (std::size_t i = 0; i < std::size(kCloseSignals); ++i) {
     if (close_signal_handled[i]) sigaction(kCloseSignals[i], &previous_close_actions[i], nullptr);
     close_signal_handled[i] = false;
