@@ -135,8 +135,8 @@ void SetAction(int signal_number, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigfillset(&action.sa_mask);
-  for (int open : {SIGTTOU, SIGTTIN, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-    sigdelset(&action.sa_mask, open);
+  for (int kept_open : {SIGTTOU, SIGTTIN, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    sigdelset(&action.sa_mask, kept_open);
   }
   sigaction(signal_number, &action, nullptr);
 }
