@@ -371,6 +371,7 @@ std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& wh
   }
   // The window opened: what was written is no failure's reason, and goes out as it came.
   if (!written.empty()) std::fputs(written.c_str(), stderr);
+  ReportLostX11Connection();
   SDL_DisplayMode mode;
   int refresh_hz = kDefaultRefreshHz;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {

@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 
+#include <cstdio>
+
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(CGAJULIA_X11)
@@ -12,6 +14,13 @@ Display* X11DisplayOf(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   return info.info.x11.display;
 }
+// Xlib's own report depends on the errno its last read left: one of two texts,
+// over two lines.
+int OnLostConnection(Display* display) {
+  std::fprintf(stderr, "cgajulia: X connection to %s lost (the server went away)\n",
+               DisplayString(display));
+  return 0;
+}
 #else
 void* X11DisplayOf(SDL_Window*) {
   return nullptr;
@@ -19,6 +28,12 @@ void* X11DisplayOf(SDL_Window*) {
 #endif
 
 }  // namespace
+
+void ReportLostX11Connection() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(CGAJULIA_X11)
+  XSetIOErrorHandler(OnLostConnection);
+#endif
+}
 
 bool RingX11Bell(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(CGAJULIA_X11)
