@@ -10,6 +10,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
@@ -17,6 +18,7 @@ from xserver import XServer  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bench")
 PROGRAM = os.path.join(BUILD, "cgajulia")
+RENDER = os.path.join(BUILD, "cgajulia-render")
 TOOL = lambda name: os.path.join(BUILD, "bench", name)  # noqa: E731
 REPEATS = 7
 rows = []
@@ -130,10 +132,67 @@ def memory_and_idle(x):
                f"{mib:.1f} MiB", "-", "-", "< 16 MiB", mib < 16)
 
 
+def render_json(*args):
+    out = subprocess.run([TOOL("render_bench"), *args], check=True, capture_output=True,
+                         text=True, timeout=900).stdout
+    return json.loads(out)
+
+
+def render_screen():
+    """The complete mode beside the tracer on the CGA screen, the same c, in turn."""
+    for re_part, im_part in [("0.25", "0.5"), ("1", "0"), ("0.123", "-0.745"), ("0.4", "0.6"),
+                             ("0.7454", "0.113"), ("-0.25", "0"), ("2", "0"), ("2.5", "0"),
+                             ("0.390541", "0.586788")]:
+        r = render_json("screen", re_part, im_part)
+        ratio = r["complete_s"] / r["tracer_s"]
+        sign = "+" if not im_part.startswith("-") else ""
+        figure(f"complete 640x200 c={re_part}{sign}{im_part}i (ms)",
+               f"{r['complete_s'] * 1e3:.2f}", f"{r['tracer_s'] * 1e3:.2f}", f"{ratio:.1f}x",
+               "<= 10x", ratio <= 10)
+
+
+def render_large():
+    """At 3840x2880: the complete mode beside the same test made at every pixel,
+    and the renderer's peak memory beside the picture's own size."""
+    for re_part, im_part in [("0.123", "-0.745"), ("1", "0")]:
+        ours = render_json("size", "3840", "2880", re_part, im_part)
+        reference = render_json("reference", "3840", "2880", re_part, im_part)
+        speedup = reference["seconds"] / ours["seconds"]
+        sign = "+" if not im_part.startswith("-") else ""
+        figure(f"complete 3840x2880 c={re_part}{sign}{im_part}i (s)", f"{ours['seconds']:.3f}",
+               f"{reference['seconds']:.3f}", f"{speedup:.1f}x", ">= 20x faster", speedup >= 20)
+        with tempfile.TemporaryDirectory() as folder:
+            process = subprocess.Popen([RENDER, re_part, im_part, "-s", "3840x2880", "-q", "-o",
+                                        os.path.join(folder, "big.png")])
+            _, status, usage = os.wait4(process.pid, 0)
+        if status != 0:
+            raise RuntimeError("cgajulia-render failed")
+        image_mib = 3840 * 2880 / 8 / 2**20  # one bit a pixel
+        peak_mib = usage.ru_maxrss / 1024
+        figure(f"render memory 3840x2880 c={re_part}{sign}{im_part}i", f"{peak_mib:.1f} MiB",
+               f"{image_mib:.1f} MiB", "-", "< image + 64 MiB", peak_mib < image_mib + 64)
+
+
+def render_growth():
+    """How the complete mode's time grows with the size: with the lit cells."""
+    per_lit = []
+    for width, height in [(640, 480), (1280, 960), (1920, 1440), (3840, 2880), (7680, 5760)]:
+        r = render_json("size", str(width), str(height), "0.123", "-0.745")
+        per_lit.append(r["seconds"] / r["lit"] * 1e6)
+        figure(f"complete {width}x{height} rabbit", f"{r['seconds'] * 1e3:.1f} ms",
+               f"{r['lit']} lit", f"{per_lit[-1]:.2f}", "us a lit cell", True)
+    spread = max(per_lit) / min(per_lit)
+    figure("time a lit cell, largest / smallest", f"{spread:.2f}", "-", "-",
+           "<= 2 (pixels grow 144x)", spread <= 2)
+
+
 def main():
     print(f"cgajulia benchmarks, {time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores")
     print(f"     {'figure':32} {'cgajulia':>16} {'reference':>16} {'ratio':>7} target")
     tracer()
+    render_screen()
+    render_large()
+    render_growth()
     x = XServer()
     try:
         keypoll(x)

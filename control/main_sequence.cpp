@@ -30,6 +30,17 @@ double ReadArgument(int i) {
   return value;
 }
 
+// The command that draws the chosen c again, for the user who wants it back.
+void NoteParameter() {
+  char re[40];
+  char im[40];
+  FormatParameter(Draw.ParamRe, re, sizeof re);
+  FormatParameter(Draw.ParamIm, im, sizeof im);
+  char command[100];
+  std::snprintf(command, sizeof command, "cgajulia %s %s", re, im);
+  NoteChosenParameter(command);
+}
+
 void ShowParameter() {
   char re[40];
   char im[40];
@@ -66,6 +77,7 @@ void RunMainSequence() {
     Draw.ParamIm = ReadArgument(2);
   } else {
     FindParameter();
+    NoteParameter();
   }
   ShowParameter();
 

@@ -77,4 +77,8 @@ int ArgumentCount();                          // the number of arguments after t
 const char* ArgumentText(int i);              // argument i, 1-based
 // n in decimal (no leading blanks or zeros) and an end of line on standard output.
 void WriteNumberLine(long n);
-[[noreturn]] void ExitProgram(int status);  // closes the display if still open
+// Keeps the command that draws the chosen c again; ExitProgram writes it as one
+// line on standard error once the display is closed.
+void NoteChosenParameter(const char* command);
+// Closes the display if still open, writes the noted command, and ends the program.
+[[noreturn]] void ExitProgram(int status);

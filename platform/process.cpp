@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/services.h"
@@ -16,6 +17,7 @@ namespace {
 int argument_count = 0;
 char** arguments = nullptr;
 bool output_was_closed = false;  // standard output holds /dev/null in its place
+std::string chosen_command;
 
 }  // namespace
 
@@ -51,8 +53,17 @@ void WriteNumberLine(long n) {
   std::clearerr(stdout);
 }
 
+void NoteChosenParameter(const char* command) {
+  chosen_command = command;
+}
+
 void ExitProgram(int status) {
   CloseDisplay();
+  // After the display, so that the line lands on the terminal the user sees
+  // and not on the terminal view's alternate screen.
+  if (!chosen_command.empty()) {
+    std::fprintf(stderr, "cgajulia: c was chosen; to draw it again: %s\n", chosen_command.c_str());
+  }
   std::exit(status);
 }
 

@@ -38,6 +38,9 @@ class Screen {
   uint64_t RowWord(int y, int w) const {
     return plane_[WordIndex({static_cast<int16_t>(64 * w), static_cast<int16_t>(y)})];
   }
+  // The marks at x = 64 k .. 64 k + 63 of plane row y, on or off the screen,
+  // lowest bit first; x must be a multiple of 64.
+  uint64_t PlaneWord(PixelPos p) const { return plane_[WordIndex(p)]; }
   // True when any visible pixel with x0 <= x < x1 and y0 <= y < y1 is lit.
   bool AnyLit(int x0, int y0, int x1, int y1) const;
   // The number of lit positions, on and off the screen.

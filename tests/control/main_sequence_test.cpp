@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "control/draw_state.h"
+#include "control/parse_parameter.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -131,8 +133,19 @@ TEST_P(OtherArgumentCounts, ChooseCAndReadNoArgument) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(fake.CallsNamed({"ArgumentText"}).empty());
   EXPECT_GE(fake.random_units_given.size(), 4u);  // a bounded and a failing sample at least
-  EXPECT_EQ(fake.CallsNamed({"ShowCaption", "ClearDisplay"}),
-            (Calls{"ShowCaption", "ClearDisplay"}));
+  // The command is noted once c is fixed, before anything is drawn, so that any
+  // exit from then on can give it back; it reads back as exactly the chosen c.
+  EXPECT_EQ(fake.CallsNamed({"NoteChosenParameter", "ShowCaption", "ClearDisplay"}),
+            (Calls{"NoteChosenParameter", "ShowCaption", "ClearDisplay"}));
+  std::istringstream command(fake.chosen_command);
+  std::string name, re, im, rest;
+  command >> name >> re >> im >> rest;
+  EXPECT_EQ(name, "cgajulia");
+  EXPECT_EQ(rest, "");
+  long re_error = 0, im_error = 0;
+  EXPECT_EQ(ParseParameter(re, re_error), Draw.ParamRe);
+  EXPECT_EQ(ParseParameter(im, im_error), Draw.ParamIm);
+  EXPECT_EQ(re_error + im_error, 0);
   // The search draws all its numbers before the screen is cleared, the tracer
   // only its coins after.
   Calls order = fake.CallsNamed({"RandomUnit", "RandomBelow", "ClearDisplay"});
@@ -142,6 +155,13 @@ TEST_P(OtherArgumentCounts, ChooseCAndReadNoArgument) {
   EXPECT_EQ(std::count(clear + 1, order.end(), "RandomBelow(2)"),
             std::distance(clear + 1, order.end()));
   EXPECT_GT(std::distance(clear + 1, order.end()), 0);
+}
+
+TEST_F(MainSequence, AGivenCNotesNoCommand) {
+  fake.arguments = {"0.25", "-0.5"};
+  fake.typed_keys = {'x'};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fake.CallsNamed({"NoteChosenParameter"}).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OtherArgumentCounts,

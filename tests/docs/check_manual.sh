@@ -10,7 +10,11 @@ if [[ -n "$warnings" ]]; then
   exit 1
 fi
 text=$(groff -man -Tutf8 -ww "$page" 2>&1 | sed 's/.\x08//g')
-for section in NAME SYNOPSIS DESCRIPTION "CHOOSING C" NUMBERS KEYS TONE DISPLAY "EXIT STATUS" EXAMPLES; do
+case $(basename "$page") in
+  cgajulia.1) sections=(NAME SYNOPSIS DESCRIPTION "CHOOSING C" NUMBERS KEYS TONE DISPLAY "EXIT STATUS" EXAMPLES) ;;
+  *) sections=(NAME SYNOPSIS DESCRIPTION "CHOOSING C" OPTIONS "EXIT STATUS" EXAMPLES) ;;
+esac
+for section in "${sections[@]}"; do
   grep -q "^$section" <<<"$text" || { echo "no section $section" >&2; exit 1; }
 done
-grep -q "cgajulia 0.123 -0.745" <<<"$text" || { echo "the rabbit's example is missing" >&2; exit 1; }
+grep -q "0.123 -0.745" <<<"$text" || { echo "the rabbit's example is missing" >&2; exit 1; }

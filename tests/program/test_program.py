@@ -189,7 +189,13 @@ class InTheWindow(unittest.TestCase):
             self.assertEqual(probe.returncode, 0, f"{title}: c fails the boundedness test")
             self.assertGreater(count_lit(*self.x.screenshot(window)), 300)
             self.x.press(window, "Return")
-            self.assertEqual(self.finish(process), (0, "", ""))
+            status, out, err = self.finish(process)
+            self.assertEqual((status, out), (0, ""))
+            # The command on standard error draws the very c of the title.
+            note = re.fullmatch(r"cgajulia: c was chosen; to draw it again: cgajulia (\S+) (\S+)\n",
+                                err)
+            self.assertIsNotNone(note, err)
+            self.assertEqual(note.groups(), (re_text, im_text))
             seen.add(title)
         self.assertEqual(len(seen), 3, "every run chooses its own c")
 

@@ -128,6 +128,10 @@ void WriteNumberLine(long n) {
   Log("WriteNumberLine(" + std::to_string(n) + ")");
   fake.numbers_written.push_back(n);
 }
+void NoteChosenParameter(const char* command) {
+  Log("NoteChosenParameter");
+  fake.chosen_command = command;
+}
 void ExitProgram(int status) {
   Log("ExitProgram(" + std::to_string(status) + ")");
   throw ProgramExit{status};

@@ -29,6 +29,7 @@ struct FakePlatform {
   std::set<std::pair<int, int>> lit;
   bool display_open = false;
   std::string caption;
+  std::string chosen_command;
   int tone_hz = 0;
   int pause_ms = 0;
 

@@ -1,0 +1,321 @@
+#include "render/complete.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "control/draw_state.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
+
+namespace {
+
+// Enough for the slowest points near the set of a c close to the locus's edge
+// to escape; a centre still bounded after this many steps counts as staying.
+constexpr int kIterations = 2000;
+// Near the set the derivative grows at every step on the whole; an orbit whose
+// derivative has shrunk below a tenth after this many steps is being drawn into
+// a bounded component, also one with no attracting cycle to find (the
+// parabolic basins creep to their cycle with a shrinking derivative).
+constexpr int kSettledSteps = 250;
+constexpr double kSettledDerivative2 = 0.01;
+// Far enough out that the distance estimate has settled to a few per cent.
+constexpr double kEscapeSquared = 1e10;
+// The estimate is within a factor of two of the true distance either way; a
+// cell is lit when it puts the set within this many cell widths of the centre.
+constexpr double kNearCells = 1.0;
+// At most this many cells a side are tried under one of the tracer's marks.
+constexpr int kSeedTries = 16;
+// The critical orbit's steps to settle on an attracting cycle, and the longest
+// cycle looked for.
+constexpr int kFirstSettleSteps = 3125;
+constexpr int kSettleSteps = 200000;
+constexpr int kLongestCycle = 2000;
+
+using Complex = std::complex<double>;
+
+Complex Step(Complex z, Complex c) {
+  return z * z - c;
+}
+
+// The tracer's mark at column x (or row y) covers the points whose quotient
+// by the scale truncates to x's offset from the centre: [k, k + 1) for k > 0,
+// (k - 1, k] for k < 0, and the doubled (-1, 1) for 0.
+void TracerSpan(int offset, double scale, double& low, double& high) {
+  low = (offset > 0 ? offset : offset - 1) * scale;
+  high = (offset < 0 ? offset : offset + 1) * scale;
+}
+
+}  // namespace
+
+// An attracting cycle draws in the critical point's orbit, so it is found by
+// following 0. Around one of its points z*, a disc is taken in which the
+// cycle's return map f^p contracts: |(f^p)'| = prod 2 |f^k(z)| stays below
+// (1 + |lambda|) / 2 when each f^k(z) moves by at most twice the first-order
+// |(f^k)'(z*)| times the disc's radius. An orbit that enters the disc stays
+// bounded, so a centre in the interior is known long before the step limit.
+void CompletePicture::FindAttractor() {
+  attractor_radius2_ = -1;
+  Complex c(Draw.ParamRe, Draw.ParamIm);
+  // The orbit settles quickly onto a strongly attracting cycle and slowly onto
+  // a weak one: look for the cycle after a short while, then after longer ones.
+  Complex z = 0;
+  Complex start = 0;
+  int period = 0;
+  int steps = 0;
+  for (int settle = kFirstSettleSteps; settle <= kSettleSteps && period == 0; settle *= 4) {
+    for (; steps < settle; ++steps) {
+      z = Step(z, c);
+      if (std::norm(z) > 4 + 4 * std::abs(c)) return;
+    }
+    start = z;
+    double closest = std::numeric_limits<double>::infinity();
+    Complex w = z;
+    for (int p = 1; p <= kLongestCycle; ++p) {
+      w = Step(w, c);
+      double gap = std::abs(w - start);
+      if (gap < closest * 0.5 && gap < 1e-6) {
+        period = p;
+        break;
+      }
+      closest = std::min(closest, gap);
+    }
+  }
+  if (period == 0) return;
+  // Newton's method on f^p(z) - z settles the cycle point to full precision.
+  z = start;
+  for (int round = 0; round < 20; ++round) {
+    Complex w = z, dw = 1;
+    for (int k = 0; k < period; ++k) {
+      dw *= 2.0 * w;
+      w = Step(w, c);
+    }
+    if (dw == 1.0) break;
+    Complex next = z - (w - z) / (dw - 1.0);
+    if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) return;
+    bool settled = std::abs(next - z) < 1e-15 * (1 + std::abs(z));
+    z = next;
+    if (settled) break;
+  }
+  std::vector<double> size(static_cast<std::size_t>(period));
+  std::vector<double> spread(static_cast<std::size_t>(period));
+  Complex w = z, dw = 1;
+  for (int k = 0; k < period; ++k) {
+    size[static_cast<std::size_t>(k)] = std::abs(w);
+    spread[static_cast<std::size_t>(k)] = 2 * std::max(std::abs(dw), 1.0);
+    dw *= 2.0 * w;
+    w = Step(w, c);
+  }
+  double multiplier = std::abs(dw);
+  if (!(multiplier < 1) || std::abs(w - z) > 1e-9 * (1 + std::abs(z))) return;
+  double bound = (1 + multiplier) / 2;
+  for (double radius = 0.5; radius > 1e-12; radius /= 2) {
+    double product = 1;
+    for (int k = 0; k < period; ++k) {
+      product *=
+          2 * (size[static_cast<std::size_t>(k)] + spread[static_cast<std::size_t>(k)] * radius);
+    }
+    if (product <= bound) {
+      attractor_re_ = z.real();
+      attractor_im_ = z.imag();
+      attractor_radius2_ = radius * radius;
+      return;
+    }
+  }
+}
+
+CompletePicture::CompletePicture(const PixelGrid& cells)
+    : cells_(cells),
+      near_(kNearCells * std::max(cells.StepX, cells.StepY)),
+      tiles_across_(static_cast<std::size_t>((cells.Width + kTileSide - 1) >> kTileBits)),
+      tiles_(tiles_across_ *
+             static_cast<std::size_t>((cells.Height + kTileSide - 1) >> kTileBits)) {}
+
+uint8_t& CompletePicture::StateRef(int i, int j) {
+  std::unique_ptr<Tile>& tile = tiles_[TileIndex(i, j)];
+  if (!tile) tile = std::make_unique<Tile>(Tile{});
+  return (*tile)[Offset(i, j)];
+}
+
+uint8_t CompletePicture::Sample(int i, int j) {
+  bool inside = i >= 0 && j >= 0 && i < cells_.Width && j < cells_.Height;
+  // A cell off the picture (a neighbour of one on its edge) is worked out each time.
+  if (!inside) return Classify(cells_.CentreRe(i), cells_.CentreIm(j));
+  uint8_t& state = StateRef(i, j);
+  if ((state & 3) != kUnknown) return state & 3;
+  ++sample_count_;
+  uint8_t fate = Classify(cells_.CentreRe(i), cells_.CentreIm(j));
+  state = static_cast<uint8_t>(state | fate);
+  return fate;
+}
+
+uint8_t CompletePicture::Classify(double x, double y) const {
+  const double cr = Draw.ParamRe;
+  const double ci = Draw.ParamIm;
+  double dx = 1;  // the derivative of the orbit's point by the starting point
+  double dy = 0;
+  uint8_t fate = kStays;
+  const double near2 = near_ * near_;
+  for (int n = 0; n < kIterations; ++n) {
+    double x2 = x * x;
+    double y2 = y * y;
+    double r2 = x2 + y2;
+    if (r2 > kEscapeSquared) {
+      // G / |grad G| for the escape rate G: |z| log |z| / |dz|.
+      double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
+      // A derivative that overflowed means a point extremely close to the set.
+      fate = estimate >= near_ ? kFar : kNear;
+      break;
+    }
+    // An orbit meets the attracting cycle's disc once a period, so it is
+    // looked for at every step.
+    double ax = x - attractor_re_;
+    double ay = y - attractor_im_;
+    if (ax * ax + ay * ay < attractor_radius2_) break;
+    // The tests on the derivative are made every fourth step: a few steps more
+    // cost less than the tests at every one.
+    if ((n & 3) == 0) {
+      // A derivative this large stretches the cell's disc over the whole filled
+      // set and beyond (Koebe's quarter theorem), so the set passes through it.
+      double d2 = dx * dx + dy * dy;
+      if (r2 <= radius2_ && d2 * near2 > expansion2_) {
+        fate = kNear;
+        break;
+      }
+      if (n >= kSettledSteps && d2 < kSettledDerivative2) break;
+    }
+    double ndx = 2 * (x * dx - y * dy);
+    dy = 2 * (x * dy + y * dx);
+    dx = ndx;
+    y = 2 * x * y - ci;
+    x = x2 - y2 - cr;
+  }
+  return fate;
+}
+
+bool CompletePicture::OnTheSet(int i, int j) {
+  uint8_t fate = Sample(i, j);
+  if (fate == kNear) return true;
+  if (fate != kStays) return false;
+  // A centre that stays beside one that escapes: the boundary runs between them.
+  static constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const auto& side : kSides) {
+    if (Sample(i + side[0], j + side[1]) != kStays) return true;
+  }
+  return false;
+}
+
+void CompletePicture::Light(int i, int j) {
+  StateRef(i, j) |= kLit;
+  lit_.emplace_back(i, j);
+  queue_.emplace_back(i, j);
+}
+
+void CompletePicture::Grow() {
+  while (!queue_.empty()) {
+    auto [i, j] = queue_.back();
+    queue_.pop_back();
+    for (int b = std::max(j - 1, 0); b <= std::min(j + 1, cells_.Height - 1); ++b) {
+      for (int a = std::max(i - 1, 0); a <= std::min(i + 1, cells_.Width - 1); ++a) {
+        if (!IsLit(a, b) && OnTheSet(a, b)) Light(a, b);
+      }
+    }
+  }
+}
+
+void CompletePicture::SeedAt(double u, double v) {
+  double fi = std::floor((u - cells_.Left) / cells_.StepX);
+  double fj = std::floor((cells_.Top - v) / cells_.StepY);
+  if (!(fi >= 0 && fj >= 0 && fi < cells_.Width && fj < cells_.Height)) return;
+  int i = static_cast<int>(fi);
+  int j = static_cast<int>(fj);
+  // The point may lie just off its cell's share of the set; try its neighbours too.
+  for (int b = std::max(j - 1, 0); b <= std::min(j + 1, cells_.Height - 1); ++b) {
+    for (int a = std::max(i - 1, 0); a <= std::min(i + 1, cells_.Width - 1); ++a) {
+      if (!IsLit(a, b) && OnTheSet(a, b)) {
+        Light(a, b);
+        Grow();
+      }
+    }
+  }
+}
+
+void CompletePicture::SeedFromTracerCell(int x, int y) {
+  double u0, u1, v0, v1;
+  TracerSpan(x - DisplayMaxX() / 2, Draw.ScaleX, u0, u1);
+  TracerSpan(DisplayMaxY() / 2 - y, Draw.ScaleY, v0, v1);
+  // The cells whose centres lie under the mark; the one under its middle when
+  // the mark is smaller than a cell.
+  auto range = [](double low, double high, double edge, double step, int count, bool down,
+                  int& first, int& last) {
+    double a = down ? (edge - high) / step : (low - edge) / step;
+    double b = down ? (edge - low) / step : (high - edge) / step;
+    first = static_cast<int>(std::ceil(a - 0.5));
+    last = static_cast<int>(std::floor(b - 0.5));
+    if (first > last) first = last = static_cast<int>(std::floor((a + b) / 2));
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+  };
+  int i0, i1, j0, j1;
+  range(u0, u1, cells_.Left, cells_.StepX, cells_.Width, false, i0, i1);
+  range(v0, v1, cells_.Top, cells_.StepY, cells_.Height, true, j0, j1);
+  if (i0 > i1 || j0 > j1) return;
+  int step_i = std::max(1, (i1 - i0 + kSeedTries) / kSeedTries);
+  int step_j = std::max(1, (j1 - j0 + kSeedTries) / kSeedTries);
+  // Cells the growth has reached already need no seed.
+  for (int j = j0; j <= j1; j += step_j) {
+    for (int i = i0; i <= i1; i += step_i) {
+      if (IsLit(i, j)) return;
+    }
+  }
+  for (int j = j0; j <= j1; j += step_j) {
+    for (int i = i0; i <= i1; i += step_i) {
+      if (OnTheSet(i, j)) {
+        Light(i, j);
+        Grow();
+        return;
+      }
+    }
+  }
+}
+
+void CompletePicture::Fill() {
+  FindAttractor();
+  double radius = (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
+  radius2_ = radius * radius;
+  expansion2_ = 64 * radius2_;
+  // The tracer's marks over the grid's rectangle, a little wider on each side
+  // for its truncated quotients.
+  auto plane_index = [](double t, double scale, int centre, int sign) {
+    double q = std::trunc(t / scale);
+    double index = std::clamp(centre + sign * q, double{INT16_MIN}, double{INT16_MAX});
+    return static_cast<int>(index);
+  };
+  int hx = DisplayMaxX() / 2;
+  int hy = DisplayMaxY() / 2;
+  int x0 = std::max(plane_index(cells_.Left, Draw.ScaleX, hx, 1) - 1, int{INT16_MIN});
+  int x1 = std::min(plane_index(cells_.Left + cells_.Width * cells_.StepX, Draw.ScaleX, hx, 1) + 1,
+                    int{INT16_MAX});
+  int y0 = std::max(plane_index(cells_.Top, Draw.ScaleY, hy, -1) - 1, int{INT16_MIN});
+  int y1 = std::min(plane_index(cells_.Top - cells_.Height * cells_.StepY, Draw.ScaleY, hy, -1) + 1,
+                    int{INT16_MAX});
+  // The repelling fixed point, (1 + sqrt(1 + 4c)) / 2, and its other preimage
+  // lie on the set whatever c is; for c = 0 the tracer's marks hold no point of
+  // it at all (0 is its own preimage).
+  std::complex<double> beta =
+      (1.0 + std::sqrt(1.0 + 4.0 * std::complex<double>(Draw.ParamRe, Draw.ParamIm))) / 2.0;
+  for (std::complex<double> z : {beta, -beta}) SeedAt(z.real(), z.imag());
+  const Screen& screen = DisplayScreen();
+  // A word of marks at a time, most of them empty.
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0 - (x0 & 63); x <= x1; x += 64) {
+      uint64_t word = screen.PlaneWord({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+      for (; word != 0; word &= word - 1) {
+        int at = x + std::countr_zero(word);
+        if (at >= x0 && at <= x1) SeedFromTracerCell(at, y);
+      }
+    }
+  }
+}

@@ -1,0 +1,81 @@
+// The complete mode: the whole Julia set at the picture's size, with few stray
+// points. The tracer finds points of the set everywhere but prunes whole
+// regions away; here its marks are only seeds. From each, the picture grows
+// along the set, cell by cell, wherever a distance estimate says the set
+// passes through the cell (or the cell's centre stays bounded next to one that
+// escapes), so that what is lit is the set's neighbourhood at this size, and
+// the work follows the cells lit, not the cells of the picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/grid.h"
+
+class CompletePicture {
+ public:
+  // cells: the grid to light, in cells about as wide as high.
+  explicit CompletePicture(const PixelGrid& cells);
+
+  // Lights the cells along the Julia set of Draw's c, seeded by the tracer's
+  // marks on the display, which the tracer has drawn at Draw's scales.
+  void Fill();
+
+  bool IsLit(int i, int j) const { return (State(i, j) & kLit) != 0; }
+  long LitCount() const { return static_cast<long>(lit_.size()); }
+  // Every lit cell, in the order lit.
+  const std::vector<std::pair<int, int>>& LitCells() const { return lit_; }
+  long SampleCount() const { return sample_count_; }
+
+ private:
+  static constexpr int kTileBits = 6;  // tiles of 64 x 64 cells, allocated as reached
+  static constexpr int kTileSide = 1 << kTileBits;
+  using Tile = std::array<uint8_t, kTileSide * kTileSide>;
+  // A cell's state: how its centre fared (the low two bits: escapes far from the
+  // set, has the set within the cell, or stays bounded) and whether it is lit.
+  static constexpr uint8_t kUnknown = 0;
+  static constexpr uint8_t kFar = 1;
+  static constexpr uint8_t kNear = 2;
+  static constexpr uint8_t kStays = 3;
+  static constexpr uint8_t kLit = 4;
+
+  uint8_t State(int i, int j) const {
+    const Tile* tile = tiles_[TileIndex(i, j)].get();
+    return tile ? (*tile)[Offset(i, j)] : kUnknown;
+  }
+  uint8_t& StateRef(int i, int j);
+  std::size_t TileIndex(int i, int j) const {
+    return static_cast<std::size_t>(j >> kTileBits) * tiles_across_ +
+           static_cast<std::size_t>(i >> kTileBits);
+  }
+  static std::size_t Offset(int i, int j) {
+    return static_cast<std::size_t>((j & (kTileSide - 1)) * kTileSide + (i & (kTileSide - 1)));
+  }
+
+  uint8_t Sample(int i, int j);                // how the cell's centre fares, worked out once
+  uint8_t Classify(double x, double y) const;  // how plane point x + y i fares
+  bool OnTheSet(int i, int j);                 // the set passes through the cell
+  void Light(int i, int j);                    // lights it and queues it for its neighbours
+  void Grow();  // lights the set's cells next to lit ones, until none is left
+  void SeedFromTracerCell(int x, int y);
+  void SeedAt(double u, double v);
+  void FindAttractor();  // a disc that only bounded orbits enter, if c has an attracting cycle  //
+                         // lit cells at and around plane point (u, v), if any  // a lit cell under
+                         // the tracer's mark, if any
+
+  PixelGrid cells_;
+  double near_;
+  double radius2_ = 0;     // the filled set lies in the disc of this radius^2
+  double expansion2_ = 0;  // (4 x twice that radius)^2
+  double attractor_re_ = 0;
+  double attractor_im_ = 0;
+  double attractor_radius2_ =
+      -1;  // below 0: no disc  // a distance estimate below this puts the set in the cell
+  std::size_t tiles_across_;
+  std::vector<std::unique_ptr<Tile>> tiles_;
+  std::vector<std::pair<int, int>> queue_;
+  std::vector<std::pair<int, int>> lit_;
+  long sample_count_ = 0;
+};

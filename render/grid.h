@@ -1,0 +1,42 @@
+// How a picture's pixels cover the plane. Pixel (i, j), column i rightward and
+// row j downward, covers the rectangle whose centre is
+// (Left + (i + 1/2) StepX, Top - (j + 1/2) StepY).
+#pragma once
+
+#include "render/options.h"
+
+struct PixelGrid {
+  int Width;
+  int Height;
+  double Left;   // the plane's real part at the left edge of column 0
+  double Top;    // the plane's imaginary part at the top edge of row 0
+  double StepX;  // plane units a column
+  double StepY;  // plane units a row
+
+  double CentreRe(int i) const { return Left + (i + 0.5) * StepX; }
+  double CentreIm(int j) const { return Top - (j + 0.5) * StepY; }
+  // The same rectangle cut into k x k times as many pixels.
+  PixelGrid Finer(int kx, int ky) const {
+    return {Width * kx, Height * ky, Left, Top, StepX / kx, StepY / ky};
+  }
+};
+
+// The CGA screen as the program draws it, Draw's scales set: pixel (x, y) is
+// centred on ((x - 319) ScaleX, (99 - y) ScaleY), the point the tracer's mapping
+// takes to (x, y).
+PixelGrid CgaGrid();
+
+// The program's own view of the plane, about -1.675 .. 1.680 by -1.269 .. 1.256.
+View ProgramView();
+
+// width x height square pixels over view: its width across, centred on its centre.
+PixelGrid SquareGrid(int width, int height, const View& view);
+
+// width x height square pixels holding the whole of the rectangle
+// view_width x view_height centred on (centre_re, centre_im), centred in them.
+PixelGrid FitGrid(int width, int height, double centre_re, double centre_im, double view_width,
+                  double view_height);
+
+// FitGrid for view's rectangle of the program's shape (width : height as the
+// screen's 4:3 picture).
+PixelGrid FittedGrid(int width, int height, const View& view);

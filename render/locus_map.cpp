@@ -1,0 +1,66 @@
+#include "render/locus_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+#include "julia/bounded.h"
+
+namespace {
+
+constexpr int kCrossArm = 6;  // pixels on each side of the centre
+
+}  // namespace
+
+PixelGrid LocusGrid(int width, int height) {
+  return FitGrid(width, height, 0.5, 0, 3.4, 2.4);
+}
+
+std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate) {
+  PixelGrid fine = grid.Finer(k, k);
+  double sign = negate ? -1 : 1;
+  std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width) *
+                              static_cast<std::size_t>(grid.Height));
+  auto map_rows = [&](int first, int step) {
+    for (int j = first; j < grid.Height; j += step) {
+      for (int i = 0; i < grid.Width; ++i) {
+        int passed = 0;
+        for (int b = 0; b < k; ++b) {
+          for (int a = 0; a < k; ++a) {
+            double re = sign * fine.CentreRe(i * k + a);
+            double im = sign * fine.CentreIm(j * k + b);
+            if (IsBounded(Real48(re), Real48(im))) ++passed;
+          }
+        }
+        levels[static_cast<std::size_t>(j * grid.Width + i)] =
+            static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
+      }
+    }
+  };
+  // The test has no side effects and every pixel is its own, so the rows are
+  // shared out among the processors; the map is the same however many there are.
+  int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (int w = 1; w < workers; ++w) threads.emplace_back(map_rows, w, workers);
+  map_rows(0, workers);
+  for (std::thread& t : threads) t.join();
+  return levels;
+}
+
+void MarkPoint(const PixelGrid& grid, double re, double im, std::vector<uint8_t>& levels) {
+  double fi = std::floor((re - grid.Left) / grid.StepX);
+  double fj = std::floor((grid.Top - im) / grid.StepY);
+  if (!(std::fabs(fi) < 1e6 && std::fabs(fj) < 1e6)) return;
+  int ci = static_cast<int>(fi);
+  int cj = static_cast<int>(fj);
+  auto invert = [&](int i, int j) {
+    if (i < 0 || j < 0 || i >= grid.Width || j >= grid.Height) return;
+    uint8_t& level = levels[static_cast<std::size_t>(j * grid.Width + i)];
+    level = static_cast<uint8_t>(255 - level);
+  };
+  for (int d = -kCrossArm; d <= kCrossArm; ++d) {
+    invert(ci + d, cj);
+    if (d != 0) invert(ci, cj + d);
+  }
+}

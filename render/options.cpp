@@ -1,0 +1,383 @@
+#include "render/options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "control/parse_parameter.h"
+
+namespace {
+
+enum LongOnly { kVersionOption = 256, kViewOption, kMarkOption };
+
+constexpr const char* kShortOptions = ":o:s:m:rta:c:lqh";
+
+const option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"size", required_argument, nullptr, 's'},
+    {"view", required_argument, nullptr, kViewOption},
+    {"method", required_argument, nullptr, 'm'},
+    {"raw", no_argument, nullptr, 'r'},
+    {"textbook", no_argument, nullptr, 't'},
+    {"seed", required_argument, nullptr, 'S'},
+    {"supersample", required_argument, nullptr, 'a'},
+    {"colours", required_argument, nullptr, 'c'},
+    {"colors", required_argument, nullptr, 'c'},
+    {"locus", no_argument, nullptr, 'l'},
+    {"mark", no_argument, nullptr, kMarkOption},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The CGA palette's sixteen colours, by the names users know them by.
+struct NamedColour {
+  const char* name;
+  Colour colour;
+};
+constexpr NamedColour kCgaColours[] = {
+    {"black", {0x00, 0x00, 0x00}},       {"blue", {0x00, 0x00, 0xaa}},
+    {"green", {0x00, 0xaa, 0x00}},       {"cyan", {0x00, 0xaa, 0xaa}},
+    {"red", {0xaa, 0x00, 0x00}},         {"magenta", {0xaa, 0x00, 0xaa}},
+    {"brown", {0xaa, 0x55, 0x00}},       {"light-grey", {0xaa, 0xaa, 0xaa}},
+    {"dark-grey", {0x55, 0x55, 0x55}},   {"light-blue", {0x55, 0x55, 0xff}},
+    {"light-green", {0x55, 0xff, 0x55}}, {"light-cyan", {0x55, 0xff, 0xff}},
+    {"light-red", {0xff, 0x55, 0x55}},   {"light-magenta", {0xff, 0x55, 0xff}},
+    {"yellow", {0xff, 0xff, 0x55}},      {"white", {0xff, 0xff, 0xff}},
+};
+
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+// A number as cgajulia reads its arguments, or an error naming where reading stopped.
+bool ReadNumber(std::string_view text, const std::string& what, double& value, std::string& error) {
+  long position = 0;
+  value = ParseParameter(text, position);
+  if (position == 0) return true;
+  error = what + " " + Quoted(text) + " is not a number: reading stopped at character " +
+          std::to_string(position);
+  return false;
+}
+
+bool ReadInteger(std::string_view text, const std::string& what, long low, long high, long& value,
+                 std::string& error) {
+  std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(copy.c_str(), &end, 10);
+  bool whole = !copy.empty() && *end == '\0' && copy[0] != ' ' && copy[0] != '+' && errno == 0;
+  if (!whole || n < low || n > high) {
+    error = what + " " + Quoted(text) + " must be a whole number from " + std::to_string(low) +
+            " to " + std::to_string(high);
+    return false;
+  }
+  value = static_cast<long>(n);
+  return true;
+}
+
+bool ReadSize(std::string_view text, RenderOptions& options, std::string& error) {
+  std::size_t cross = text.find_first_of("xX");
+  long width = 0, height = 0;
+  std::string why;
+  if (cross == std::string_view::npos ||
+      !ReadInteger(text.substr(0, cross), "width", 1, kLargestSide, width, why) ||
+      !ReadInteger(text.substr(cross + 1), "height", 1, kLargestSide, height, why)) {
+    error = "--size " + Quoted(text) + ": give WIDTHxHEIGHT, each from 1 to " +
+            std::to_string(kLargestSide) + (why.empty() ? "" : " (" + why + ")");
+    return false;
+  }
+  options.SizeGiven = true;
+  options.Width = static_cast<int>(width);
+  options.Height = static_cast<int>(height);
+  return true;
+}
+
+bool ReadView(std::string_view text, RenderOptions& options, std::string& error) {
+  double parts[3];
+  std::string_view rest = text;
+  for (int i = 0; i < 3; ++i) {
+    std::size_t comma = rest.find(',');
+    if ((i < 2) != (comma != std::string_view::npos)) {
+      error = "--view " + Quoted(text) + ": give RE,IM,WIDTH (the centre and the width)";
+      return false;
+    }
+    static const char* const kNames[] = {"the centre's real part", "the centre's imaginary part",
+                                         "the width"};
+    if (!ReadNumber(rest.substr(0, comma), std::string("--view: ") + kNames[i], parts[i], error)) {
+      return false;
+    }
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  if (!(parts[2] > 0)) {
+    error = "--view " + Quoted(text) + ": the width must be above 0";
+    return false;
+  }
+  options.PlaneView = View{parts[0], parts[1], parts[2]};
+  return true;
+}
+
+bool ReadColour(std::string_view text, Colour& colour) {
+  for (const NamedColour& named : kCgaColours) {
+    if (text == named.name) {
+      colour = named.colour;
+      return true;
+    }
+  }
+  if (text.size() == 7 && text[0] == '#') {
+    uint8_t bytes[3];
+    for (int i = 0; i < 3; ++i) {
+      std::string pair(text.substr(static_cast<std::size_t>(1 + 2 * i), 2));
+      char* end = nullptr;
+      long value = std::strtol(pair.c_str(), &end, 16);
+      if (*end != '\0' || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ') return false;
+      bytes[i] = static_cast<uint8_t>(value);
+    }
+    colour = {bytes[0], bytes[1], bytes[2]};
+    return true;
+  }
+  return false;
+}
+
+bool ReadColours(std::string_view text, RenderOptions& options, std::string& error) {
+  std::size_t comma = text.find(',');
+  std::string_view fg = text.substr(0, comma);
+  bool ok = ReadColour(fg, options.Foreground);
+  if (ok && comma != std::string_view::npos) {
+    ok = ReadColour(text.substr(comma + 1), options.Background);
+  }
+  if (!ok) {
+    error = "--colours " + Quoted(text) +
+            ": give FOREGROUND[,BACKGROUND], each a CGA colour name (black, blue, green, cyan, "
+            "red, magenta, brown, light-grey, dark-grey, light-blue, light-green, light-cyan, "
+            "light-red, light-magenta, yellow, white) or #rrggbb";
+  }
+  return ok;
+}
+
+// The option that argument `text` (starting with "--") names, or null.
+const option* LongOptionNamed(std::string_view text) {
+  std::string_view name = text.substr(2, text.find('=') - 2);
+  const option* found = nullptr;
+  int matches = 0;
+  for (const option* o = kLongOptions; o->name; ++o) {
+    if (name == o->name) return o;
+    if (std::string_view(o->name).starts_with(name)) {
+      found = o;
+      ++matches;
+    }
+  }
+  return matches == 1 ? found : nullptr;
+}
+
+bool ShortTakesArgument(char ch) {
+  const char* at = std::strchr(kShortOptions + 1, ch);
+  return ch != ':' && at && at[1] == ':';
+}
+
+// Splits argv into the options with their values, in order, and the positional
+// arguments, in order. getopt_long would take "-0.745" for options; here an
+// argument that starts like a negative number is positional, as users type it.
+void Split(int argc, char** argv, std::vector<char*>& option_words,
+           std::vector<std::string>& positional) {
+  option_words.push_back(argv[0]);
+  bool only_positional = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (only_positional || word == "-" || word.empty() || word[0] != '-') {
+      positional.emplace_back(word);
+      continue;
+    }
+    if (word == "--") {
+      only_positional = true;
+      continue;
+    }
+    if (word[1] == '.' || (word[1] >= '0' && word[1] <= '9')) {
+      positional.emplace_back(word);
+      continue;
+    }
+    option_words.push_back(argv[i]);
+    bool value_follows = false;
+    if (word.starts_with("--")) {
+      const option* o = LongOptionNamed(word);
+      value_follows = o && o->has_arg == required_argument && word.find('=') == word.npos;
+    } else {
+      for (std::size_t k = 1; k < word.size(); ++k) {
+        if (ShortTakesArgument(word[k])) {
+          value_follows = k + 1 == word.size();
+          break;
+        }
+      }
+    }
+    if (value_follows && i + 1 < argc) option_words.push_back(argv[++i]);
+  }
+  option_words.push_back(nullptr);
+}
+
+}  // namespace
+
+ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error) {
+  std::vector<char*> words;
+  std::vector<std::string> positional;
+  Split(argc, argv, words, positional);
+
+  bool help = false, version = false;
+  opterr = 0;
+  optind = 0;  // getopt_long starts afresh, so a second parse works too
+  int count = static_cast<int>(words.size()) - 1;
+  int ch;
+  int index = 0;
+  while (error.empty() &&
+         (ch = getopt_long(count, words.data(), kShortOptions, kLongOptions, &index)) != -1) {
+    std::string value = optarg ? optarg : "";
+    long n = 0;
+    switch (ch) {
+      case 'o':
+        if (value.empty()) error = "--output: the file name is empty";
+        options.Output = value;
+        break;
+      case 's':
+        ReadSize(value, options, error);
+        break;
+      case kViewOption:
+        ReadView(value, options, error);
+        break;
+      case 'm':
+        if (value == "tracer") {
+          options.ChosenMethod = Method::kTracer;
+        } else if (value == "complete") {
+          options.ChosenMethod = Method::kComplete;
+        } else {
+          error = "--method " + Quoted(value) + ": give tracer or complete";
+        }
+        break;
+      case 'r':
+        options.Raw = true;
+        break;
+      case 't':
+        options.Textbook = true;
+        break;
+      case 'S': {
+        std::string copy = value;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long seed = std::strtoull(copy.c_str(), &end, 10);
+        if (copy.empty() || *end != '\0' || copy[0] < '0' || copy[0] > '9' || errno != 0) {
+          error = "--seed " + Quoted(value) + ": give a whole number from 0 to " +
+                  std::to_string(UINT64_MAX);
+        }
+        options.Seed = seed;
+        break;
+      }
+      case 'a':
+        if (ReadInteger(value, "--supersample", 1, kLargestSupersample, n, error)) {
+          options.Supersample = static_cast<int>(n);
+        }
+        break;
+      case 'c':
+        ReadColours(value, options, error);
+        break;
+      case 'l':
+        options.Locus = true;
+        break;
+      case kMarkOption:
+        options.MarkC = true;
+        break;
+      case 'q':
+        options.Quiet = true;
+        break;
+      case 'h':
+        help = true;
+        break;
+      case kVersionOption:
+        version = true;
+        break;
+      case ':':
+        error =
+            std::string("option ") + words[static_cast<std::size_t>(optind - 1)] + " needs a value";
+        break;
+      default:
+        error = std::string("unknown option ") +
+                (optopt != 0 && optopt < 256
+                     ? std::string("-") + static_cast<char>(optopt)
+                     : std::string(words[static_cast<std::size_t>(optind - 1)]));
+        break;
+    }
+  }
+  if (!error.empty()) return ParseOutcome::kUsageError;
+  if (help) return ParseOutcome::kHelp;
+  if (version) return ParseOutcome::kVersion;
+
+  if (positional.size() == 2) {
+    double re = 0, im = 0;
+    if (!ReadNumber(positional[0], "RE", re, error) ||
+        !ReadNumber(positional[1], "IM", im, error)) {
+      return ParseOutcome::kUsageError;
+    }
+    options.ParamRe = re;
+    options.ParamIm = im;
+  } else if (!positional.empty()) {
+    error = "give c as two numbers, RE IM, or none to let the program choose it (got " +
+            std::to_string(positional.size()) + ": " + Quoted(positional[0]) +
+            (positional.size() > 1 ? " ..." : "") + ")";
+    return ParseOutcome::kUsageError;
+  }
+  if (options.Output.empty()) {
+    error = "no output file: give -o FILE, or -o - for standard output";
+  } else if (options.Raw &&
+             (options.SizeGiven || options.PlaneView || options.Supersample > 1 || options.Locus)) {
+    error =
+        "--raw writes the 640x200 screen itself; it takes no --size, --view, --supersample "
+        "or --locus";
+  } else if (options.MarkC && !options.Locus) {
+    error = "--mark marks c on the map of the locus; give --locus too";
+  } else if (options.Locus && options.ChosenMethod) {
+    error = "--method draws a Julia set; the map of the locus (--locus) has none";
+  }
+  return error.empty() ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+}
+
+const char* RenderUsage() {
+  return R"(Usage: cgajulia-render [OPTION]... [RE IM] -o FILE
+Write the Julia set of f(z) = z^2 - c, c = RE + IM i, to a PNG file. Without
+RE IM, choose c as cgajulia does. The numbers may come anywhere among the
+options, negative ones included. By default the picture is cgajulia's own: the
+inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
+
+  -o, --output FILE        write the PNG to FILE (written whole, or not at all);
+                           - for standard output
+  -s, --size WxH           the picture's size in pixels (square pixels), up to
+                           16384 on a side; the default view fits in it
+      --view RE,IM,WIDTH   the plane's rectangle: its centre and its width
+  -m, --method METHOD      tracer (cgajulia's own; the default on the CGA
+                           screen) or complete (the whole set, with few stray
+                           points; the default with --size or --view)
+  -r, --raw                the 640x200 screen itself, one bit a pixel, with
+                           the pixel's 4167:10000 aspect recorded in the file
+  -t, --textbook           read c for z^2 + c (the program draws -c)
+      --seed N             seed the random generator: the same arguments and
+                           seed write the same file
+  -a, --supersample K      K x K samples a pixel, as grey levels (1 to 8)
+  -c, --colours FG[,BG]    the set's colour and the background's: CGA colour
+                           names (black, blue, green, cyan, red, magenta, brown,
+                           light-grey, dark-grey, light-blue, light-green,
+                           light-cyan, light-red, light-magenta, yellow, white)
+                           or #rrggbb; white on black by default
+  -l, --locus              a map of the connectedness locus (the c whose
+                           Julia set is connected) instead of a Julia set
+      --mark               with --locus: mark c on the map
+  -q, --quiet              do not print c and the seed
+  -h, --help               print this help and exit
+      --version            print the version and exit
+
+The c and the seed used go to standard error, with the commands that draw the
+same picture again. Exit status: 0 done, 1 the file could not be written,
+2 bad usage.
+)";
+}

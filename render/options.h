@@ -1,0 +1,57 @@
+// The command line of cgajulia-render: getopt_long options in any order with
+// the two numbers of c, negative ones included, and what they ask for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// An sRGB colour.
+struct Colour {
+  uint8_t Red;
+  uint8_t Green;
+  uint8_t Blue;
+  bool operator==(const Colour&) const = default;
+};
+
+enum class Method { kTracer, kComplete };
+
+// A rectangle of the plane: its centre and its width in plane units.
+struct View {
+  double CentreRe;
+  double CentreIm;
+  double Width;
+};
+
+struct RenderOptions {
+  std::optional<double> ParamRe;  // c as typed, when given
+  std::optional<double> ParamIm;
+  bool Textbook = false;  // c is typed for z^2 + c: the program draws -c
+  std::string Output;     // a path, or "-" for standard output
+  bool SizeGiven = false;
+  int Width = 640;  // of the picture, in pixels
+  int Height = 480;
+  std::optional<View> PlaneView;
+  std::optional<Method> ChosenMethod;  // unset: the default for the screen
+  bool Raw = false;                    // the 640x200 screen itself
+  int Supersample = 1;                 // samples per pixel on each axis
+  Colour Foreground{255, 255, 255};
+  Colour Background{0, 0, 0};
+  bool Locus = false;  // a map of the connectedness locus instead of a Julia set
+  bool MarkC = false;  // with Locus: c marked on the map
+  std::optional<uint64_t> Seed;
+  bool Quiet = false;
+};
+
+enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };
+
+// Reads argv into options; on kUsageError, error holds a message naming the
+// argument and what is wrong with it.
+ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
+
+// The text that --help prints.
+const char* RenderUsage();
+
+// The largest width or height a picture may have.
+inline constexpr int kLargestSide = 16384;
+inline constexpr int kLargestSupersample = 8;

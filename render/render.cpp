@@ -1,0 +1,224 @@
+#include "render/render.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "control/draw_state.h"
+#include "control/main_sequence.h"
+#include "julia/parameter_search.h"
+#include "julia/tracer.h"
+#include "platform/backends/picture.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "platform/testing.h"
+#include "render/complete.h"
+#include "render/grid.h"
+#include "render/locus_map.h"
+
+namespace {
+
+constexpr int16_t kCgaDriver = 1;
+constexpr int16_t kCgaHighMode = 4;
+// The 4:3 picture of the screen, as the window shows it at its own size.
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+constexpr Aspect kNoAspect{0, 0};
+// The tracer's marks reach 32768 positions either side of the centre; the
+// complete mode keeps its seeds a little inside.
+constexpr double kPlaneReach = 32000;
+// The seeding tracer's marks are this many pixels wide: a quarter as many
+// marks to draw and read, and still some on every piece of the set that the
+// growth cannot reach from the others.
+constexpr double kSeedCoarseness = 2;
+
+// The in-memory display, opened as the program opens its own, once.
+void OpenRenderDisplay() {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  UseMemoryDisplay();
+  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
+  InitGraph(kCgaDriver, kCgaHighMode, "");
+}
+
+void Trace() {
+  Draw.Aborted = false;
+  ClearDisplay();
+  TraceJulia(0, 0, 0);
+}
+
+uint8_t Level(int lit, int samples) {
+  return static_cast<uint8_t>((lit * 255 + samples / 2) / samples);
+}
+
+// True when every cell centre of the fine grid falls on a mark of the plane
+// (its corners suffice: the mapping keeps the order of points).
+bool FitsThePlane(const PixelGrid& fine) {
+  return PlaneToPixel(fine.CentreRe(0), fine.CentreIm(0)) &&
+         PlaneToPixel(fine.CentreRe(fine.Width - 1), fine.CentreIm(fine.Height - 1));
+}
+
+void SetSquareScale(double step) {
+  Draw.ScaleX = step;
+  Draw.ScaleY = step;
+}
+
+// The CGA screen, drawn by the method asked for, shown at 4:3 or as it is.
+void RenderScreen(const RenderOptions& options, PngPicture& picture, RenderReport& report) {
+  Trace();
+  if (options.ChosenMethod == Method::kComplete) {
+    // Cells about as high as wide: each screen row is cut in two.
+    int rows_a_pixel = std::max(1, static_cast<int>(std::lround(Draw.ScaleY / Draw.ScaleX)));
+    PixelGrid screen = CgaGrid();
+    CompletePicture complete(screen.Finer(1, rows_a_pixel));
+    complete.Fill();
+    ClearDisplay();
+    for (auto [i, j] : complete.LitCells()) {
+      PlotPixel({static_cast<int16_t>(i), static_cast<int16_t>(j / rows_a_pixel)},
+                DisplayMaxColour());
+    }
+  }
+  report.LitCount = DisplayScreen().CountLit();
+  picture.BitDepth = 1;
+  if (options.Raw) {
+    Aspect aspect = DisplayAspect();
+    picture.Width = DisplayMaxX() + 1;
+    picture.Height = DisplayMaxY() + 1;
+    picture.AspectX = aspect.X;
+    picture.AspectY = aspect.Y;
+    picture.Row = [](int y, uint8_t* values) {
+      for (int x = 0; x <= DisplayMaxX(); ++x) {
+        values[x] = ReadPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}) != 0;
+      }
+    };
+    return;
+  }
+  auto scaled = std::make_shared<ScaledPicture>(kPictureWidth, kPictureHeight);
+  picture.Width = scaled->Width();
+  picture.Height = scaled->Height();
+  picture.Row = [scaled](int y, uint8_t* values) { scaled->Row(DisplayScreen(), y, values); };
+}
+
+// Each pixel's level from the lit cells of its k x k.
+template <typename IsLit>
+std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
+  return [width, k, is_lit](int y, uint8_t* values) {
+    for (int x = 0; x < width; ++x) {
+      int lit = 0;
+      for (int b = 0; b < k; ++b) {
+        for (int a = 0; a < k; ++a) lit += is_lit(x * k + a, y * k + b) ? 1 : 0;
+      }
+      values[x] = k == 1 ? static_cast<uint8_t>(lit) : Level(lit, k * k);
+    }
+  };
+}
+
+bool RenderSquare(const RenderOptions& options, const PixelGrid& grid, PngPicture& picture,
+                  RenderReport& report, std::string& error) {
+  int k = options.Supersample;
+  PixelGrid fine = grid.Finer(k, k);
+  picture.Width = grid.Width;
+  picture.Height = grid.Height;
+  picture.BitDepth = k == 1 ? 1 : 8;
+  if (options.ChosenMethod == Method::kTracer) {
+    SetSquareScale(fine.StepX);
+    if (!FitsThePlane(fine)) {
+      error =
+          "the view reaches beyond the 65536 x 65536 positions the tracer marks at this "
+          "size; choose a view nearer 0, a smaller size, or --method complete";
+      return false;
+    }
+    Trace();
+    report.LitCount = DisplayScreen().CountLit();
+    picture.Row = AverageRows(grid.Width, k, [fine](int i, int j) {
+      std::optional<PixelPos> p = PlaneToPixel(fine.CentreRe(i), fine.CentreIm(j));
+      return p && ReadPixel(*p) != 0;
+    });
+    return true;
+  }
+  // The tracer only seeds the complete mode: a little coarser than the
+  // picture, and coarser still where the view lies beyond the plane's reach.
+  double reach = std::max({std::fabs(grid.Left), std::fabs(grid.Left + grid.Width * grid.StepX),
+                           std::fabs(grid.Top), std::fabs(grid.Top - grid.Height * grid.StepY)});
+  SetSquareScale(std::max(kSeedCoarseness * grid.StepX, reach / kPlaneReach));
+  Trace();
+  auto complete = std::make_shared<CompletePicture>(fine);
+  complete->Fill();
+  report.LitCount = complete->LitCount();
+  picture.Row =
+      AverageRows(grid.Width, k, [complete](int i, int j) { return complete->IsLit(i, j); });
+  return true;
+}
+
+void RenderLocus(const RenderOptions& options, const PixelGrid& grid, PngPicture& picture,
+                 RenderReport& report) {
+  auto levels =
+      std::make_shared<std::vector<uint8_t>>(MapLocus(grid, options.Supersample, options.Textbook));
+  if (report.HasC) {
+    double sign = options.Textbook ? -1 : 1;
+    MarkPoint(grid, sign * report.ParamRe, sign * report.ParamIm, *levels);
+  }
+  report.LitCount = static_cast<long>(std::count(levels->begin(), levels->end(), 255));
+  int width = grid.Width;
+  bool grey = options.Supersample > 1;
+  picture.Width = grid.Width;
+  picture.Height = grid.Height;
+  picture.BitDepth = grey ? 8 : 1;
+  picture.Row = [levels, width, grey](int y, uint8_t* values) {
+    const uint8_t* row = levels->data() + static_cast<std::ptrdiff_t>(y) * width;
+    for (int x = 0; x < width; ++x) values[x] = grey ? row[x] : row[x] > 127;
+  };
+}
+
+}  // namespace
+
+uint64_t ClockSeed() {
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
+                   std::string& error) {
+  OpenRenderDisplay();
+  SetScales(DisplayAspect(), DisplayMaxY());
+  picture = PngPicture{};
+  picture.Foreground = options.Foreground;
+  picture.Background = options.Background;
+  picture.AspectX = kNoAspect.X;
+  picture.AspectY = kNoAspect.Y;
+  report = RenderReport{};
+  report.Seed = options.Seed ? *options.Seed : ClockSeed();
+  SeedRandom(report.Seed);
+
+  report.HasC = !options.Locus || options.MarkC;
+  if (options.ParamRe && options.ParamIm) {
+    double sign = options.Textbook ? -1 : 1;
+    Draw.ParamRe = sign * *options.ParamRe;
+    Draw.ParamIm = sign * *options.ParamIm;
+  } else if (report.HasC) {
+    FindParameter();
+    report.ChoseC = true;
+  }
+  report.ParamRe = Draw.ParamRe;
+  report.ParamIm = Draw.ParamIm;
+
+  bool square = options.SizeGiven || options.PlaneView || options.Supersample > 1;
+  if (options.Locus) {
+    PixelGrid grid = options.PlaneView
+                         ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                         : LocusGrid(options.Width, options.Height);
+    RenderLocus(options, grid, picture, report);
+    return true;
+  }
+  if (!square) {
+    RenderScreen(options, picture, report);
+    return true;
+  }
+  RenderOptions with_method = options;
+  if (!with_method.ChosenMethod) with_method.ChosenMethod = Method::kComplete;
+  PixelGrid grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                                     : FittedGrid(options.Width, options.Height, ProgramView());
+  return RenderSquare(with_method, grid, picture, report, error);
+}

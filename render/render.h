@@ -1,0 +1,27 @@
+// The renderer's one pass: the engine draws on the in-memory display what the
+// options ask for, and the result comes back as a picture ready to encode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "render/options.h"
+#include "render/png_file.h"
+
+// What was drawn, for the line that tells the user.
+struct RenderReport {
+  bool HasC = false;    // a Julia set was drawn, or c was marked
+  bool ChoseC = false;  // c came from the parameter search
+  double ParamRe = 0;   // c in the program's own convention (z^2 - c)
+  double ParamIm = 0;
+  uint64_t Seed = 0;
+  long LitCount = 0;  // the lit pixels or cells of the method's own grid
+};
+
+// Draws what options ask for into picture. False, with a message in error,
+// when the request cannot be drawn (a view beyond the plane the tracer marks).
+bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
+                   std::string& error);
+
+// The seed a run without --seed uses: the time of day, as cgajulia seeds itself.
+uint64_t ClockSeed();

@@ -1,0 +1,240 @@
+// The renderer against the program's own drawing on the in-memory display: the
+// CGA picture is the program's screen, and the grids put plane points where
+// they are documented to go.
+#include "render/render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/draw_state.h"
+#include "control/main_sequence.h"
+#include "julia/parameter_search.h"
+#include "julia/tracer.h"
+#include "platform/backends/picture.h"
+#include "platform/random.h"
+#include "platform/testing.h"
+#include "render/grid.h"
+#include "render/options.h"
+#include "tests/support/memory_drawing.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+Rows RowsOf(const PngPicture& picture) {
+  Rows rows(static_cast<std::size_t>(picture.Height),
+            std::vector<uint8_t>(static_cast<std::size_t>(picture.Width)));
+  for (int y = 0; y < picture.Height; ++y) picture.Row(y, rows[static_cast<std::size_t>(y)].data());
+  return rows;
+}
+
+Rows ScreenRows() {
+  Rows rows(200, std::vector<uint8_t>(640));
+  for (int16_t y = 0; y < 200; ++y) {
+    for (int16_t x = 0; x < 640; ++x) {
+      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+          DisplayScreen().IsLit({x, y}) ? 1 : 0;
+    }
+  }
+  return rows;
+}
+
+// The program's 4:3 picture of what the display holds now.
+Rows ShownRows() {
+  ScaledPicture scaled(640, 480);
+  Rows rows(480, std::vector<uint8_t>(640));
+  for (int y = 0; y < 480; ++y)
+    scaled.Row(DisplayScreen(), y, rows[static_cast<std::size_t>(y)].data());
+  return rows;
+}
+
+RenderOptions Options(std::vector<std::string> words) {
+  words.insert(words.begin(), "cgajulia-render");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  RenderOptions options;
+  std::string error;
+  EXPECT_EQ(ParseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, error),
+            ParseOutcome::kRun)
+      << error;
+  return options;
+}
+
+PngPicture Render(const RenderOptions& options, RenderReport& report) {
+  PngPicture picture;
+  std::string error;
+  EXPECT_TRUE(RenderPicture(options, picture, report, error)) << error;
+  return picture;
+}
+
+struct CgaCase {
+  const char* re;  // empty: the program chooses c
+  const char* im;
+  uint64_t seed;
+};
+
+class CgaDefault : public ::testing::TestWithParam<CgaCase> {};
+
+// The program's drawing for the same seed, as the main sequence makes it.
+void DrawAsTheProgram(const CgaCase& c) {
+  OpenMemoryDrawing();
+  SeedRandom(c.seed);
+  if (*c.re == '\0') {
+    FindParameter();
+    DrawOnMemory(Draw.ParamRe, Draw.ParamIm);
+  } else {
+    DrawOnMemory(std::atof(c.re), std::atof(c.im));
+  }
+}
+
+TEST_P(CgaDefault, IsTheProgramsScreenForTheSameSeed) {
+  const CgaCase& c = GetParam();
+  DrawAsTheProgram(c);
+  Rows screen = ScreenRows();
+  Rows shown = ShownRows();
+  double program_re = Draw.ParamRe, program_im = Draw.ParamIm;
+
+  std::vector<std::string> words = {"--seed", std::to_string(c.seed), "-o", "x.png"};
+  if (*c.re != '\0') words.insert(words.begin(), {c.re, c.im});
+  RenderReport report;
+  words.push_back("--raw");
+  PngPicture raw = Render(Options(words), report);
+  EXPECT_EQ(report.ParamRe, program_re);
+  EXPECT_EQ(report.ParamIm, program_im);
+  EXPECT_EQ(report.ChoseC, *c.re == '\0');
+  ASSERT_EQ(raw.Width, 640);
+  ASSERT_EQ(raw.Height, 200);
+  EXPECT_EQ(raw.BitDepth, 1);
+  EXPECT_EQ(RowsOf(raw), screen);
+  EXPECT_EQ(raw.AspectX * 10000, raw.AspectY * 4167u);
+
+  words.pop_back();
+  PngPicture picture = Render(Options(words), report);
+  ASSERT_EQ(picture.Width, 640);
+  ASSERT_EQ(picture.Height, 480);
+  EXPECT_EQ(RowsOf(picture), shown);
+  EXPECT_EQ(picture.AspectX, 0u);  // square pixels
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CgaDefault,
+                         ::testing::Values(CgaCase{"0.123", "-0.745", 1}, CgaCase{"1", "0", 2},
+                                           CgaCase{"0.25", "0.5", 3}, CgaCase{"2.5", "0", 4},
+                                           CgaCase{"", "", 5}, CgaCase{"", "", 6}),
+                         [](const ::testing::TestParamInfo<CgaCase>& info) {
+                           return "Seed" + std::to_string(info.param.seed) +
+                                  (*info.param.re ? "GivenC" : "ChosenC");
+                         });
+
+TEST(Grids, PutAKnownPointOnAKnownPixel) {
+  OpenMemoryDrawing();
+  // 400 x 300 over a width of 2 centred on 0.5 - 0.25i: 0.005 a pixel, the
+  // top-left corner at -0.5 + 0.5i.
+  PixelGrid grid = SquareGrid(400, 300, {0.5, -0.25, 2});
+  EXPECT_DOUBLE_EQ(grid.StepX, 0.005);
+  EXPECT_DOUBLE_EQ(grid.Left, -0.5);
+  EXPECT_DOUBLE_EQ(grid.Top, 0.5);
+  EXPECT_NEAR(grid.CentreRe(120), 0.1025, 1e-12);
+  EXPECT_NEAR(grid.CentreIm(60), 0.1975, 1e-12);
+  // The CGA grid's pixels are the tracer's cells, shifted by half a pixel away
+  // from the doubled centre column and row: each centre is on the edge
+  // between cell x and its neighbour towards the centre (or, for the centre
+  // column itself, inside it).
+  PixelGrid screen = CgaGrid();
+  for (auto [x, y] :
+       {std::pair{0, 0}, std::pair{319, 99}, std::pair{639, 199}, std::pair{100, 150}}) {
+    double outward_x = x > 319 ? 0.25 : x < 319 ? -0.25 : 0;
+    double outward_y = y > 99 ? -0.25 : y < 99 ? 0.25 : 0;
+    std::optional<PixelPos> p = PlaneToPixel(screen.CentreRe(x) + outward_x * screen.StepX,
+                                             screen.CentreIm(y) + outward_y * screen.StepY);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->X, x);
+    EXPECT_EQ(p->Y, y);
+  }
+  // Without --view the program's view fits the picture: about -1.675 .. 1.680 across.
+  PixelGrid fitted = FittedGrid(641, 1000, ProgramView());
+  EXPECT_NEAR(fitted.Left, -1.675, 0.001);
+  EXPECT_NEAR(fitted.Left + 641 * fitted.StepX, 1.680, 0.001);
+}
+
+// c = 0 draws the unit circle and c = 2 the segment [-2, 2]: every lit pixel
+// must lie on them, and they must be whole.
+struct ShapeCase {
+  const char* re;
+  const char* method;
+  std::vector<std::string> view;
+};
+
+class KnownShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(KnownShapes, LieWhereThePlaneSaysAndAreWhole) {
+  const ShapeCase& shape = GetParam();
+  std::vector<std::string> words = {shape.re, "0", "-m", shape.method, "--seed", "1", "-o", "x"};
+  words.insert(words.end(), shape.view.begin(), shape.view.end());
+  RenderOptions options = Options(words);
+  OpenMemoryDrawing();
+  SetScales(DisplayAspect(), DisplayMaxY());  // the program's view is the default
+  PixelGrid grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                                     : FittedGrid(options.Width, options.Height, ProgramView());
+  RenderReport report;
+  PngPicture picture = Render(options, report);
+  Rows rows = RowsOf(picture);
+  double slack = 1.5 * std::max(grid.StepX, grid.StepY);
+  bool circle = std::string(shape.re) == "0";
+  long lit = 0;
+  // Pieces of the shape two pixels long, each of which must hold a lit pixel.
+  double length = circle ? 2 * M_PI : 4;
+  std::size_t pieces = static_cast<std::size_t>(length / (2 * grid.StepX));
+  std::vector<bool> covered(pieces);
+  auto piece = [&](double t) {  // t in [0, 1) along the shape
+    return std::min(static_cast<std::size_t>(std::max(t, 0.0) * static_cast<double>(pieces)),
+                    pieces - 1);
+  };
+  for (int j = 0; j < grid.Height; ++j) {
+    for (int i = 0; i < grid.Width; ++i) {
+      if (!rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]) continue;
+      ++lit;
+      double u = grid.CentreRe(i), v = grid.CentreIm(j);
+      if (circle) {
+        ASSERT_NEAR(std::hypot(u, v), 1, slack) << i << "," << j;
+        covered[piece((std::atan2(v, u) + M_PI) / (2 * M_PI))] = true;
+      } else {
+        ASSERT_NEAR(v, 0, slack) << i << "," << j;
+        ASSERT_LE(std::fabs(u), 2 + slack);
+        covered[piece((u + 2) / 4)] = true;
+      }
+    }
+  }
+  EXPECT_GT(lit, 0);
+  if (std::string(shape.method) != "complete") return;  // the tracer leaves gaps, as it does
+  // Every piece whose middle lies inside the picture, two pixels from its edge.
+  double right = grid.Left + grid.Width * grid.StepX;
+  double bottom = grid.Top - grid.Height * grid.StepY;
+  double margin = 2 * grid.StepX;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    double t = (static_cast<double>(k) + 0.5) / static_cast<double>(pieces);
+    double u = circle ? std::cos(2 * M_PI * t - M_PI) : 4 * t - 2;
+    double v = circle ? std::sin(2 * M_PI * t - M_PI) : 0;
+    if (u < grid.Left + margin || u > right - margin || v > grid.Top - margin ||
+        v < bottom + margin) {
+      continue;
+    }
+    EXPECT_TRUE(covered[k]) << "a gap at " << u << " " << v;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KnownShapes,
+    ::testing::Values(ShapeCase{"0", "complete", {"-s", "800x600"}},
+                      ShapeCase{"0", "complete", {"-s", "1000x500", "--view", "0.5,-0.5,3"}},
+                      ShapeCase{"2", "complete", {"-s", "500x300", "--view", "0,0.37,5"}},
+                      ShapeCase{"2", "tracer", {"-s", "1200x900", "--view", "0,0,4.5"}}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) {
+      return std::string(*info.param.re == '0' ? "Circle" : "Segment") +
+             (*info.param.method == 'c' ? "Complete" : "Tracer") + std::to_string(info.index);
+    });
+
+}  // namespace

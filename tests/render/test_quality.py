@@ -1,0 +1,83 @@
+"""The complete mode against the reference classifier, beside the tracer.
+
+A table of famous sets and of c chosen by the parameter search with fixed
+seeds; each picture is scored by precision (lit pixels within one pixel of a
+pixel on the set) and recall (pixels on the set within one pixel of a lit one).
+The table is printed whether the targets are met or not."""
+
+import os
+import re
+import statistics
+import subprocess
+import sys
+import unittest
+
+from png_reader import read_png
+from quality import reference, score
+
+RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+ORACLE = os.environ.get("JULIA_ORACLE", "../../build/debug/tests/render/julia_oracle")
+
+# c in the program's convention (z^2 - c), the textbook's with the sign flipped.
+FAMOUS = [("rabbit", 0.123, -0.745), ("basilica", 1.0, 0.0), ("San Marco", 0.75, 0.0),
+          ("dendrite", 0.0, -1.0), ("Siegel disk", 0.390541, 0.586788),
+          ("cauliflower", -0.25, 0.0), ("airplane", 1.7549, 0.0), ("circle", 0.0, 0.0),
+          ("segment", 2.0, 0.0), ("0.8-0.156i", 0.8, -0.156), ("-0.285-0.01i", -0.285, -0.01),
+          ("0.4-0.6i", 0.4, -0.6), ("0.7269-0.1889i", 0.7269, -0.1889), ("1.25", 1.25, 0.0),
+          ("0.1-0.651i", 0.1, -0.651)]
+SEEDS = range(1, 17)
+LARGE = ["rabbit", "basilica", "dendrite", "airplane", "seed 1"]
+
+SCREEN_STEP_Y = 2.5 / 199
+SCREEN_STEP_X = 4167 / 10000 * SCREEN_STEP_Y
+# The CGA screen's pixels, centred on the points the tracer's mapping takes to them.
+SCREEN = (640, 200, -319.5 * SCREEN_STEP_X, 99.5 * SCREEN_STEP_Y, SCREEN_STEP_X, SCREEN_STEP_Y)
+# 1920 x 1440 over -1.8 .. 1.8 by -1.35 .. 1.35 (--view 0,0,3.6).
+LARGE_GRID = (1920, 1440, -1.8, 1.35, 3.6 / 1920, 3.6 / 1920)
+ITERATIONS = 2000
+
+
+def chosen_c(seed):
+    out = subprocess.run([RENDER, "--seed", str(seed), "-o", "-"], capture_output=True,
+                         text=True, errors="replace", check=True, timeout=300)
+    match = re.search(r"chose c = (\S+) (\S+),", out.stderr)
+    return float(match.group(1)), float(match.group(2))
+
+
+def lit_rows(cr, ci, *args):
+    out = subprocess.run([RENDER, repr(cr), repr(ci), "--seed", "1", "-q", "-o", "-", *args],
+                         capture_output=True, check=True, timeout=300)
+    return read_png(out.stdout).lit()
+
+
+class QualityTable(unittest.TestCase):
+    def test_complete_mode_finds_the_whole_set_with_few_stray_points(self):
+        cases = FAMOUS + [(f"seed {s}", *chosen_c(s)) for s in SEEDS]
+        table, failures = [], []
+        for size, grid, samples, extra, names in (
+                ("640x200", SCREEN, 4, ["--raw"], None),
+                ("1920x1440", LARGE_GRID, 3, ["-s", "1920x1440", "--view", "0,0,3.6"], LARGE)):
+            recalls = []
+            for name, cr, ci in cases:
+                if names and name not in names:
+                    continue
+                ref = reference(ORACLE, cr, ci, grid, samples, ITERATIONS)
+                tracer = score(lit_rows(cr, ci, *extra, "-m", "tracer"), ref, grid[0])
+                complete = score(lit_rows(cr, ci, *extra, "-m", "complete"), ref, grid[0])
+                table.append((size, name, cr, ci, tracer, complete))
+                recalls.append(complete[1])
+                if complete[0] < 0.97 or complete[1] < 0.97:
+                    failures.append(f"{size} {name}: precision {complete[0]:.3f}, "
+                                    f"recall {complete[1]:.3f}")
+            if statistics.median(recalls) < 0.99:
+                failures.append(f"{size}: median recall {statistics.median(recalls):.3f}")
+        print("\n| size | c | name | tracer precision | tracer recall | complete precision "
+              "| complete recall |\n|---|---|---|---|---|---|---|", file=sys.stderr)
+        for size, name, cr, ci, tracer, complete in table:
+            print(f"| {size} | {cr:.6g} {ci:+.6g}i | {name} | {tracer[0]:.3f} | {tracer[1]:.3f} "
+                  f"| {complete[0]:.3f} | {complete[1]:.3f} |", file=sys.stderr)
+        self.assertEqual(failures, [])
+
+
+if __name__ == "__main__":
+    unittest.main()

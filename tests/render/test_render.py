@@ -1,0 +1,312 @@
+"""cgajulia-render as a process: its command line, its files (read back by an
+independent PNG reader), its messages and exit statuses."""
+
+import os
+import random
+import re
+import stat
+import subprocess
+import tempfile
+import unittest
+
+from png_reader import read_png, read_png_file
+
+RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
+
+TOLD = re.compile(r"cgajulia-render: (chose|drew) c = (\S+) (\S+)( \(textbook\))?, seed (\d+): "
+                  r"again with cgajulia-render --seed (\d+)((?: --textbook)? (\S+) (\S+))?, "
+                  r"or cgajulia (\S+) (\S+)\n")
+
+
+def run(*args, **kw):
+    return subprocess.run([RENDER, *args], capture_output=True, timeout=300, **kw)
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.dir = self.folder.name
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def path(self, name="out.png"):
+        return os.path.join(self.dir, name)
+
+    def render_file(self, *args, name="out.png"):
+        result = run(*args, "-o", self.path(name))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        with open(self.path(name), "rb") as f:
+            return f.read(), result.stderr.decode()
+
+
+class Pictures(Folder):
+    def test_numbers_go_anywhere_among_the_options_negative_ones_too(self):
+        reference, _ = self.render_file("--seed", "3", "0.123", "-0.745", name="a.png")
+        for args in (["0.123", "-0.745", "--seed", "3"], ["--seed=3", "0.123", "-0.745"],
+                     ["0.123", "--seed", "3", "-0.745"], ["-q", "0.123", "-745e-3", "--seed", "3"]):
+            with self.subTest(args=args):
+                data, _ = self.render_file(*args, name="b.png")
+                self.assertEqual(data, reference)
+        # After --, everything is c, even what looks like an option.
+        result = run("--seed", "3", "-o", self.path("c.png"), "--", "0.123", "-0.745")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.path("c.png"), "rb") as f:
+            self.assertEqual(f.read(), reference)
+
+    def test_the_same_arguments_and_seed_write_the_same_bytes(self):
+        for args in (["--seed", "11"], ["0.4", "0.6", "--seed", "12", "-s", "300x200"],
+                     ["0.123", "-0.745", "-a", "3", "-s", "200x150", "--seed", "13"],
+                     ["1", "0", "-m", "tracer", "-s", "320x240", "--seed", "14"]):
+            with self.subTest(args=args):
+                first, _ = self.render_file(*args, name="1.png")
+                second, _ = self.render_file(*args, name="2.png")
+                self.assertEqual(first, second)
+        # and a different seed, with the tracer's random order, a different picture
+        other, _ = self.render_file("--seed", "12", "0.4", "0.6", name="3.png")
+        again, _ = self.render_file("--seed", "99", "0.4", "0.6", name="4.png")
+        self.assertNotEqual(other, again)
+
+    def test_a_chosen_c_is_told_and_the_seed_draws_the_same_picture_again(self):
+        data, told = self.render_file("--seed", "21", "--raw")
+        match = TOLD.fullmatch(told)
+        self.assertIsNotNone(match, told)
+        verb, re_text, im_text, _, seed, seed_again, given, _, _, re_own, im_own = match.groups()
+        self.assertEqual((verb, seed, seed_again, given), ("chose", "21", "21", None))
+        self.assertEqual((re_own, im_own), (re_text, im_text))
+        # The program's own reader takes the numbers, and c passes the search's test.
+        self.assertEqual(subprocess.run([BOUNDED_PROBE, re_own, im_own]).returncode, 0)
+        again, told_again = self.render_file("--seed", seed, "--raw", name="again.png")
+        self.assertEqual((again, told_again), (data, told))
+        # Given back, the numbers are exactly the c that was chosen.
+        _, told_given = self.render_file(re_text, im_text, "--seed", seed, name="given.png")
+        given = TOLD.fullmatch(told_given)
+        self.assertIsNotNone(given, told_given)
+        self.assertEqual(given.group(1), "drew")
+        self.assertEqual(given.groups()[1:3], (re_text, im_text))
+        self.assertEqual(given.groups()[6:9], (f" {re_text} {im_text}", re_text, im_text))
+
+    def test_textbook_c_is_the_programs_c_with_the_sign_flipped(self):
+        own, _ = self.render_file("0.123", "-0.745", "--seed", "5", name="own.png")
+        textbook, told = self.render_file("--textbook", "-0.123", "0.745", "--seed", "5",
+                                          name="tb.png")
+        self.assertEqual(own, textbook)
+        match = TOLD.fullmatch(told)
+        self.assertIsNotNone(match, told)
+        self.assertEqual(match.group(4), " (textbook)")
+        self.assertEqual((match.group(2), match.group(3)), ("-0.123", "0.745"))
+        self.assertEqual(match.group(7), " --textbook -0.123 0.745")
+        self.assertEqual((match.group(10), match.group(11)), ("0.123", "-0.745"))
+
+    def test_raw_screen_is_one_bit_with_the_pixel_aspect_and_the_4_3_picture_shows_it(self):
+        raw = read_png(self.render_file("0.123", "-0.745", "--seed", "8", "--raw")[0])
+        self.assertEqual((raw.width, raw.height, raw.bit_depth, raw.colour_type), (640, 200, 1, 0))
+        # pixels a unit across : down = 10000 : 4167, so a pixel is 4167:10000 wide:high
+        self.assertEqual(raw.phys, (10000, 4167, 0))
+        shown = read_png(self.render_file("0.123", "-0.745", "--seed", "8", name="43.png")[0])
+        self.assertEqual((shown.width, shown.height, shown.bit_depth), (640, 480, 1))
+        self.assertIsNone(shown.phys)
+        lit = raw.lit()
+        self.assertGreater(sum(bin(r).count("1") for r in lit), 2000)
+        for y, row in enumerate(shown.lit()):
+            first = y * 200 // 480
+            last = max(first + 1, (y + 1) * 200 // 480)
+            expected = 0
+            for source in range(first, last):
+                expected |= lit[source]
+            self.assertEqual(row, expected, f"row {y}")
+
+    def test_standard_output_gets_the_same_file(self):
+        data, _ = self.render_file("1", "0", "--seed", "4")
+        result = run("1", "0", "--seed", "4", "-o", "-")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, data)
+        self.assertEqual(os.listdir(self.dir), ["out.png"])
+
+    def test_colours_make_a_palette_and_keep_the_pixels(self):
+        plain = read_png(self.render_file("1", "0", "--seed", "6", name="plain.png")[0])
+        for spec, palette in (("yellow,blue", [(0, 0, 0xAA), (0xFF, 0xFF, 0x55)]),
+                              ("light-cyan", [(0, 0, 0), (0x55, 0xFF, 0xFF)]),
+                              ("#102030,#ffffff", [(0xFF, 0xFF, 0xFF), (0x10, 0x20, 0x30)])):
+            with self.subTest(spec=spec):
+                coloured = read_png(self.render_file("1", "0", "--seed", "6", "-c", spec,
+                                                     name="c.png")[0])
+                self.assertEqual(coloured.colour_type, 3)
+                self.assertEqual(coloured.palette, palette)
+                self.assertEqual(coloured.rows, plain.rows)
+
+    def test_supersampling_gives_grey_levels_where_the_plain_picture_is_lit(self):
+        args = ["0.123", "-0.745", "-s", "320x240", "--seed", "2"]
+        plain = read_png(self.render_file(*args, name="plain.png")[0])
+        grey = read_png(self.render_file(*args, "-a", "4", name="grey.png")[0])
+        self.assertEqual((grey.width, grey.height, grey.bit_depth), (320, 240, 8))
+        levels = {v for row in grey.rows for v in row}
+        self.assertGreater(len(levels), 8, "only a few grey levels")
+        self.assertTrue(all(v % 17 == 0 or v in (0, 255) for v in levels) or len(levels) > 8)
+        # Every grey pixel has a lit plain pixel within one pixel, and the reverse.
+        plain_lit = {(x, y) for y, row in enumerate(plain.rows) for x, v in enumerate(row) if v}
+        grey_lit = {(x, y) for y, row in enumerate(grey.rows) for x, v in enumerate(row) if v}
+        near = lambda p, pts: any((p[0] + a, p[1] + b) in pts for a in (-1, 0, 1) for b in (-1, 0, 1))
+        self.assertGreater(sum(near(p, plain_lit) for p in grey_lit) / len(grey_lit), 0.98)
+        self.assertGreater(sum(near(p, grey_lit) for p in plain_lit) / len(plain_lit), 0.98)
+
+    def test_sizes_up_to_16384_on_a_side(self):
+        for size in ("16384x4", "3x16384", "1x1"):
+            with self.subTest(size=size):
+                png = read_png(self.render_file("1", "0", "-s", size, "--seed", "1")[0])
+                self.assertEqual(f"{png.width}x{png.height}", size)
+
+    def test_the_locus_map_agrees_with_the_boundedness_test(self):
+        width, height = 170, 100
+        png = read_png(self.render_file("--locus", "-s", f"{width}x{height}")[0])
+        self.assertEqual((png.width, png.height), (width, height))
+        # The documented view: -1.2 .. 2.2 by -1.2 .. 1.2 fitted, centred, square pixels.
+        step = max(3.4 / width, 2.4 / height)
+        left, top = 0.5 - width * step / 2, height * step / 2
+        rng = random.Random(7)
+        points = [(rng.randrange(width), rng.randrange(height)) for _ in range(150)]
+        lit_rows = png.lit()
+        agree = lit = 0
+        for x, y in points:
+            cr, ci = left + (x + 0.5) * step, top - (y + 0.5) * step
+            bounded = subprocess.run([BOUNDED_PROBE, repr(cr), repr(ci)]).returncode == 0
+            shown = bool(lit_rows[y] >> x & 1)
+            lit += shown
+            self.assertEqual(shown, bounded, f"pixel {x},{y} c = {cr} {ci}")
+        self.assertGreater(lit, 10)
+        self.assertLess(lit, 140)
+
+    def test_the_locus_map_marks_c(self):
+        plain = read_png(self.render_file("--locus", "-s", "200x150", name="plain.png")[0])
+        marked, told = self.render_file("--locus", "--mark", "0.5", "0.25", "-s", "200x150",
+                                        name="marked.png")
+        marked = read_png(marked)
+        self.assertIn("drew c = 0.5 0.25", told)
+        step = max(3.4 / 200, 2.4 / 150)
+        cx, cy = int((0.5 - (0.5 - 100 * step)) / step), int((75 * step - 0.25) / step)
+        changed = {(x, y) for y in range(150) for x in range(200)
+                   if plain.rows[y][x] != marked.rows[y][x]}
+        self.assertIn((cx, cy), changed)
+        self.assertTrue(all(x == cx or y == cy for x, y in changed), "a cross through c")
+        self.assertGreaterEqual(len(changed), 20)
+
+
+class Usage(Folder):
+    def expect_usage_error(self, args, *words):
+        result = run(*args, "-o", self.path(), text=True)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertTrue(result.stderr.startswith("cgajulia-render: "), result.stderr)
+        for word in words:
+            self.assertIn(word, result.stderr)
+        self.assertEqual(os.listdir(self.dir), [], "a file was left behind")
+
+    def test_bad_numbers_name_the_argument_and_the_position(self):
+        self.expect_usage_error(["0.5x", "1"], "RE '0.5x'", "character 4")
+        self.expect_usage_error(["1", "-0.7.4"], "IM '-0.7.4'", "character 5")
+        self.expect_usage_error(["1", "1e99999"], "IM '1e99999'", "character")
+        self.expect_usage_error(["1", "abc"], "IM 'abc'", "character 1")
+
+    def test_bad_sizes_views_and_options_say_what_is_wrong(self):
+        for args, words in ((["-s", "0x10"], ["--size '0x10'"]), (["-s", "16385x10"], ["16384"]),
+                            (["-s", "640"], ["WIDTHxHEIGHT"]), (["-s", "64x-4"], ["--size"]),
+                            (["--view", "0,0"], ["RE,IM,WIDTH"]), (["--view", "0,0,-1"], ["above 0"]),
+                            (["--view", "0,x,1"], ["imaginary part 'x'"]),
+                            (["-a", "9"], ["--supersample '9'"]), (["-c", "pink"], ["--colours 'pink'"]),
+                            (["-m", "fast"], ["--method 'fast'"]), (["--seed", "-1"], ["--seed '-1'"]),
+                            (["--frobnicate"], ["unknown option --frobnicate"]), (["-Z"], ["-Z"]),
+                            (["1"], ["two numbers"]), (["1", "2", "3"], ["two numbers"]),
+                            (["--raw", "-s", "10x10"], ["--raw"]), (["--mark"], ["--locus"])):
+            with self.subTest(args=args):
+                self.expect_usage_error(args, *words)
+
+    def test_no_output_and_a_missing_value_are_usage_errors(self):
+        result = run("1", "0", text=True)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("-o FILE", result.stderr)
+        result = run("1", "0", "-o", text=True)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("needs a value", result.stderr)
+
+    def test_a_view_the_tracer_cannot_mark_is_refused(self):
+        self.expect_usage_error(["1", "0", "-m", "tracer", "-s", "4000x10", "--view", "5,0,0.001"],
+                                "beyond")
+
+    def test_help_and_version(self):
+        result = run("--help", text=True)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertIn("Usage: cgajulia-render", result.stdout)
+        result = run("--version", text=True)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertRegex(result.stdout, r"^cgajulia-render \d+\.\d+\n$")
+
+
+class Writing(Folder):
+    def test_unwritable_paths_fail_with_status_1_and_leave_nothing(self):
+        blocker = self.path("a-file")
+        with open(blocker, "w") as f:
+            f.write("x")
+        folder = self.path("a-folder")
+        os.mkdir(folder)
+        for target in (os.path.join(blocker, "x.png"), os.path.join(self.dir, "no", "x.png"),
+                       folder):
+            with self.subTest(target=target):
+                result = run("1", "0", "-o", target, text=True)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("cannot write " + target, result.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a-file", "a-folder"])
+                self.assertEqual(os.listdir(folder), [])
+
+    def test_a_file_is_replaced_whole_with_the_usual_permissions(self):
+        target = self.path()
+        with open(target, "wb") as f:
+            f.write(b"old contents")
+        data, _ = self.render_file("1", "0", "--seed", "1")
+        self.assertTrue(data.startswith(b"\x89PNG"))
+        read_png_file(target)
+        umask = os.umask(0)
+        os.umask(umask)
+        self.assertEqual(os.stat(target).st_mode & 0o777, 0o666 & ~umask)
+        self.assertEqual(os.listdir(self.dir), ["out.png"])
+
+    def test_a_device_or_a_pipe_is_written_into_not_replaced(self):
+        # A FIFO stands for /dev/null and the like: renaming over it would put a
+        # file in its place (and, as root, over /dev/null itself).
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+        try:
+            result = run("1", "0", "--seed", "1", "-o", fifo)
+            data = reader.communicate(timeout=60)[0]
+        finally:
+            if reader.poll() is None:  # nothing was written into the pipe
+                reader.kill()
+                reader.wait()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode), "the pipe was replaced")
+        expected, _ = self.render_file("1", "0", "--seed", "1", name="file.png")
+        self.assertEqual(data, expected)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["file.png", "pipe"])
+
+    def test_through_a_link_the_file_it_names_is_replaced_and_the_link_stays(self):
+        real = self.path("real.png")
+        with open(real, "wb") as f:
+            f.write(b"old")
+        link = self.path("link.png")
+        os.symlink("real.png", link)
+        data, _ = self.render_file("1", "0", "--seed", "1", name="link.png")
+        self.assertTrue(os.path.islink(link))
+        with open(real, "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["link.png", "real.png"])
+
+    def test_a_closed_standard_output_is_a_failure(self):
+        result = subprocess.run(f"exec {RENDER} 1 0 -o - >&-", shell=True, capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot write to standard output", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
