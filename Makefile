@@ -4,7 +4,7 @@ ARGS ?=
 # Tests run side by side, as many as the machine has cores.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test bench build
+.PHONY: run test bench build web serve-web
 
 run: build
 	./build/release/cgajulia $(ARGS)
@@ -14,10 +14,13 @@ build:
 	cmake --preset release
 	cmake --build --preset release
 
-# Every test in a debug build, again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# Every test in a debug build (the web page's in headless Chromium, so the page
+# is built first), again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short run of each fuzz target.
 test:
 	scripts/install-deps.sh test
+	cmake --preset web
+	cmake --build --preset web
 	cmake --preset debug
 	cmake --build --preset debug
 	ctest --preset debug --parallel $(JOBS)
@@ -32,4 +35,20 @@ bench:
 	scripts/install-deps.sh bench
 	cmake --preset bench
 	cmake --build --preset bench
+	cmake --preset web
+	cmake --build --preset web --target all web_bench
 	python3 bench/run.py build/bench
+	/usr/bin/python3 bench/web.py build/bench build/web
+
+# The web page as a static folder, build/web/site, that any static host can
+# serve; serve-web serves it on this machine only (PORT=8000 by default).
+PORT ?= 8000
+
+web:
+	scripts/install-deps.sh web
+	cmake --preset web
+	cmake --build --preset web
+
+serve-web: web
+	@echo "cgajulia's page: http://127.0.0.1:$(PORT)/index.html"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web/site

@@ -106,14 +106,29 @@ double ParseParameter(std::string_view text, long& parse_error) {
   return negative ? -value : value;
 }
 
-void FormatParameter(double x, char* text, std::size_t size) {
-  auto [end, error] = std::to_chars(text, text + size - 1, x);
-  *end = '\0';
+namespace {
+
+bool ReadsBack(const char* text, double x) {
   long parse_error = 0;
   double back = ParseParameter(text, parse_error);
-  if (error == std::errc{} && parse_error == 0 && std::memcmp(&back, &x, sizeof x) == 0) {
-    return;
+  return parse_error == 0 && std::memcmp(&back, &x, sizeof x) == 0;
+}
+
+}  // namespace
+
+void FormatParameter(double x, char* text, std::size_t size) {
+#ifdef __cpp_lib_to_chars
+  auto [end, error] = std::to_chars(text, text + size - 1, x);
+  *end = '\0';
+  if (error == std::errc{} && ReadsBack(text, x)) return;
+#else
+  // A standard library without to_chars for doubles: the fewest digits that
+  // read back the same.
+  for (int digits = 1; digits < 17; ++digits) {
+    std::snprintf(text, size, "%.*g", digits, x);
+    if (ReadsBack(text, x)) return;
   }
+#endif
   // Seventeen digits always read back the same through extended precision.
   std::snprintf(text, size, "%.17g", x);
 }

@@ -12,12 +12,12 @@ int16_t EscapeCount(Real48 cr, Real48 ci) {
   double y = 0;
   int16_t n = 0;
   for (;;) {
-    double xx = static_cast<double>(static_cast<long double>(x) * x);
-    double yy = static_cast<double>(static_cast<long double>(y) * y);
+    double xx = static_cast<double>(static_cast<Extended>(x) * x);
+    double yy = static_cast<double>(static_cast<Extended>(y) * y);
     // Both components of z stay 48-bit values; the squares and r are full doubles.
-    y = (Real48(2.0L * x * y) - ci).Value();
-    x = (Real48(static_cast<long double>(xx) - yy) - cr).Value();
-    double r = static_cast<double>(static_cast<long double>(xx) + yy);
+    y = (Real48(Extended{2} * x * y) - ci).Value();
+    x = (Real48(static_cast<Extended>(xx) - yy) - cr).Value();
+    double r = static_cast<double>(static_cast<Extended>(xx) + yy);
     ++n;
     if (n > kIterations) break;
     if (r > kEscapeBound) break;

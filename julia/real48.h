@@ -7,10 +7,12 @@
 // runaway orbit. NaN stays NaN.
 #pragma once
 
+#include "julia/extended.h"
+
 class Real48 {
  public:
   // The nearest 48-bit value to x, ties away from zero.
-  explicit Real48(long double x);
+  explicit Real48(Extended x);
 
   double Value() const { return value_; }  // exact: every 48-bit value is a double
 
@@ -19,7 +21,7 @@ class Real48 {
 
  private:
   // Rounds hi + lo, where |lo| is at most half a unit in the last place of hi.
-  Real48(long double hi, long double lo);
+  Real48(Extended hi, Extended lo);
 
   double value_;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/draw_state.h"
+#include "julia/extended.h"
 
 namespace {
 
@@ -10,13 +11,13 @@ constexpr int16_t kDepthLimit = 1000;
 
 // A quotient this large lies off the 16-bit plane whatever the screen's size,
 // and anything smaller converts to a 32-bit integer without overflow.
-constexpr long double kFarAway = 65536;
+constexpr Extended kFarAway = 65536;
 
 }  // namespace
 
 std::optional<PixelPos> PlaneToPixel(double u, double v) {
-  long double qx = u / static_cast<long double>(Draw.ScaleX);
-  long double qy = v / static_cast<long double>(Draw.ScaleY);
+  Extended qx = u / static_cast<Extended>(Draw.ScaleX);
+  Extended qy = v / static_cast<Extended>(Draw.ScaleY);
   // Written so that NaN fails as well.
   if (!(std::fabs(qx) < kFarAway && std::fabs(qy) < kFarAway)) return std::nullopt;
   // The conversion cuts towards zero, so the centre column and row are twice as
@@ -39,13 +40,13 @@ void TraceJulia(double u, double v, int16_t depth) {
   if (!p || ReadPixel(*p) == DisplayMaxColour()) return;
   PlotPixel(*p, DisplayMaxColour());
 
-  long double wr = static_cast<long double>(u) + Draw.ParamRe;
-  long double wi = static_cast<long double>(v) + Draw.ParamIm;
-  long double m = std::sqrt(wr * wr + wi * wi);
-  long double r = std::sqrt((m + wr) / 2);
+  Extended wr = static_cast<Extended>(u) + Draw.ParamRe;
+  Extended wi = static_cast<Extended>(v) + Draw.ParamIm;
+  Extended m = std::sqrt(wr * wr + wi * wi);
+  Extended r = std::sqrt((m + wr) / 2);
   bool flip = RandomBelow(2) == 0;
   if (flip) r = -r;
-  long double s;
+  Extended s;
   if (r != 0) {
     s = wi / (2 * r);
   } else {

@@ -4,8 +4,11 @@
 // A speaker plays the completion tone, from ToneOn to ToneOff.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -22,6 +25,11 @@ class Backend {
   virtual void SetCaption(const char* text) = 0;
   // Sounds the tone where no audio device could be opened.
   virtual void Bell() {}
+  // Lets delay_ms pass without using the processor; a page must keep its
+  // event loop turning meanwhile.
+  virtual void Delay(int delay_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+  }
 };
 
 class Speaker {
@@ -42,3 +50,8 @@ std::unique_ptr<Backend> OpenTerminalBackend(const Screen& screen, const std::st
                                              std::string& why_not);
 std::unique_ptr<Backend> OpenMemoryBackend();
 std::unique_ptr<Speaker> OpenAudioSpeaker(int freq_hz, std::string& why_not);
+
+#ifdef __EMSCRIPTEN__
+// The seed the page's address fixes, for reproducing a picture; false when none.
+bool PageSeed(uint64_t& seed);
+#endif

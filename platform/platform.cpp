@@ -154,7 +154,11 @@ void ToneOn(int freq_hz) {
 
 void Pause(int delay_ms) {
   if (platform.tone_on && platform.speaker) platform.speaker->Play(delay_ms);
-  std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+  if (platform.backend) {
+    platform.backend->Delay(delay_ms);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+  }
 }
 
 void ToneOff() {

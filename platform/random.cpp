@@ -5,6 +5,10 @@
 
 #include "platform/platform.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/backend.h"
+#endif
+
 namespace {
 
 Xoshiro256 generator;
@@ -16,7 +20,11 @@ void SeedRandom(uint64_t seed) {
 }
 
 void SeedFromClock() {
-  SeedRandom(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+#ifdef __EMSCRIPTEN__
+  PageSeed(seed);
+#endif
+  SeedRandom(seed);
 }
 
 double RandomUnit() {

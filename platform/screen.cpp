@@ -1,10 +1,14 @@
 #include "platform/screen.h"
 
+#ifndef __EMSCRIPTEN__
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#ifndef __EMSCRIPTEN__
 
 namespace {
 
@@ -22,6 +26,10 @@ Screen::~Screen() {
   if (plane_) munmap(plane_, kPlaneBytes);
 }
 
+bool Screen::Reserved() const {
+  return plane_ != nullptr;
+}
+
 void Screen::Clear() {
   for (std::size_t w = 0; w < written_.size(); ++w) {
     for (uint64_t bits = written_[w]; bits != 0; bits &= bits - 1) {
@@ -32,6 +40,40 @@ void Screen::Clear() {
   }
   ++version_;
 }
+
+#else
+
+uint64_t TileDirectory::blank_[kTileWords] = {};
+
+TileDirectory::TileDirectory(std::size_t words) : tiles_(words / kTileWords, blank_) {}
+
+TileDirectory::~TileDirectory() {
+  for (uint64_t* tile : owned_) delete[] tile;
+}
+
+uint64_t* TileDirectory::NewTile() {
+  owned_.push_back(new uint64_t[kTileWords]());
+  return owned_.back();
+}
+
+void TileDirectory::Clear() {
+  for (uint64_t* tile : owned_) std::fill_n(tile, kTileWords, 0);
+}
+
+Screen::Screen() = default;
+Screen::~Screen() = default;
+
+bool Screen::Reserved() const {
+  return true;
+}
+
+void Screen::Clear() {
+  plane_.Clear();
+  std::fill(written_.begin(), written_.end(), 0);
+  ++version_;
+}
+
+#endif
 
 bool Screen::AnyLit(int x0, int y0, int x1, int y1) const {
   x0 = std::max(x0, 0);
@@ -55,8 +97,9 @@ long Screen::CountLit() const {
   for (std::size_t w = 0; w < written_.size(); ++w) {
     for (uint64_t bits = written_[w]; bits != 0; bits &= bits - 1) {
       std::size_t page = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      const uint64_t* words = plane_ + page * kWordsPerPage;
-      for (std::size_t i = 0; i < kWordsPerPage; ++i) count += std::popcount(words[i]);
+      for (std::size_t i = 0; i < kWordsPerPage; ++i) {
+        count += std::popcount(plane_[page * kWordsPerPage + i]);
+      }
     }
   }
   return count;

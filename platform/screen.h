@@ -9,6 +9,36 @@
 
 #include "platform/platform.h"
 
+#ifdef __EMSCRIPTEN__
+// WebAssembly has 4 GiB of address space in all and cannot reserve it without
+// backing it, so there the plane is a directory of 64-word tiles instead: each
+// reads as one shared blank tile until it is first written.
+class TileDirectory {
+ public:
+  explicit TileDirectory(std::size_t words);
+  ~TileDirectory();
+  TileDirectory(const TileDirectory&) = delete;
+  TileDirectory& operator=(const TileDirectory&) = delete;
+
+  uint64_t operator[](std::size_t i) const { return tiles_[i / kTileWords][i % kTileWords]; }
+  // The word to write, its tile made on first use.
+  uint64_t& operator[](std::size_t i) {
+    uint64_t*& tile = tiles_[i / kTileWords];
+    if (tile == blank_) tile = NewTile();
+    return tile[i % kTileWords];
+  }
+  void Clear();  // every word 0 again; the tiles stay for the next picture
+
+ private:
+  static constexpr std::size_t kTileWords = 64;
+  uint64_t* NewTile();
+
+  static uint64_t blank_[kTileWords];
+  std::vector<uint64_t*> tiles_;
+  std::vector<uint64_t*> owned_;
+};
+#endif
+
 class Screen {
  public:
   static constexpr int kWidth = 640;
@@ -21,7 +51,7 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  bool Reserved() const { return plane_ != nullptr; }
+  bool Reserved() const;
   void Clear();  // every mark off, on and off the screen
 
   bool IsLit(PixelPos p) const { return (plane_[WordIndex(p)] >> (p.X & 63)) & 1u; }
@@ -53,7 +83,7 @@ class Screen {
   uint64_t Version() const { return version_; }
 
  private:
-  static constexpr std::size_t kPlaneWords = (std::size_t{1} << 32) / 64;
+  static constexpr std::size_t kPlaneWords = std::size_t{1} << 26;  // 2^32 marks
   static constexpr std::size_t kWordsPerPage = 4096 / sizeof(uint64_t);
   static constexpr std::size_t kPages = kPlaneWords / kWordsPerPage;
 
@@ -65,9 +95,13 @@ class Screen {
     return (((y >> 6) << 10) + (x >> 6)) * 64 + (y & 63);
   }
 
+#ifndef __EMSCRIPTEN__
   // The whole plane as address space; the system backs only the pages written,
   // so a picture costs memory only where it has been drawn.
   uint64_t* plane_;
+#else
+  TileDirectory plane_{kPlaneWords};
+#endif
   std::vector<uint64_t> written_ = std::vector<uint64_t>(kPages / 64);  // a bit a page
   uint64_t version_ = 0;
 };

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing or benchmarking cgajulia
-# needs and that this machine lacks. Usage: install-deps.sh run|test|bench
+# needs and that this machine lacks. Usage: install-deps.sh run|test|bench|web
 set -euo pipefail
 
 packages=(g++ cmake ninja-build make libsdl2-dev libx11-dev libpng-dev)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux clang libclang-rt-14-dev) ;;
-  bench) packages+=(libbenchmark-dev python3 xvfb xdotool) ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux clang libclang-rt-14-dev
+                   emscripten chromium chromium-driver python3-selenium) ;;
+  bench) packages+=(libbenchmark-dev python3 xvfb xdotool emscripten chromium chromium-driver python3-selenium) ;;
+  web) packages=(cmake ninja-build make emscripten python3) ;;
+  *) echo "usage: $0 run|test|bench|web" >&2; exit 2 ;;
 esac
 
 missing=()

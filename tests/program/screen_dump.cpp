@@ -2,15 +2,18 @@
 // screen as 200 lines of 0 and 1, or with --braille COLUMNS ROWS as the
 // terminal view's braille cells for a terminal of that size. --seed N seeds
 // the generator as the program's clock would. For the process tests, which
-// compare it with what the program shows.
+// compare it with what the program shows. Without RE IM it draws the c the
+// program would choose, which it prints first as a line "RE IM".
 //
-// Usage: screen_dump [--seed N] [--braille COLUMNS ROWS] RE IM
+// Usage: screen_dump [--seed N] [--braille COLUMNS ROWS] [RE IM]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "control/draw_state.h"
+#include "julia/parameter_search.h"
 #include "platform/backends/picture.h"
 #include "platform/random.h"
 #include "platform/testing.h"
@@ -33,7 +36,14 @@ int main(int argc, char** argv) {
     }
   }
   double re, im;
-  if (!ReadC(static_cast<int>(c.size()), c.data(), re, im)) return 2;
+  if (c.size() == 1) {
+    FindParameter();
+    re = Draw.ParamRe;
+    im = Draw.ParamIm;
+    std::printf("%.17g %.17g\n", re, im);
+  } else if (!ReadC(static_cast<int>(c.size()), c.data(), re, im)) {
+    return 2;
+  }
   DrawOnMemory(re, im);
   const Screen& screen = DisplayScreen();
   if (columns > 0) {

@@ -1,0 +1,67 @@
+# The web page: the program built to WebAssembly with the browser backend, the
+# picker's boundedness test as a small module of its own, and the page's files,
+# together in one static folder, site/, that any static host can serve.
+set(CGAJULIA_SITE ${CMAKE_BINARY_DIR}/site)
+
+# Every wait in the program (the final key, the tone, each frame) unwinds to
+# the browser's event loop and rewinds after; the tracer's recursion, 1000 deep,
+# is saved on the way.
+target_link_options(cgajulia PRIVATE
+  -sASYNCIFY=1
+  -sASYNCIFY_STACK_SIZE=1048576
+  "-sASYNCIFY_IMPORTS=['cgajulia_yield','cgajulia_wait_for_input']"
+  -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web
+  -sFILESYSTEM=0)
+set_target_properties(cgajulia PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_SITE})
+
+# The picker's locus, drawn in a worker so the page stays free for the program.
+add_executable(cgajulia_locus web/locus.cpp)
+target_link_libraries(cgajulia_locus PRIVATE cgajulia_engine)
+target_link_options(cgajulia_locus PRIVATE
+  -sENVIRONMENT=worker
+  -sFILESYSTEM=0
+  -sEXPORTED_FUNCTIONS=_LocusRow)
+set_target_properties(cgajulia_locus PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_SITE} OUTPUT_NAME locus)
+
+foreach(file index.html page.js page.css locus_worker.js)
+  configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${CGAJULIA_SITE}/${file} COPYONLY)
+endforeach()
+
+# For the benchmarks: the tracer in the page (the page with a program that
+# draws each c for a while in place of cgajulia.js), and the reference page
+# that presents one frame from a minimal module.
+set(CGAJULIA_WEB_BENCH ${CMAKE_BINARY_DIR}/bench)
+add_executable(web_tracer EXCLUDE_FROM_ALL bench/web_tracer.cpp)
+target_link_libraries(web_tracer PRIVATE cgajulia_core)
+get_target_property(cgajulia_web_options cgajulia LINK_OPTIONS)
+target_link_options(web_tracer PRIVATE ${cgajulia_web_options})
+set_target_properties(web_tracer PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_WEB_BENCH}/tracer OUTPUT_NAME cgajulia)
+foreach(file index.html page.js page.css locus_worker.js)
+  configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${CGAJULIA_WEB_BENCH}/tracer/${file} COPYONLY)
+endforeach()
+add_custom_target(web_tracer_locus
+  COMMAND ${CMAKE_COMMAND} -E copy ${CGAJULIA_SITE}/locus.js ${CGAJULIA_SITE}/locus.wasm
+          ${CGAJULIA_WEB_BENCH}/tracer/)
+add_dependencies(web_tracer_locus cgajulia_locus)
+
+add_executable(minimal_web EXCLUDE_FROM_ALL bench/minimal_web.cpp)
+target_link_options(minimal_web PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0)
+set_target_properties(minimal_web PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_WEB_BENCH}/minimal)
+configure_file(${PROJECT_SOURCE_DIR}/bench/minimal_web.html
+               ${CGAJULIA_WEB_BENCH}/minimal/index.html COPYONLY)
+add_custom_target(web_bench)
+add_dependencies(web_bench web_tracer minimal_web web_tracer_locus)
+
+# The arithmetic of the web build beside the native one: the same probe as the
+# native benchmarks build, run under Node.js.
+add_executable(precision_probe EXCLUDE_FROM_ALL bench/precision_probe.cpp)
+target_link_libraries(precision_probe PRIVATE cgajulia_memory_drawing)
+target_link_options(precision_probe PRIVATE
+  -sASYNCIFY=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sFILESYSTEM=0
+  -sWASM_ASYNC_COMPILATION=0)
+set_target_properties(precision_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_WEB_BENCH})
+add_dependencies(web_bench precision_probe)
