@@ -26,11 +26,13 @@ constexpr uint16_t kMaxColour = 1;
 
 constexpr auto kLookInterval = std::chrono::milliseconds(1);
 
-// The display, asked at most once a millisecond; between looks KeyWaiting
-// answers from the queue.
+// While the tracer draws, the display is asked at most once a millisecond and
+// KeyWaiting answers from the queue between looks. Once a key has been read,
+// every call asks it: the keys still waiting are to be read, not left behind.
 bool LookForKeys() {
-  platform.calls_before_look = platform.poll_stride;
-  if (platform.poll_stride > 1) {
+  bool every_call = platform.poll_stride <= 1 || platform.keys_read;
+  platform.calls_before_look = every_call ? 1 : platform.poll_stride;
+  if (!every_call) {
     auto now = std::chrono::steady_clock::now();
     if (now - platform.last_look < kLookInterval) return false;
     platform.last_look = now;
@@ -77,6 +79,7 @@ void InitGraph(int16_t driver, int16_t mode, const char*) {
   platform.keys.Clear();
   platform.key_waiting_calls = 0;
   platform.calls_before_look = 1;
+  platform.keys_read = false;
   if (platform.memory_display_wanted) {
     platform.backend = OpenMemoryBackend();
     return;
@@ -136,6 +139,8 @@ bool KeyWaiting() {
 }
 
 int ReadKeyChar() {
+  platform.keys_read = true;
+  platform.calls_before_look = 1;
   if (platform.keys.Empty() && platform.backend) platform.backend->WaitForKey(platform.keys);
   return platform.keys.Empty() ? 0 : platform.keys.Pop();
 }

@@ -24,6 +24,7 @@ struct PlatformState {
   // KeyWaiting calls between two looks at the display, and the count to the next.
   int poll_stride = 64;
   int calls_before_look = 1;
+  bool keys_read = false;  // ReadKeyChar has been called: the drawing is over
   std::chrono::steady_clock::time_point last_look{};
   // For tests: asked for keys at every look, before the display.
   void (*scripted_keys)(KeyQueue& keys) = nullptr;

@@ -4,6 +4,7 @@
 
 namespace {
 
+constexpr int kMostDotsWide = Screen::kWidth;
 constexpr int kDotBits[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
 
 // True when any of bits first .. last - 1 of the screen-wide line is set.
@@ -55,8 +56,12 @@ bool ScaledPicture::RepeatsRowAbove(int y) const {
 
 BrailleLayout FitBraille(int columns, int rows) {
   // One row is kept for the status line. Dots are square in a cell twice as
-  // high as it is wide.
-  PictureRect dots = FitPicture(2 * std::max(columns, 0), 4 * std::max(rows - 1, 0));
+  // high as it is wide. One dot a screen column shows every pixel; more would
+  // only repeat them and make a frame of a huge terminal take seconds, so a
+  // larger terminal gets the picture at that size, centred.
+  columns = std::max(columns, 0);
+  int dots_across = static_cast<int>(std::min(2 * static_cast<long>(columns), long{kMostDotsWide}));
+  PictureRect dots = FitPicture(dots_across, 4 * std::max(rows - 1, 0));
   int cells_wide = (dots.width + 1) / 2;
   return {dots.width, dots.height, cells_wide, (dots.height + 3) / 4,
           std::max(0, (columns - cells_wide) / 2)};

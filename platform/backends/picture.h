@@ -43,7 +43,8 @@ class ScaledPicture {
 };
 
 // The braille cells (2 dots wide, 4 high, each dot square) that show the
-// screen at its 4:3 shape in a terminal of `columns` x `rows` cells.
+// screen at its 4:3 shape in a terminal of `columns` x `rows` cells, at most
+// one dot a screen column (640 x 480 dots).
 struct BrailleLayout {
   int dots_wide;
   int dots_high;

@@ -19,6 +19,12 @@ constexpr int16_t kAmplitude = 6000;  // about a fifth of full scale: clear, not
 constexpr int kLongestDrainMs = 1000;
 constexpr int kDeviceSlackMs = 30;  // what the system's mixer may still hold
 
+// The driver SDL_AUDIODRIVER names, or null; SDL takes an empty one as unset.
+const char* ChosenDriver() {
+  const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  return chosen && *chosen ? chosen : nullptr;
+}
+
 // ALSA reports a machine without a sound card on standard error by itself. SDL
 // loads the same library, so a quiet handler set here holds for SDL's use too.
 void QuietHandler(const char*, int, const char*, int, const char*, ...) {}
@@ -26,7 +32,7 @@ void SilenceAlsa() {
   static bool done = false;
   if (done) return;
   done = true;
-  const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  const char* chosen = ChosenDriver();
   if (chosen && !std::strstr(chosen, "alsa")) return;  // SDL will not load it
   void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
   if (!alsa) return;
@@ -39,7 +45,7 @@ void SilenceAlsa() {
 // Whether any sound system is there for SDL to find. Without one, asking SDL
 // costs start-up time and a megabyte or two of memory for a tone nobody hears.
 bool SoundSystemPresent() {
-  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+  if (ChosenDriver() || std::getenv("PULSE_SERVER")) return true;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
     for (const char* socket : {"/pulse/native", "/pipewire-0"}) {
       if (access((std::string(runtime) + socket).c_str(), F_OK) == 0) return true;

@@ -30,39 +30,123 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[2J";  // alternate screen, n
 constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char kHint[] = "  -  press a key to end";
 
-// What a signal handler needs to give the terminal back; written only while no
-// handler can run.
+// What the signal handlers need to give the terminal back and take it again;
+// written only while no handler can run.
 termios saved_modes;
+termios raw_modes;
 volatile sig_atomic_t terminal_taken = 0;
+volatile sig_atomic_t taken_before_stop = 0;
 int resize_pipe[2] = {-1, -1};
 
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                              SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-struct sigaction previous_actions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
-struct sigaction previous_resize_action;
+// The ending handler runs on its own stack, so that a crash by stack overflow
+// still gives the terminal back.
+constexpr std::size_t kSignalStackBytes = 64 * 1024;
+alignas(16) char signal_stack[kSignalStackBytes];
+stack_t previous_signal_stack;
 
-// Async-signal-safe: only write and tcsetattr.
+// Every signal whose default action ends the process, but SIGPIPE (which the
+// program ignores) and SIGKILL (which cannot be caught); those inherited as
+// ignored stay ignored.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+constexpr int kSignalCount = NSIG;
+struct sigaction previous_actions[kSignalCount];
+bool handled[kSignalCount] = {};
+
+// Asks the view to measure the terminal and draw it whole again.
+void RequestRedraw() {
+  char byte = 1;
+  ssize_t ignored = write(resize_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// The one place the terminal is given back. Async-signal-safe: only write,
+// tcsetattr and tcflush. Keys typed after the last look are the program's, not
+// the shell's, so unread input goes too.
 void RestoreTerminal() {
   if (!terminal_taken) return;
   terminal_taken = 0;
   ssize_t ignored = write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
   (void)ignored;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
+
+// Raw keys and the alternate screen. Async-signal-safe, as RestoreTerminal.
+void TakeTerminal() {
+  // Typed-ahead keys stay (TCSANOW): a key pressed at once still stops the drawing.
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+  terminal_taken = 1;
+  ssize_t ignored = write(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+  (void)ignored;
+}
+
+void SetAction(int signal_number, void (*handler)(int), int flags);
 
 // The terminal is given back, then the signal does what it would have done.
 void OnEndingSignal(int signal_number) {
   RestoreTerminal();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+  SetAction(signal_number, SIG_DFL, 0);
+  raise(signal_number);
+}
+
+// Stopped (kill -TSTP; Ctrl-Z is a key in the view): the shell gets its terminal back
+// while the program is stopped, and the view comes back when it goes on.
+void OnStop(int) {
+  int saved_errno = errno;
+  taken_before_stop = terminal_taken;
+  RestoreTerminal();
+  SetAction(SIGTSTP, SIG_DFL, 0);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until SIGCONT
+  SetAction(SIGTSTP, OnStop, SA_RESTART);
+  if (taken_before_stop) {
+    TakeTerminal();
+    RequestRedraw();
+  }
+  errno = saved_errno;
+}
+
+// Going on after any stop, SIGSTOP included: the shell has set its own modes
+// meanwhile, so the view takes the terminal again and is drawn anew.
+void OnContinue(int) {
+  int saved_errno = errno;
+  if (terminal_taken) {
+    TakeTerminal();
+    RequestRedraw();
+  }
+  errno = saved_errno;
 }
 
 void OnResize(int) {
   int saved_errno = errno;
-  char byte = 1;
-  ssize_t ignored = write(resize_pipe[1], &byte, 1);
-  (void)ignored;
+  RequestRedraw();
   errno = saved_errno;
+}
+
+// No other handler of the view's runs inside one; the signals a stopped
+// terminal job needs (SIGTTOU, SIGTTIN) and those of a fault stay open.
+void SetAction(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigfillset(&action.sa_mask);
+  for (int kept_open : {SIGTTOU, SIGTTIN, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    sigdelset(&action.sa_mask, kept_open);
+  }
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Installs handler for signal_number unless it was ignored, keeping what was there.
+void Handle(int signal_number, void (*handler)(int), int flags) {
+  sigaction(signal_number, nullptr, &previous_actions[signal_number]);
+  if (previous_actions[signal_number].sa_handler == SIG_IGN) return;
+  handled[signal_number] = true;
+  SetAction(signal_number, handler, flags);
 }
 
 void WriteAll(const std::string& text) {
@@ -78,38 +162,39 @@ void WriteAll(const std::string& text) {
 class TerminalBackend : public Backend {
  public:
   TerminalBackend(const Screen& screen, const std::string& note) : screen_(screen), note_(note) {
-    termios raw = saved_modes;
+    raw_modes = saved_modes;
     // Keys one at a time, unechoed, with Ctrl-C and Ctrl-Z as plain keys; a
     // read never waits, poll does the waiting.
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    struct sigaction action {};
-    action.sa_handler = OnEndingSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      sigaction(kEndingSignals[i], &action, &previous_actions[i]);
+    raw_modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw_modes.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP));
+    raw_modes.c_cc[VMIN] = 0;
+    raw_modes.c_cc[VTIME] = 0;
+    stack_t stack{};
+    stack.ss_sp = signal_stack;
+    stack.ss_size = sizeof signal_stack;
+    sigaltstack(&stack, &previous_signal_stack);
+    for (int signal_number : kEndingSignals) Handle(signal_number, OnEndingSignal, SA_ONSTACK);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+      Handle(signal_number, OnEndingSignal, SA_ONSTACK);
     }
-    action.sa_handler = OnResize;
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, &previous_resize_action);
-    // Typed-ahead keys stay (TCSANOW): a key pressed at once still stops the drawing.
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    terminal_taken = 1;
+    Handle(SIGTSTP, OnStop, SA_RESTART);
+    Handle(SIGCONT, OnContinue, SA_RESTART);
+    Handle(SIGWINCH, OnResize, SA_RESTART);
+    TakeTerminal();
     static bool restored_at_exit = std::atexit(RestoreTerminal) == 0;
     (void)restored_at_exit;
-    WriteAll(kEnter);
     Measure();
     Show();
   }
 
   ~TerminalBackend() override {
     RestoreTerminal();
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
+    for (int signal_number = 1; signal_number < kSignalCount; ++signal_number) {
+      if (!handled[signal_number]) continue;
+      sigaction(signal_number, &previous_actions[signal_number], nullptr);
+      handled[signal_number] = false;
     }
-    sigaction(SIGWINCH, &previous_resize_action, nullptr);
+    sigaltstack(&previous_signal_stack, nullptr);
     close(resize_pipe[0]);
     close(resize_pipe[1]);
     resize_pipe[0] = resize_pipe[1] = -1;
@@ -187,6 +272,7 @@ class TerminalBackend : public Backend {
     }
     layout_ = FitBraille(columns_, rows_);
     must_clear_ = true;
+    pacer_.Invalidate();
   }
 
   void Show() {
@@ -199,9 +285,10 @@ class TerminalBackend : public Backend {
       out += "\x1b[" + std::to_string(cy + 1) + ";" + std::to_string(layout_.left + 1) + "H";
       out += cells[cy];
     }
+    // The hint before the note, so that a narrow terminal cuts the note.
     std::string status = caption_;
-    if (!note_.empty()) status += "  (" + note_ + ")";
     if (waiting_) status += kHint;
+    if (!note_.empty()) status += "  (" + note_ + ")";
     if (static_cast<int>(status.size()) > columns_)
       status.resize(static_cast<std::size_t>(columns_));
     out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[2K" + status;

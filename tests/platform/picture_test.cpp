@@ -91,6 +91,18 @@ TEST(Picture, BrailleFitsTinyAndHugeTerminals) {
   }
 }
 
+TEST(Picture, BrailleStopsGrowingAtOneDotAScreenColumn) {
+  for (auto [columns, rows] : {std::pair{320, 121}, {400, 200}, {10000, 3000}, {65535, 65535}}) {
+    BrailleLayout layout = FitBraille(columns, rows);
+    EXPECT_EQ(layout.dots_wide, 640);
+    EXPECT_EQ(layout.dots_high, 480);
+    EXPECT_EQ(layout.cells_wide, 320);
+    EXPECT_EQ(layout.cells_high, 120);
+    EXPECT_EQ(layout.left, (columns - 320) / 2);
+  }
+  EXPECT_EQ(FitBraille(319, 200).dots_wide, 638);  // below the limit the terminal decides
+}
+
 TEST(Picture, PacerWantsAFrameWhenTheScreenChangedAndTheIntervalPassed) {
   using namespace std::chrono_literals;
   FramePacer pacer(30ms);

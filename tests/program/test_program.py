@@ -2,6 +2,7 @@
 
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -15,6 +16,22 @@ from xserver import XServer, count_lit  # noqa: E402
 PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
 CLOSE_WINDOW = os.environ.get("CLOSE_WINDOW", "../../build/debug/tests/close_window")
+BELL_WATCH = os.environ.get("BELL_WATCH", "../../build/debug/tests/bell_watch")
+
+
+def read_line(stream, timeout_s):
+    """The next line of a binary pipe, or None when none comes within the time."""
+    line = b""
+    deadline = time.monotonic() + timeout_s
+    while not line.endswith(b"\n"):
+        ready, _, _ = select.select([stream], [], [], max(deadline - time.monotonic(), 0))
+        if not ready:
+            return None
+        byte = os.read(stream.fileno(), 1)
+        if not byte:
+            return None
+        line += byte
+    return line.decode().strip()
 
 
 def run_offscreen(*args):
@@ -86,7 +103,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_draws_the_given_c_and_a_key_ends_it(self):
         process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 0.25")
+        window = self.x.find_window("cgajulia: c = 0.25", process)
         self.assertEqual(self.x.title(window), "cgajulia: c = 0.25 + 0.5i")
         time.sleep(1.0)
         self.assertIsNone(process.poll(), "the program must wait for a key")
@@ -98,7 +115,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_final_wait_uses_no_processor(self):
         process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 0.25")
+        window = self.x.find_window("cgajulia: c = 0.25", process)
 
         def cpu_s():
             total = 0
@@ -125,7 +142,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_modifier_keys_alone_are_not_keys(self):
         process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 1")
+        window = self.x.find_window("cgajulia: c = 1", process)
         time.sleep(0.5)
         for key in ("Shift_L", "Control_L", "Alt_L", "Shift_R"):
             self.x.press(window, key)
@@ -136,7 +153,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_a_resized_window_keeps_the_picture_at_4_3_letterboxed(self):
         process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 1")
+        window = self.x.find_window("cgajulia: c = 1", process)
         time.sleep(0.5)
         self.x.run("xdotool", "windowsize", "--sync", window, "900", "300")
         time.sleep(0.5)
@@ -152,7 +169,7 @@ class InTheWindow(unittest.TestCase):
 
     def test_extended_key_at_the_final_wait_ends_the_program(self):
         process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
-        window = self.x.find_window("cgajulia: c = 1")
+        window = self.x.find_window("cgajulia: c = 1", process)
         time.sleep(0.5)
         self.x.press(window, "Up")
         self.assertEqual(self.finish(process), (0, "", ""))
@@ -161,7 +178,7 @@ class InTheWindow(unittest.TestCase):
         seen = set()
         for _ in range(3):
             process = self.start(SDL_AUDIODRIVER="dummy")
-            window = self.x.find_window("cgajulia: c = ")
+            window = self.x.find_window("cgajulia: c = ", process)
             time.sleep(1.0)
             title = self.x.title(window)
             match = re.fullmatch(r"cgajulia: c = (\S+) ([+-]) (\S+)i", title)
@@ -186,7 +203,7 @@ class InTheWindow(unittest.TestCase):
         for how in ("close at once", "close while waiting", "SIGINT", "SIGTERM", "SIGHUP"):
             with self.subTest(how=how):
                 process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
-                window = self.x.find_window("cgajulia")
+                window = self.x.find_window("cgajulia", process)
                 if how != "close at once":
                     time.sleep(0.5)
                 if how.startswith("close"):
@@ -197,9 +214,46 @@ class InTheWindow(unittest.TestCase):
                 listed = self.x.run("xdotool", "search", "--name", "cgajulia", check=False)
                 self.assertEqual(listed.stdout, "", "the window must be gone")
 
+    def test_a_display_that_stops_answering_still_lets_a_signal_end_the_program(self):
+        for how in ("SIGINT", "SIGTERM", "SIGHUP"):
+            with self.subTest(how=how):
+                process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+                self.x.find_window("cgajulia: c = 0.25", process)
+                os.kill(self.x.process.pid, signal.SIGSTOP)
+                try:
+                    os.kill(process.pid, getattr(signal, how))
+                    # A clean close needs the display; where it does not answer the
+                    # program ends by the signal instead.
+                    process.wait(timeout=10)
+                finally:
+                    os.kill(self.x.process.pid, signal.SIGCONT)
+                self.assertIn(process.returncode, (0, -getattr(signal, how)))
+
+    def test_an_empty_audio_driver_is_no_driver_even_without_standard_error(self):
+        # With standard error closed the X connection takes descriptor 2: text
+        # written there would go to the X server.
+        process = subprocess.Popen(f"exec {PROGRAM} 1 0 2>&-", shell=True,
+                                   env=self.x.env(SDL_AUDIODRIVER=""), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        self.processes.append(process)
+        window = self.x.find_window("cgajulia: c = 1", process)
+        time.sleep(0.5)
+        self.x.press(window, "space")
+        self.assertEqual(self.finish(process), (0, "", ""))
+
+    def test_without_an_audio_device_the_tone_is_the_x_bell(self):
+        watch = subprocess.Popen([BELL_WATCH], env=self.x.env(), stdout=subprocess.PIPE)
+        self.processes.append(watch)
+        self.assertEqual(read_line(watch.stdout, 10), "ready")
+        process = self.start("1", "0", SDL_AUDIODRIVER="no-such-driver")
+        window = self.x.find_window("cgajulia: c = 1", process)
+        self.assertEqual(read_line(watch.stdout, 20), "bell", "the drawing ended without a bell")
+        self.x.press(window, "space")
+        self.assertEqual(self.finish(process), (0, "", ""))
+
     def test_the_x_server_going_away_ends_the_program(self):
         process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
-        self.x.find_window("cgajulia")
+        self.x.find_window("cgajulia", process)
         time.sleep(0.5)
         self.x.close()
         self.x = XServer()  # for tearDown
@@ -212,7 +266,7 @@ class InTheWindow(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             raw = os.path.join(folder, "tone.raw")
             process = self.start("0.25", "0.5", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw)
-            window = self.x.find_window("cgajulia: c = 0.25")
+            window = self.x.find_window("cgajulia: c = 0.25", process)
             time.sleep(1.5)
             self.x.press(window, "space")
             self.assertEqual(self.finish(process)[0], 0)

@@ -10,7 +10,11 @@ import subprocess
 import termios
 import time
 import unittest
+import sys
 import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xserver import FakeDisplay  # noqa: E402
 
 PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
 SCREEN_DUMP = os.environ.get("SCREEN_DUMP", "../../build/debug/tests/screen_dump")
@@ -32,14 +36,18 @@ class Pty:
     def __init__(self, argv, columns=100, rows=30, env=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
+            # As a shell would start it: Python ignores these two for itself.
+            for number in (signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(number, signal.SIG_DFL)
             os.execvpe(argv[0], argv, env or terminal_env())
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.output = b""
         self.status = None
 
-    def read_until(self, marker, timeout_s=10):
+    def read_until(self, marker, timeout_s=10, since=0):
+        """Reads until marker is in what was written from byte `since` on."""
         deadline = time.monotonic() + timeout_s
-        while marker not in self.output:
+        while marker not in self.output[since:]:
             if time.monotonic() > deadline or not self._read(deadline - time.monotonic()):
                 raise AssertionError(f"{marker!r} never shown; got {self.output[-300:]!r}")
 
@@ -56,6 +64,25 @@ class Pty:
 
     def type(self, data):
         os.write(self.fd, data)
+
+    def children(self):
+        """The process ids of the programs the pty's first process started."""
+        return [int(pid) for pid in subprocess.run(["pgrep", "-P", str(self.pid)],
+                                                   capture_output=True, text=True).stdout.split()]
+
+    def kill_all(self):
+        """Ends what a failed test left running on the pty."""
+        for pid in self.children() + [self.pid]:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if self.status is None:
+            try:
+                os.waitpid(self.pid, 0)
+                os.close(self.fd)
+            except OSError:
+                pass
 
     def wait(self, timeout_s=10):
         deadline = time.monotonic() + timeout_s
@@ -164,6 +191,25 @@ class Keys(unittest.TestCase):
     def test_typed_ahead_keys_are_all_drained(self):
         self.assertEqual(self.unread_after(b"abc\x1bOP\x1b[15~"), [])
 
+    def test_a_key_typed_during_the_tone_is_not_left_for_the_shell(self):
+        # A key stops the drawing at once; a second one comes while the tone
+        # (the bell, without an audio device) sounds.
+        env = dict(terminal_env(), SDL_AUDIODRIVER="no-such-driver")
+        for run in range(10):
+            with self.subTest(run=run):
+                shell = Pty(["sh", "-c", f"{PROGRAM} 0.25 0.5; echo status=$?;"
+                             " stty -icanon min 0 time 5; od -An -c; echo left-end"], env=env)
+                try:
+                    shell.type(b"x")
+                    shell.read_until(b"\a")
+                    shell.type(b"y")
+                    self.assertEqual(shell.wait(), 0)
+                finally:
+                    shell.kill_all()
+                tail = shell.output[shell.output.rindex(LEAVE):].decode()
+                self.assertIn("status=0", tail)
+                self.assertEqual(tail.split("status=0", 1)[1].split("left-end")[0].split(), [])
+
 
 def sound_system_here():
     runtime = os.environ.get("XDG_RUNTIME_DIR", "")
@@ -180,6 +226,60 @@ class Tone(unittest.TestCase):
         shell.type(b" ")
         self.assertEqual(shell.wait(), 0)
         self.assertIn(b"\a", shell.output[:shell.output.index(HINT)])
+
+
+class HugeTerminal(unittest.TestCase):
+    def test_any_size_shows_the_picture_at_most_one_dot_a_column_and_reads_keys(self):
+        for columns, rows in ((65535, 65535), (10000, 3000), (700, 200)):
+            with self.subTest(size=f"{columns}x{rows}"):
+                shell = Pty([PROGRAM, "0.25", "0.5"], columns=columns, rows=rows)
+                try:
+                    shell.read_until(b"\x1b[%d;1H\x1b[2K" % rows + b"c = 0.25 + 0.5i  -  " + HINT,
+                                     timeout_s=60)
+                    frame = last_frame(shell.output, rows).split("\x1b[")
+                    widths = [len(line.split("H", 1)[1]) for line in frame if "H" in line]
+                    # 640 dots wide shows every column of the screen; more would
+                    # only repeat them.
+                    self.assertEqual(max(widths), 320)
+                    self.assertGreater(braille_dots(last_frame(shell.output, rows)), 1000)
+                    shell.type(b" ")
+                    self.assertEqual(shell.wait(), 0)
+                finally:
+                    shell.kill_all()
+
+
+class StopAndContinue(unittest.TestCase):
+    def test_stopped_the_terminal_is_the_shells_and_fg_takes_it_back(self):
+        for stop in (signal.SIGTSTP, signal.SIGSTOP):
+            with self.subTest(signal=stop.name):
+                env = dict(terminal_env(), PS1="prompt> ")
+                shell = Pty(["bash", "--norc", "--noprofile", "-i"], env=env)
+                try:
+                    shell.read_until(b"prompt> ")
+                    shell.type(f"{PROGRAM} 0.25 0.5\n".encode())
+                    shell.read_until(HINT)
+                    program = shell.children()
+                    self.assertEqual(len(program), 1)
+                    stopped_at = len(shell.output)
+                    os.kill(program[0], stop)
+                    shell.read_until(b"Stopped", since=stopped_at)
+                    shell.read_until(b"prompt> ", since=shell.output.index(b"Stopped", stopped_at))
+                    if stop == signal.SIGTSTP:
+                        # The normal screen and the cursor are back under the prompt.
+                        self.assertIn(LEAVE, shell.output[stopped_at:])
+                    continued_at = len(shell.output)
+                    shell.type(b"fg\n")
+                    shell.read_until(HINT, since=continued_at)
+                    self.assertIn(ENTER, shell.output[continued_at:])
+                    pressed_at = len(shell.output)
+                    shell.type(b" ")
+                    shell.read_until(b"prompt> ", since=pressed_at)
+                    shell.type(b"echo status=$?\n")
+                    shell.read_until(b"status=0")
+                    shell.type(b"exit\n")
+                    shell.wait()
+                finally:
+                    shell.kill_all()
 
 
 class Fallback(unittest.TestCase):
@@ -199,7 +299,11 @@ class Fallback(unittest.TestCase):
 
 class Ending(unittest.TestCase):
     def test_signals_restore_the_terminal(self):
-        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGSEGV):
+        # Every signal whose default action ends the process.
+        ending = ("SIGTERM", "SIGINT", "SIGHUP", "SIGSEGV", "SIGQUIT", "SIGUSR1", "SIGUSR2",
+                  "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGSYS", "SIGTRAP",
+                  "SIGIO", "SIGPWR", "SIGSTKFLT", "SIGRTMIN", "SIGRTMAX")
+        for signal_number in (getattr(signal, name) for name in ending):
             with self.subTest(signal=signal_number.name):
                 shell = Pty(["sh", "-c", f"stty -g; {PROGRAM} 0.25 0.5; echo status=$?; stty -g"])
                 shell.read_until(HINT)
@@ -215,20 +319,78 @@ class Ending(unittest.TestCase):
                 self.assertIn(f"status={128 + signal_number}", text)
                 self.assertIn(LEAVE, shell.output)
 
+    def test_a_crash_by_stack_overflow_restores_the_terminal(self):
+        # 32 KiB is less than the drawing needs.
+        shell = Pty(["sh", "-c", f"stty -g; ulimit -s 32; {PROGRAM} 0.25 0.5; echo status=$?;"
+                     " stty -g"])
+        try:
+            shell.wait(30)
+        finally:
+            shell.kill_all()
+        text = shell.output.decode("utf-8", "replace")
+        self.assertIn(ENTER, shell.output)
+        self.assertIn(f"status={128 + signal.SIGSEGV}", text)
+        self.assertIn(LEAVE, shell.output[shell.output.index(ENTER):])
+        before = text.split("\n", 1)[0].strip()
+        after = text.rstrip().rsplit("\n", 1)[1].strip()
+        self.assertEqual(before, after)
+
+    def test_a_display_that_never_answers_still_lets_a_signal_end_the_program(self):
+        for how in ("Ctrl-C", "SIGTERM", "SIGINT"):
+            with self.subTest(how=how):
+                display = FakeDisplay()
+                env = dict(display.env(), TERM="xterm-256color", LANG="C.UTF-8",
+                           SDL_AUDIODRIVER="dummy")
+                if how == "Ctrl-C":
+                    shell = Pty([PROGRAM, "0.25", "0.5"], env=env)
+                else:
+                    shell = Pty(["sh", "-c", f"stty -g; {PROGRAM} 0.25 0.5; echo status=$?;"
+                                 " stty -g"], env=env)
+                try:
+                    self.assertTrue(display.connected.wait(20), "the program never connected")
+                    if how == "Ctrl-C":
+                        shell.type(b"\x03")
+                        self.assertEqual(shell.wait(), -signal.SIGINT)
+                    else:
+                        number = getattr(signal, how)
+                        os.kill(shell.children()[0], number)
+                        shell.wait()
+                        text = shell.output.decode("utf-8", "replace")
+                        self.assertIn(f"status={128 + number}", text)
+                        before = text.split("\n", 1)[0].strip()
+                        after = text.rstrip().rsplit("\n", 1)[1].strip()
+                        self.assertEqual(before, after)
+                finally:
+                    shell.kill_all()
+                    display.close()
+
     def test_unreadable_argument_is_printed_on_the_normal_screen(self):
         shell = Pty([PROGRAM, "abc", "1"])
         self.assertEqual(shell.wait(), 0)
         self.assertLess(shell.output.index(ENTER), shell.output.index(LEAVE))
         self.assertTrue(shell.output.endswith(LEAVE + b"1\r\n"), shell.output[-40:])
 
-    def test_without_window_or_terminal_says_so_and_fails(self):
-        result = subprocess.run([PROGRAM, "0.25", "0.5"], env=terminal_env(),
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                timeout=30)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout, "")
-        self.assertEqual(len(result.stderr.splitlines()), 1)
-        self.assertIn("no terminal", result.stderr)
+    def test_without_window_or_terminal_says_so_in_one_line_and_fails(self):
+        refusing = FakeDisplay("Authorization required, but no authorization protocol specified\n")
+        try:
+            for name, env in (("no display", terminal_env()),
+                              ("a display that refuses", dict(terminal_env(), **refusing.env()))):
+                with self.subTest(name):
+                    result = subprocess.run([PROGRAM, "0.25", "0.5"], env=env,
+                                            stdin=subprocess.DEVNULL, capture_output=True,
+                                            text=True, timeout=30)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, "")
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertIn("no terminal", result.stderr)
+            # In a terminal the view opens, and nothing of the refusal is written there.
+            shell = Pty([PROGRAM, "0.25", "0.5"], env=dict(terminal_env(), **refusing.env()))
+            shell.read_until(HINT)
+            shell.type(b" ")
+            self.assertEqual(shell.wait(), 0)
+            self.assertTrue(shell.output.startswith(ENTER), shell.output[:200])
+        finally:
+            refusing.close()
 
 
 if __name__ == "__main__":
