@@ -91,8 +91,9 @@ double TrapRadius(Complex centre, Complex c, int period) {
 
 // An attracting cycle draws in the critical point's orbit, so it is found by
 // following 0. Around one of its points, a disc is taken that the cycle's
-// return map f^p takes into itself. An orbit that enters the disc stays
-// bounded, so a centre in the interior is known long before the step limit.
+// return map f^p takes into itself (for a cycle of multiplier 1, a petal).
+// An orbit that enters the disc stays bounded, so a centre in the interior is
+// known long before the step limit.
 void CompletePicture::FindAttractor() {
   attractor_radius2_ = -1;
   hole_radius2_ = 0;
@@ -153,7 +154,7 @@ void CompletePicture::FindAttractor() {
   // The trap is the largest disc around a point of the cycle that f^p maps
   // into itself, as disc arithmetic shows (z^2 - c over |z - a| <= s lies in
   // |z - (a^2 - c)| <= 2 |a| s + s^2): an orbit that enters it stays bounded.
-  // Every point of a short cycle is tried, the longest only at z*.
+  // The cycle's first points (all of a short one) are tried, the largest kept.
   constexpr int kCentresTried = 64;
   double best = 0;
   Complex centre = z;

@@ -68,7 +68,8 @@ class CompletePicture {
   void SeedFromTracerCell(int x, int y);
   // Lit cells at and around plane point (u, v), if any.
   void SeedAt(double u, double v);
-  // A disc that only bounded orbits enter, if c has an attracting cycle.
+  // A disc that only bounded orbits enter, if c has an attracting cycle or
+  // one of multiplier 1.
   void FindAttractor();
   // A petal that only bounded orbits enter, for a cycle of multiplier 1 with
   // point z and period period.
