@@ -126,11 +126,11 @@ class Pictures(Folder):
 
     def test_colours_make_a_palette_and_keep_the_pixels(self):
         plain = read_png(self.render_file("1", "0", "--seed", "6", name="plain.png")[0])
-        for spec, palette in (("yellow,blue", [(0, 0, 0xAA), (0xFF, 0xFF, 0x55)]),
-                              ("light-cyan", [(0, 0, 0), (0x55, 0xFF, 0xFF)]),
-                              ("#102030,#ffffff", [(0xFF, 0xFF, 0xFF), (0x10, 0x20, 0x30)])):
-            with self.subTest(spec=spec):
-                coloured = read_png(self.render_file("1", "0", "--seed", "6", "-c", spec,
+        for colours, palette in (("yellow,blue", [(0, 0, 0xAA), (0xFF, 0xFF, 0x55)]),
+                                 ("light-cyan", [(0, 0, 0), (0x55, 0xFF, 0xFF)]),
+                                 ("#102030,#ffffff", [(0xFF, 0xFF, 0xFF), (0x10, 0x20, 0x30)])):
+            with self.subTest(colours=colours):
+                coloured = read_png(self.render_file("1", "0", "--seed", "6", "-c", colours,
                                                      name="c.png")[0])
                 self.assertEqual(coloured.colour_type, 3)
                 self.assertEqual(coloured.palette, palette)
