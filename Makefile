@@ -37,8 +37,9 @@ bench:
 	cmake --build --preset bench
 	cmake --preset web
 	cmake --build --preset web --target all web_bench
-	python3 bench/run.py build/bench
-	/usr/bin/python3 bench/web.py build/bench build/web
+	@# Both tables are printed whatever the first says; a missed target fails the run.
+	status=0; python3 bench/run.py build/bench || status=1; \
+	/usr/bin/python3 bench/web.py build/bench build/web || status=1; exit $$status
 
 # The web page as a static folder, build/web/site, that any static host can
 # serve; serve-web serves it on this machine only (PORT=8000 by default).
