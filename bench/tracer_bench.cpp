@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/tracer_parameters.h"
 #include "control/draw_state.h"
 #include "control/main_sequence.h"
 #include "julia/tracer.h"
@@ -18,22 +19,6 @@
 #include "tests/support/memory_drawing.h"
 
 namespace {
-
-struct Parameter {
-  const char* name;
-  double re, im;
-};
-
-const Parameter kParameters[] = {{"0.25+0.5i", 0.25, 0.5},
-                                 {"1", 1, 0},
-                                 {"0.123-0.745i", 0.123, -0.745},
-                                 {"0.4+0.6i", 0.4, 0.6},
-                                 {"0.7454+0.113i", 0.7454, 0.113},
-                                 {"-0.25", -0.25, 0},
-                                 {"2", 2, 0},
-                                 {"2.5", 2.5, 0},
-                                 {"-1+0.1i", -1, 0.1},
-                                 {"10", 10, 0}};
 
 void BM_Tracer(benchmark::State& state, Parameter c) {
   OpenMemoryDrawing();

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <span>
 
+#include "bench/tracer_parameters.h"
 #include "control/draw_state.h"
 #include "control/main_sequence.h"
 #include "julia/tracer.h"
@@ -15,18 +17,6 @@
 #include "platform/testing.h"
 
 namespace {
-
-struct Parameter {
-  const char* name;
-  double re, im;
-};
-
-// The names are those of the native tracer benchmark, so the two pair up.
-const Parameter kParameters[] = {{"0.25+0.5i", 0.25, 0.5},
-                                 {"1", 1, 0},
-                                 {"0.123-0.745i", 0.123, -0.745},
-                                 {"0.4+0.6i", 0.4, 0.6},
-                                 {"0.7454+0.113i", 0.7454, 0.113}};
 
 constexpr double kSecondsEach = 0.5;
 constexpr int kRounds = 5;
@@ -41,7 +31,7 @@ int main() {
   InitGraph(1, 4, "");
   SetScales(DisplayAspect(), DisplayMaxY());
   emscripten_sleep(kSettleMs);
-  for (const Parameter& c : kParameters) {
+  for (const Parameter& c : std::span(kParameters).first(kPageParameterCount)) {
     double speeds[kRounds];
     for (double& speed : speeds) {
       long calls = 0;

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int kDisplayPollStride = 64;  // as PlatformState starts
+constexpr int16_t kCgaDriver = 1;
+constexpr int16_t kCgaHighMode = 4;
 
 long key_at_call = 0;
 long lit_at_key = -1;
@@ -23,6 +25,15 @@ void PressScriptedKey(KeyQueue& keys) {
 
 void UseMemoryDisplay() {
   platform.memory_display_wanted = true;
+}
+
+void OpenMemoryDisplay() {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  UseMemoryDisplay();
+  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
+  InitGraph(kCgaDriver, kCgaHighMode, "");
 }
 
 void PressKeyAtPoll(long call) {

@@ -6,6 +6,9 @@
 
 // The next InitGraph opens the in-memory display instead of probing.
 void UseMemoryDisplay();
+// Opens the in-memory display as the program opens its own (the drivers
+// registered, the CGA mode), the first time it is called; later calls do nothing.
+void OpenMemoryDisplay();
 // A key is pressed just before KeyWaiting's call number `call` (counted from 1
 // since InitGraph); it waits until it is read. 0 means no key.
 void PressKeyAtPoll(long call);

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int16_t kCgaDriver = 1;
-constexpr int16_t kCgaHighMode = 4;
 // The 4:3 picture of the screen, as the window shows it at its own size.
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
@@ -33,16 +31,6 @@ constexpr double kPlaneReach = 32000;
 // marks to draw and read, and still some on every piece of the set that the
 // growth cannot reach from the others.
 constexpr double kSeedCoarseness = 2;
-
-// The in-memory display, opened as the program opens its own, once.
-void OpenRenderDisplay() {
-  static bool open = false;
-  if (open) return;
-  open = true;
-  UseMemoryDisplay();
-  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
-  InitGraph(kCgaDriver, kCgaHighMode, "");
-}
 
 void Trace() {
   Draw.Aborted = false;
@@ -181,7 +169,7 @@ uint64_t ClockSeed() {
 
 bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
                    std::string& error) {
-  OpenRenderDisplay();
+  OpenMemoryDisplay();
   SetScales(DisplayAspect(), DisplayMaxY());
   picture = PngPicture{};
   picture.Foreground = options.Foreground;

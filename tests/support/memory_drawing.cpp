@@ -9,10 +9,8 @@ void OpenMemoryDrawing() {
   static bool open = false;
   if (open) return;
   open = true;
-  UseMemoryDisplay();
-  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
+  OpenMemoryDisplay();
   SeedFromClock();
-  InitGraph(1, 4, "");
   SetScales(DisplayAspect(), DisplayMaxY());
 }
 
