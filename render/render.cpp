@@ -16,6 +16,7 @@
 #include "platform/testing.h"
 #include "render/complete.h"
 #include "render/grid.h"
+#include "render/inverse.h"
 #include "render/locus_map.h"
 
 namespace {
@@ -56,18 +57,31 @@ void SetSquareScale(double step) {
 
 // The CGA screen, drawn by the method asked for, shown at 4:3 or as it is.
 void RenderScreen(const RenderOptions& options, PngPicture& picture, RenderReport& report) {
-  Trace();
-  if (options.ChosenMethod == Method::kComplete) {
+  bool complete = options.ChosenMethod == Method::kComplete;
+  if (complete && InversePicture::Fits(CgaGrid())) {
+    ClearDisplay();
+    // On the heap: its levels take kilobytes, and a frame that large here
+    // moves the tracer's own stack, whose speed depends on where it lies.
+    auto inverse = std::make_unique<InversePicture>(CgaGrid());
+    inverse->Fill();
+    inverse->ForEachLit([](long x, long y) {
+      PlotPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}, DisplayMaxColour());
+    });
+  } else if (complete) {
+    // A c so far out that the set's marks would not fit: grown from the tracer's.
+    Trace();
     // Cells about as high as wide: each screen row is cut in two.
     int rows_a_pixel = std::max(1, static_cast<int>(std::lround(Draw.ScaleY / Draw.ScaleX)));
     PixelGrid screen = CgaGrid();
-    CompletePicture complete(screen.Finer(1, rows_a_pixel));
-    complete.Fill();
+    CompletePicture grown(screen.Finer(1, rows_a_pixel));
+    grown.Fill();
     ClearDisplay();
-    for (auto [i, j] : complete.LitCells()) {
+    for (auto [i, j] : grown.LitCells()) {
       PlotPixel({static_cast<int16_t>(i), static_cast<int16_t>(j / rows_a_pixel)},
                 DisplayMaxColour());
     }
+  } else {
+    Trace();
   }
   report.LitCount = DisplayScreen().CountLit();
   picture.BitDepth = 1;
@@ -127,10 +141,23 @@ bool RenderSquare(const RenderOptions& options, const PixelGrid& grid, PngPictur
     });
     return true;
   }
-  // The tracer only seeds the complete mode: a little coarser than the
-  // picture, and coarser still where the view lies beyond the plane's reach.
-  double reach = std::max({std::fabs(grid.Left), std::fabs(grid.Left + grid.Width * grid.StepX),
-                           std::fabs(grid.Top), std::fabs(grid.Top - grid.Height * grid.StepY)});
+  if (InversePicture::Fits(fine)) {
+    auto inverse = std::make_shared<InversePicture>(fine);
+    inverse->Fill();
+    report.LitCount = inverse->LitCount();
+    picture.Row =
+        AverageRows(grid.Width, k, [inverse](int i, int j) { return inverse->IsLit(i, j); });
+    return true;
+  }
+  // A view into a small part of the set: it is grown along the set from the
+  // tracer's marks, which only seed it: a little coarser than the picture,
+  // and coarser still where the view or the set lies beyond the plane's reach.
+  // The plane must hold the whole set as well as the view: a preimage beyond
+  // the plane counts as visited, and the branches through it would be lost.
+  double set_radius = (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
+  double reach =
+      std::max({std::fabs(grid.Left), std::fabs(grid.Left + grid.Width * grid.StepX),
+                std::fabs(grid.Top), std::fabs(grid.Top - grid.Height * grid.StepY), set_radius});
   SetSquareScale(std::max(kSeedCoarseness * grid.StepX, reach / kPlaneReach));
   Trace();
   auto complete = std::make_shared<CompletePicture>(fine);

@@ -231,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShapeCase{"0", "complete", {"-s", "800x600"}},
                       ShapeCase{"0", "complete", {"-s", "1000x500", "--view", "0.5,-0.5,3"}},
                       ShapeCase{"2", "complete", {"-s", "500x300", "--view", "0,0.37,5"}},
+                      // So deep a view that the whole set's marks would not fit:
+                      // grown along the set from the tracer's instead.
+                      ShapeCase{"2", "complete", {"-s", "400x400", "--view", "0.5,0,0.002"}},
                       ShapeCase{"2", "tracer", {"-s", "1200x900", "--view", "0,0,4.5"}}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) {
       return std::string(*info.param.re == '0' ? "Circle" : "Segment") +
