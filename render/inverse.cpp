@@ -178,7 +178,6 @@ void InversePicture::Fill() {
       v[q] = a >= 0 ? b * half_over_t : std::copysign(t, b);
     }
     stack_.resize(stack_.size() - static_cast<std::size_t>(n));
-    node_count_ += n;
     // Every place first, then the tests: a test whose outcome the processor
     // guessed wrong then throws away little work.
     std::array<Place, 2 * kBatch> places;

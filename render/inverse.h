@@ -84,8 +84,6 @@ class InversePicture {
     lit_.ForEach(visit);
   }
   long LitCount() const { return lit_count_; }
-  // The points whose preimages were followed.
-  long NodeCount() const { return node_count_; }
 
  private:
   // The marks of one fineness, over a square of the plane.
@@ -115,7 +113,7 @@ class InversePicture {
   // and lighting it closes the gaps a mark across two cells would leave.
   bool Mark(const Place& place) {
     uint64_t cell = *place.Cell;
-    lit_count_ += (cell & place.CellBit) == 0;
+    lit_count_ += (~cell & place.CellBit) != 0;  // a point off the picture has no bit
     *place.Cell = cell | place.CellBit;
     uint64_t mark = *place.Mark;
     if ((mark & place.MarkBit) != 0) return false;
@@ -131,8 +129,8 @@ class InversePicture {
   double inverse_step_y_;
   double radius_;  // the filled set lies in the disc of this radius
   double mark_;    // the coarsest marks' side
-  // The points of 0's orbit near which the marks are finer, and the weight
-  // of each (the square of its distance's factor).
+  // The points of 0's orbit near which the marks are finer, with their
+  // factors D_j (weight_) and the squares of those (weight2_).
   int orbit_count_ = 0;  // the points that count
   std::array<double, kOrbitPoints> orbit_re_{};
   std::array<double, kOrbitPoints> orbit_im_{};
@@ -148,7 +146,6 @@ class InversePicture {
   TiledBits lit_;
   uint64_t spare_ = 0;  // the cell of a point off the picture
   long lit_count_ = 0;
-  long node_count_ = 0;
   struct Point {
     double x, y;
   };

@@ -210,6 +210,8 @@ TEST_P(KnownShapes, LieWhereThePlaneSaysAndAreWhole) {
   }
   EXPECT_GT(lit, 0);
   if (std::string(shape.method) != "complete") return;  // the tracer leaves gaps, as it does
+  // The count told is the picture's own, whatever of the set lies off it.
+  EXPECT_EQ(report.LitCount, lit);
   // Every piece whose middle lies inside the picture, two pixels from its edge.
   double right = grid.Left + grid.Width * grid.StepX;
   double bottom = grid.Top - grid.Height * grid.StepY;
