@@ -395,8 +395,12 @@ void CompletePicture::SeedFromTracerCell(int x, int y) {
   double u0, u1, v0, v1;
   TracerSpan(x - DisplayMaxX() / 2, Draw.ScaleX, u0, u1);
   TracerSpan(DisplayMaxY() / 2 - y, Draw.ScaleY, v0, v1);
-  // The cells whose centres lie under the mark; the one under its middle when
-  // the mark is smaller than a cell.
+  SeedUnder(u0, u1, v0, v1);
+}
+
+void CompletePicture::SeedUnder(double u0, double u1, double v0, double v1) {
+  // The cells whose centres lie in the rectangle; the one under its middle
+  // when the rectangle is smaller than a cell.
   auto range = [](double low, double high, double edge, double step, int count, bool down,
                   int& first, int& last) {
     double a = down ? (edge - high) / step : (low - edge) / step;

@@ -23,6 +23,9 @@ class CompletePicture {
   // Lights the cells along the Julia set of Draw's c, seeded by the tracer's
   // marks on the display, which the tracer has drawn at Draw's scales.
   void Fill();
+  // After Fill: lights the set's cells reached from one of the cells whose
+  // centres lie in [low_re, high_re] x [low_im, high_im], if any.
+  void SeedUnder(double low_re, double high_re, double low_im, double high_im);
 
   bool IsLit(int i, int j) const { return (State(i, j) & kLit) != 0; }
   long LitCount() const { return static_cast<long>(lit_.size()); }

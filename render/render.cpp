@@ -32,6 +32,9 @@ constexpr double kPlaneReach = 32000;
 // marks to draw and read, and still some on every piece of the set that the
 // growth cannot reach from the others.
 constexpr double kSeedCoarseness = 2;
+// The seeding preimages' marks a side over the whole set, inside the most
+// that inverse iteration takes.
+constexpr double kPreimageMarks = 30000;
 
 void Trace() {
   Draw.Aborted = false;
@@ -118,6 +121,31 @@ std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
   };
 }
 
+// The tracer's marks hold no point of the set for some c (for c = 0 only 0,
+// its own preimage), so the grown picture is seeded as well from the set's
+// points that inverse iteration finds in the view, at the finest scale whose
+// marks fit over the whole set.
+void SeedFromPreimages(CompletePicture& complete, const PixelGrid& fine, double set_radius) {
+  double step = std::max(Draw.ScaleX, 2 * set_radius / kPreimageMarks);
+  auto cells = [step](double length) {
+    return std::max(1, static_cast<int>(std::ceil(length / step)));
+  };
+  PixelGrid coarse{cells(fine.Width * fine.StepX),
+                   cells(fine.Height * fine.StepY),
+                   fine.Left,
+                   fine.Top,
+                   step,
+                   step};
+  if (!InversePicture::Fits(coarse)) return;
+  auto preimages = std::make_unique<InversePicture>(coarse);
+  preimages->Fill();
+  preimages->ForEachLit([&](long i, long j) {
+    double left = coarse.Left + static_cast<double>(i) * step;
+    double top = coarse.Top - static_cast<double>(j) * step;
+    complete.SeedUnder(left, left + step, top - step, top);
+  });
+}
+
 bool RenderSquare(const RenderOptions& options, const PixelGrid& grid, PngPicture& picture,
                   RenderReport& report, std::string& error) {
   int k = options.Supersample;
@@ -162,6 +190,7 @@ bool RenderSquare(const RenderOptions& options, const PixelGrid& grid, PngPictur
   Trace();
   auto complete = std::make_shared<CompletePicture>(fine);
   complete->Fill();
+  SeedFromPreimages(*complete, fine, set_radius);
   report.LitCount = complete->LitCount();
   picture.Row =
       AverageRows(grid.Width, k, [complete](int i, int j) { return complete->IsLit(i, j); });

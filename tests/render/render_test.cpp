@@ -236,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // So deep a view that the whole set's marks would not fit:
                       // grown along the set from the tracer's instead.
                       ShapeCase{"2", "complete", {"-s", "400x400", "--view", "0.5,0,0.002"}},
+                      ShapeCase{"0", "complete", {"-s", "400x400", "--view", "0.6,0.8,0.002"}},
                       ShapeCase{"2", "tracer", {"-s", "1200x900", "--view", "0,0,4.5"}}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) {
       return std::string(*info.param.re == '0' ? "Circle" : "Segment") +
