@@ -7,8 +7,6 @@
 #include <limits>
 
 #include "control/draw_state.h"
-#include "platform/platform.h"
-#include "platform/testing.h"
 
 namespace {
 
@@ -26,7 +24,7 @@ constexpr double kEscapeSquared = 1e10;
 // The estimate is within a factor of two of the true distance either way; a
 // cell is lit when it puts the set within this many cell widths of the centre.
 constexpr double kNearCells = 1.0;
-// At most this many cells a side are tried under one of the tracer's marks.
+// At most this many cells a side are tried under one seeding rectangle.
 constexpr int kSeedTries = 16;
 // The critical orbit's steps to settle on an attracting cycle, and the longest
 // cycle looked for.
@@ -45,14 +43,6 @@ using Complex = std::complex<double>;
 
 Complex Step(Complex z, Complex c) {
   return z * z - c;
-}
-
-// The tracer's mark at column x (or row y) covers the points whose quotient
-// by the scale truncates to x's offset from the centre: [k, k + 1) for k > 0,
-// (k - 1, k] for k < 0, and the doubled (-1, 1) for 0.
-void TracerSpan(int offset, double scale, double& low, double& high) {
-  low = (offset > 0 ? offset : offset - 1) * scale;
-  high = (offset < 0 ? offset : offset + 1) * scale;
 }
 
 // True when f^period maps the closed disc |z - centre| <= radius into the open
@@ -391,13 +381,6 @@ void CompletePicture::SeedAt(double u, double v) {
   }
 }
 
-void CompletePicture::SeedFromTracerCell(int x, int y) {
-  double u0, u1, v0, v1;
-  TracerSpan(x - DisplayMaxX() / 2, Draw.ScaleX, u0, u1);
-  TracerSpan(DisplayMaxY() / 2 - y, Draw.ScaleY, v0, v1);
-  SeedUnder(u0, u1, v0, v1);
-}
-
 void CompletePicture::SeedUnder(double u0, double u1, double v0, double v1) {
   // The cells whose centres lie in the rectangle; the one under its middle
   // when the rectangle is smaller than a cell.
@@ -439,36 +422,9 @@ void CompletePicture::Fill() {
   double radius = (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
   radius2_ = radius * radius;
   expansion2_ = 64 * radius2_;
-  // The tracer's marks over the grid's rectangle, a little wider on each side
-  // for its truncated quotients.
-  auto plane_index = [](double t, double scale, int centre, int sign) {
-    double q = std::trunc(t / scale);
-    double index = std::clamp(centre + sign * q, double{INT16_MIN}, double{INT16_MAX});
-    return static_cast<int>(index);
-  };
-  int hx = DisplayMaxX() / 2;
-  int hy = DisplayMaxY() / 2;
-  int x0 = std::max(plane_index(cells_.Left, Draw.ScaleX, hx, 1) - 1, int{INT16_MIN});
-  int x1 = std::min(plane_index(cells_.Left + cells_.Width * cells_.StepX, Draw.ScaleX, hx, 1) + 1,
-                    int{INT16_MAX});
-  int y0 = std::max(plane_index(cells_.Top, Draw.ScaleY, hy, -1) - 1, int{INT16_MIN});
-  int y1 = std::min(plane_index(cells_.Top - cells_.Height * cells_.StepY, Draw.ScaleY, hy, -1) + 1,
-                    int{INT16_MAX});
   // The repelling fixed point, (1 + sqrt(1 + 4c)) / 2, and its other preimage
-  // lie on the set whatever c is; for c = 0 the tracer's marks hold no point of
-  // it at all (0 is its own preimage).
+  // lie on the set whatever c is.
   std::complex<double> beta =
       (1.0 + std::sqrt(1.0 + 4.0 * std::complex<double>(Draw.ParamRe, Draw.ParamIm))) / 2.0;
   for (std::complex<double> z : {beta, -beta}) SeedAt(z.real(), z.imag());
-  const Screen& screen = DisplayScreen();
-  // A word of marks at a time, most of them empty.
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0 - (x0 & 63); x <= x1; x += 64) {
-      uint64_t word = screen.PlaneWord({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-      for (; word != 0; word &= word - 1) {
-        int at = x + std::countr_zero(word);
-        if (at >= x0 && at <= x1) SeedFromTracerCell(at, y);
-      }
-    }
-  }
 }

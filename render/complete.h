@@ -1,10 +1,9 @@
-// The complete mode: the whole Julia set at the picture's size, with few stray
-// points. The tracer finds points of the set everywhere but prunes whole
-// regions away; here its marks are only seeds. From each, the picture grows
-// along the set, cell by cell, wherever a distance estimate says the set
-// passes through the cell (or the cell's centre stays bounded next to one that
-// escapes), so that what is lit is the set's neighbourhood at this size, and
-// the work follows the cells lit, not the cells of the picture.
+// The complete mode for a view into a small part of the set, where the whole
+// set's marks would not fit: the picture grows along the set from seeds, cell
+// by cell, wherever a distance estimate says the set passes through the cell
+// (or the cell's centre stays bounded next to one that escapes), so that what
+// is lit is the set's neighbourhood at this size, and the work follows the
+// cells lit, not the cells of the picture.
 #pragma once
 
 #include <array>
@@ -20,8 +19,8 @@ class CompletePicture {
   // cells: the grid to light, in cells about as wide as high.
   explicit CompletePicture(const PixelGrid& cells);
 
-  // Lights the cells along the Julia set of Draw's c, seeded by the tracer's
-  // marks on the display, which the tracer has drawn at Draw's scales.
+  // Lights the cells along the Julia set of Draw's c reached from its
+  // repelling fixed point and that point's other preimage.
   void Fill();
   // After Fill: lights the set's cells reached from one of the cells whose
   // centres lie in [low_re, high_re] x [low_im, high_im], if any.
@@ -67,8 +66,6 @@ class CompletePicture {
   bool Decide(int i, int j);                   // OnTheSet, worked out afresh
   void Light(int i, int j);                    // lights it and queues it for its neighbours
   void Grow();  // lights the set's cells next to lit ones, until none is left
-  // A lit cell under the tracer's mark at (x, y), if any.
-  void SeedFromTracerCell(int x, int y);
   // Lit cells at and around plane point (u, v), if any.
   void SeedAt(double u, double v);
   // A disc that only bounded orbits enter, if c has an attracting cycle or

@@ -25,15 +25,12 @@ namespace {
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 constexpr Aspect kNoAspect{0, 0};
-// The tracer's marks reach 32768 positions either side of the centre; the
-// complete mode keeps its seeds a little inside.
-constexpr double kPlaneReach = 32000;
-// The seeding tracer's marks are this many pixels wide: a quarter as many
-// marks to draw and read, and still some on every piece of the set that the
-// growth cannot reach from the others.
+// The grown picture's seeds are cells this many cells wide: a quarter as many
+// to find, and still some on every piece of the set that the growth cannot
+// reach from the others.
 constexpr double kSeedCoarseness = 2;
-// The seeding preimages' marks a side over the whole set, inside the most
-// that inverse iteration takes.
+// Their marks a side over the whole set, inside the most that inverse
+// iteration takes.
 constexpr double kPreimageMarks = 30000;
 
 void Trace() {
@@ -58,6 +55,35 @@ void SetSquareScale(double step) {
   Draw.ScaleY = step;
 }
 
+// The picture grown along the set from its repelling fixed point and from the
+// set's points that inverse iteration finds in the view, at the finest scale
+// (a little coarser than the cells) whose marks fit over the whole set.
+std::shared_ptr<CompletePicture> GrowAlongTheSet(const PixelGrid& fine) {
+  auto complete = std::make_shared<CompletePicture>(fine);
+  complete->Fill();
+  double set_radius = (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
+  double step =
+      std::max(kSeedCoarseness * std::max(fine.StepX, fine.StepY), 2 * set_radius / kPreimageMarks);
+  auto cells = [step](double length) {
+    return std::max(1, static_cast<int>(std::ceil(length / step)));
+  };
+  PixelGrid coarse{cells(fine.Width * fine.StepX),
+                   cells(fine.Height * fine.StepY),
+                   fine.Left,
+                   fine.Top,
+                   step,
+                   step};
+  if (!InversePicture::Fits(coarse)) return complete;
+  auto preimages = std::make_unique<InversePicture>(coarse);
+  preimages->Fill();
+  preimages->ForEachLit([&](long i, long j) {
+    double left = coarse.Left + static_cast<double>(i) * step;
+    double top = coarse.Top - static_cast<double>(j) * step;
+    complete->SeedUnder(left, left + step, top - step, top);
+  });
+  return complete;
+}
+
 // The CGA screen, drawn by the method asked for, shown at 4:3 or as it is.
 void RenderScreen(const RenderOptions& options, PngPicture& picture, RenderReport& report) {
   bool complete = options.ChosenMethod == Method::kComplete;
@@ -71,15 +97,12 @@ void RenderScreen(const RenderOptions& options, PngPicture& picture, RenderRepor
       PlotPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}, DisplayMaxColour());
     });
   } else if (complete) {
-    // A c so far out that the set's marks would not fit: grown from the tracer's.
-    Trace();
-    // Cells about as high as wide: each screen row is cut in two.
+    // A c so far out that the set's marks would not fit: grown along it, in
+    // cells about as high as wide (each screen row cut in two).
     int rows_a_pixel = std::max(1, static_cast<int>(std::lround(Draw.ScaleY / Draw.ScaleX)));
-    PixelGrid screen = CgaGrid();
-    CompletePicture grown(screen.Finer(1, rows_a_pixel));
-    grown.Fill();
+    std::shared_ptr<CompletePicture> grown = GrowAlongTheSet(CgaGrid().Finer(1, rows_a_pixel));
     ClearDisplay();
-    for (auto [i, j] : grown.LitCells()) {
+    for (auto [i, j] : grown->LitCells()) {
       PlotPixel({static_cast<int16_t>(i), static_cast<int16_t>(j / rows_a_pixel)},
                 DisplayMaxColour());
     }
@@ -121,31 +144,6 @@ std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
   };
 }
 
-// The tracer's marks hold no point of the set for some c (for c = 0 only 0,
-// its own preimage), so the grown picture is seeded as well from the set's
-// points that inverse iteration finds in the view, at the finest scale whose
-// marks fit over the whole set.
-void SeedFromPreimages(CompletePicture& complete, const PixelGrid& fine, double set_radius) {
-  double step = std::max(Draw.ScaleX, 2 * set_radius / kPreimageMarks);
-  auto cells = [step](double length) {
-    return std::max(1, static_cast<int>(std::ceil(length / step)));
-  };
-  PixelGrid coarse{cells(fine.Width * fine.StepX),
-                   cells(fine.Height * fine.StepY),
-                   fine.Left,
-                   fine.Top,
-                   step,
-                   step};
-  if (!InversePicture::Fits(coarse)) return;
-  auto preimages = std::make_unique<InversePicture>(coarse);
-  preimages->Fill();
-  preimages->ForEachLit([&](long i, long j) {
-    double left = coarse.Left + static_cast<double>(i) * step;
-    double top = coarse.Top - static_cast<double>(j) * step;
-    complete.SeedUnder(left, left + step, top - step, top);
-  });
-}
-
 bool RenderSquare(const RenderOptions& options, const PixelGrid& grid, PngPicture& picture,
                   RenderReport& report, std::string& error) {
   int k = options.Supersample;
@@ -177,20 +175,8 @@ bool RenderSquare(const RenderOptions& options, const PixelGrid& grid, PngPictur
         AverageRows(grid.Width, k, [inverse](int i, int j) { return inverse->IsLit(i, j); });
     return true;
   }
-  // A view into a small part of the set: it is grown along the set from the
-  // tracer's marks, which only seed it: a little coarser than the picture,
-  // and coarser still where the view or the set lies beyond the plane's reach.
-  // The plane must hold the whole set as well as the view: a preimage beyond
-  // the plane counts as visited, and the branches through it would be lost.
-  double set_radius = (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
-  double reach =
-      std::max({std::fabs(grid.Left), std::fabs(grid.Left + grid.Width * grid.StepX),
-                std::fabs(grid.Top), std::fabs(grid.Top - grid.Height * grid.StepY), set_radius});
-  SetSquareScale(std::max(kSeedCoarseness * grid.StepX, reach / kPlaneReach));
-  Trace();
-  auto complete = std::make_shared<CompletePicture>(fine);
-  complete->Fill();
-  SeedFromPreimages(*complete, fine, set_radius);
+  // A view into so small a part of the set that its marks would not fit.
+  std::shared_ptr<CompletePicture> complete = GrowAlongTheSet(fine);
   report.LitCount = complete->LitCount();
   picture.Row =
       AverageRows(grid.Width, k, [complete](int i, int j) { return complete->IsLit(i, j); });
