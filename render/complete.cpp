@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "control/draw_state.h"
+#include "render/set_bounds.h"
 
 namespace {
 
@@ -419,12 +420,9 @@ void CompletePicture::SeedUnder(double u0, double u1, double v0, double v1) {
 
 void CompletePicture::Fill() {
   FindAttractor();
-  double radius = (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
+  double radius = SetRadius();
   radius2_ = radius * radius;
   expansion2_ = 64 * radius2_;
-  // The repelling fixed point, (1 + sqrt(1 + 4c)) / 2, and its other preimage
-  // lie on the set whatever c is.
-  std::complex<double> beta =
-      (1.0 + std::sqrt(1.0 + 4.0 * std::complex<double>(Draw.ParamRe, Draw.ParamIm))) / 2.0;
+  std::complex<double> beta = RepellingFixedPoint();
   for (std::complex<double> z : {beta, -beta}) SeedAt(z.real(), z.imag());
 }

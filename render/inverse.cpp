@@ -6,6 +6,7 @@
 #include <complex>
 
 #include "control/draw_state.h"
+#include "render/set_bounds.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ constexpr double kGreatestFactor = 16;
 constexpr double kMostMarksASide = 32768;
 // Preimages followed side by side: their square roots overlap in the processor.
 constexpr int kBatch = 8;
-
-double SetRadius() {
-  return (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
-}
 
 }  // namespace
 
@@ -155,10 +152,7 @@ void InversePicture::Visit(double x, double y) {
 void InversePicture::Fill() {
   FindSpread();
   MakeLevels();
-  // The repelling fixed point (1 + sqrt(1 + 4c)) / 2 and its other preimage
-  // lie on the set for every c, and so do all their preimages.
-  std::complex<double> beta =
-      (1.0 + std::sqrt(1.0 + 4.0 * std::complex<double>(Draw.ParamRe, Draw.ParamIm))) / 2.0;
+  std::complex<double> beta = RepellingFixedPoint();
   Visit(beta.real(), beta.imag());
   Visit(-beta.real(), -beta.imag());
   const double cr = Draw.ParamRe;

@@ -18,6 +18,7 @@
 #include "render/grid.h"
 #include "render/inverse.h"
 #include "render/locus_map.h"
+#include "render/set_bounds.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void SetSquareScale(double step) {
 std::shared_ptr<CompletePicture> GrowAlongTheSet(const PixelGrid& fine) {
   auto complete = std::make_shared<CompletePicture>(fine);
   complete->Fill();
-  double set_radius = (1 + std::sqrt(1 + 4 * std::hypot(Draw.ParamRe, Draw.ParamIm))) / 2;
+  double set_radius = SetRadius();
   double step =
       std::max(kSeedCoarseness * std::max(fine.StepX, fine.StepY), 2 * set_radius / kPreimageMarks);
   auto cells = [step](double length) {
