@@ -17,10 +17,7 @@
 #include "control/draw_state.h"
 #include "control/parse_parameter.h"
 #include "julia/bounded.h"
-#include "julia/parameter_search.h"
-#include "platform/random.h"
-#include "platform/testing.h"
-#include "tests/support/memory_drawing.h"
+#include "pictures/tracer_session.h"
 
 namespace {
 
@@ -43,8 +40,7 @@ struct Case {
 const Case kCases[] = {{0.25, 0.5}, {1, 0},      {0.123, -0.745}, {0.4, 0.6},   {0.7454, 0.113},
                        {-0.25, 0},  {0.75, 0.1}, {1.3, 0.05},     {0.1, 0.651}, {-0.3, 0.5}};
 
-void PrintScreen() {
-  const Screen& screen = DisplayScreen();
+void PrintScreen(const Screen& screen) {
   for (int y = 0; y < Screen::kHeight; ++y) {
     for (int w = 0; w < Screen::kWords; ++w) {
       std::printf("%016llx", static_cast<unsigned long long>(screen.RowWord(y, w)));
@@ -54,20 +50,19 @@ void PrintScreen() {
 }
 
 void Pictures(int seeds) {
-  OpenMemoryDrawing();
+  Scales scales = ScalesFor(DisplayAspect(), DisplayMaxY());
   for (const Case& c : kCases) {
     for (int seed = 1; seed <= seeds; ++seed) {
-      SeedRandom(static_cast<uint64_t>(seed));
+      TracerSession session(static_cast<uint64_t>(seed));
       std::printf("picture %.17g %.17g seed %d\n", c.re, c.im, seed);
-      DrawOnMemory(c.re, c.im);
-      PrintScreen();
+      session.Trace({c.re, c.im}, scales);
+      PrintScreen(session.TracedScreen());
     }
   }
-  std::printf("scales %a %a\n", Draw.ScaleX, Draw.ScaleY);
+  std::printf("scales %a %a\n", scales.X, scales.Y);
   for (int seed = 1; seed <= 100 * seeds; ++seed) {
-    SeedRandom(static_cast<uint64_t>(seed));
-    FindParameter();
-    std::printf("chosen seed %d %.17g %.17g\n", seed, Draw.ParamRe, Draw.ParamIm);
+    Complex chosen = TracerSession(static_cast<uint64_t>(seed)).ChooseParameter();
+    std::printf("chosen seed %d %.17g %.17g\n", seed, chosen.real(), chosen.imag());
   }
 }
 

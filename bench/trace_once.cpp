@@ -4,13 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/support/memory_drawing.h"
+#include "pictures/tracer_session.h"
+#include "platform/random.h"
 #include "tests/support/read_c.h"
 
 int main(int argc, char** argv) {
   double re, im;
   if (!ReadC(argc, argv, re, im)) return 2;
-  DrawOnMemory(re, im);
+  TracerSession session(ClockSeed());
+  session.Trace({re, im}, ScalesFor(DisplayAspect(), DisplayMaxY()));
   FILE* status = std::fopen("/proc/self/status", "r");
   if (!status) return 1;
   char line[256];

@@ -15,13 +15,16 @@
 #include "control/main_sequence.h"
 #include "julia/tracer.h"
 #include "platform/random.h"
+#include "platform/headless.h"
 #include "platform/testing.h"
-#include "tests/support/memory_drawing.h"
 
 namespace {
 
+// The program's own tracer, timed alone: the display opened and the scales set
+// as the program sets them.
 void BM_Tracer(benchmark::State& state, Parameter c) {
-  OpenMemoryDrawing();
+  OpenMemoryDisplay();
+  SetScales(DisplayAspect(), DisplayMaxY());
   long calls = 0;
   for (auto _ : state) {
     // Only the traversal is timed, in both; clearing is a different job.
@@ -85,14 +88,14 @@ struct Reference {
 };
 
 void BM_Reference(benchmark::State& state, Parameter c) {
-  OpenMemoryDrawing();  // for the scales alone
+  Scales scales = ScalesFor(DisplayAspect(), DisplayMaxY());
   const std::size_t words = (std::size_t{1} << 32) / 64;
   Reference reference{static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t))),
                       {},
                       c.re,
                       c.im,
-                      Draw.ScaleX,
-                      Draw.ScaleY,
+                      scales.X,
+                      scales.Y,
                       Xoshiro256(1),
                       0};
   for (auto _ : state) {

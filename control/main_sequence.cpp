@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int16_t kCgaDriver = 1;
-constexpr int16_t kCgaHighMode = 4;  // 640x200, two colours
 // Every driver used is built in and nothing is read from here.
 constexpr const char* kDriverDirectory = "/usr/share/cgajulia";
 constexpr long double kViewHeight = 2.5;
@@ -54,9 +52,16 @@ void ShowParameter() {
 
 }  // namespace
 
+Scales ScalesFor(Aspect aspect, int16_t max_y) {
+  double y = static_cast<double>(kViewHeight / max_y);
+  double x = static_cast<double>(static_cast<long double>(aspect.X) * y / aspect.Y);
+  return {x, y};
+}
+
 void SetScales(Aspect aspect, int16_t max_y) {
-  Draw.ScaleY = static_cast<double>(kViewHeight / max_y);
-  Draw.ScaleX = static_cast<double>(static_cast<long double>(aspect.X) * Draw.ScaleY / aspect.Y);
+  Scales scales = ScalesFor(aspect, max_y);
+  Draw.ScaleX = scales.X;
+  Draw.ScaleY = scales.Y;
 }
 
 void RunMainSequence() {

@@ -4,19 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pictures/tracer_session.h"
 #include "platform/testing.h"
-#include "tests/support/memory_drawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size != 2 * sizeof(double)) return -1;
   double re, im;
   std::memcpy(&re, data, sizeof re);
   std::memcpy(&im, data + sizeof re, sizeof im);
-  OpenMemoryDrawing();
+  TracerSession session(1);
+  Scales scales = ScalesFor(DisplayAspect(), DisplayMaxY());
+  session.Trace({0, 0}, scales);  // the display open, so that the count starts from here
   long before = KeyWaitingCalls();
-  DrawOnMemory(re, im);
+  session.Trace({re, im}, scales);
   long calls = KeyWaitingCalls() - before;
-  long lit = DisplayScreen().CountLit();
+  long lit = session.LitCount();
   if (lit < 1 || calls > 1 + 2 * lit) std::abort();
   return 0;
 }

@@ -41,15 +41,27 @@ class Speaker {
   virtual void Drain() = 0;
 };
 
-// Each gives an open backend, or null and the reason in why_not. The window's
-// `tried` tells whether a window system was there to ask at all, so that a
-// failure worth reporting can be told from a machine that has none.
+// The display the screen is shown on, or null with the reason in why_not:
+// natively the window where one opens and the terminal where none does
+// (display_probe.cpp); the page's canvas in a browser; the in-memory display
+// in a program that only draws (memory_only.cpp), which links no display
+// library at all.
+std::unique_ptr<Backend> OpenDisplayBackend(const Screen& screen, std::string& why_not);
+// The in-memory display: the screen alone, shown nowhere, with no keyboard.
+std::unique_ptr<Backend> OpenMemoryBackend();
+// The speaker for the tone, or null and the reason in why_not.
+std::unique_ptr<Speaker> OpenAudioSpeaker(int freq_hz, std::string& why_not);
+
+#ifndef __EMSCRIPTEN__
+// The native displays, in the order the probe tries them. Each gives an open
+// backend, or null and the reason in why_not. The window's `tried` tells
+// whether a window system was there to ask at all, so that a failure worth
+// reporting can be told from a machine that has none.
 std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string& why_not, bool& tried);
 // `note`, when not empty, is shown on the status line: why there is no window.
 std::unique_ptr<Backend> OpenTerminalBackend(const Screen& screen, const std::string& note,
                                              std::string& why_not);
-std::unique_ptr<Backend> OpenMemoryBackend();
-std::unique_ptr<Speaker> OpenAudioSpeaker(int freq_hz, std::string& why_not);
+#endif
 
 #ifdef __EMSCRIPTEN__
 // The seed the page's address fixes, for reproducing a picture; false when none.

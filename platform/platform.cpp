@@ -2,8 +2,10 @@
 // backend and, while the tone sounds, one speaker.
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -19,12 +21,18 @@ constexpr DriverImage kHerculesImage{"Hercules", kDriverMagic};
 constexpr DriverImage kAttImage{"AT&T", kDriverMagic};
 constexpr DriverImage kPc3270Image{"IBM 3270", kDriverMagic};
 
-constexpr int16_t kCgaDriver = 1;
-constexpr int16_t kCgaHighMode = 4;
 constexpr Aspect kCgaHighAspect{4167, 10000};
 constexpr uint16_t kMaxColour = 1;
 
 constexpr auto kLookInterval = std::chrono::milliseconds(1);
+
+// Ends the program on a failure it cannot go on from: the display is closed,
+// the program's name and the message go to standard error as one line, status 1.
+[[noreturn]] void ExitWithMessage(const std::string& message) {
+  CloseDisplay();
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
+  std::exit(1);
+}
 
 // While the tracer draws, the display is asked at most once a millisecond and
 // KeyWaiting answers from the queue between looks. Once a key has been read,
@@ -72,7 +80,7 @@ void InitGraph(int16_t driver, int16_t mode, const char*) {
     platform.screen.emplace();
     if (!platform.screen->Reserved()) {
       platform.screen.reset();
-      ExitWithMessage("cannot reserve address space for the screen");
+      ExitWithMessage(kNoRoomForTheScreen);
     }
   }
   platform.screen->Clear();
@@ -80,24 +88,10 @@ void InitGraph(int16_t driver, int16_t mode, const char*) {
   platform.key_waiting_calls = 0;
   platform.calls_before_look = 1;
   platform.keys_read = false;
-  if (platform.memory_display_wanted) {
-    platform.backend = OpenMemoryBackend();
-    return;
-  }
-  // The window first; the terminal where no window opens, saying why when a
-  // window system was there and refused.
-  std::string no_window;
-  std::string no_terminal;
-  bool window_tried = false;
-  platform.backend = OpenWindowBackend(*platform.screen, no_window, window_tried);
-  if (!platform.backend) {
-    std::string note = window_tried ? "no window: " + no_window : "";
-    platform.backend = OpenTerminalBackend(*platform.screen, note, no_terminal);
-  }
-  if (!platform.backend) {
-    ExitWithMessage("cannot draw: no window (" + no_window + ") and no terminal (" + no_terminal +
-                    ")");
-  }
+  std::string why_not;
+  platform.backend = platform.memory_display_wanted ? OpenMemoryBackend()
+                                                    : OpenDisplayBackend(*platform.screen, why_not);
+  if (!platform.backend) ExitWithMessage("cannot draw: " + why_not);
 }
 
 Aspect DisplayAspect() {

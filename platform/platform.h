@@ -30,8 +30,11 @@ extern const DriverImage* const kDriverImages[kDriverImageCount];
 
 // Result >= 0 when the image is a driver of this library, negative when refused.
 int RegisterDriver(const DriverImage& image);
-// Opens the display; driver 1 mode 4 is the 640x200 two-colour mode. Where no
-// display at all can be opened the program ends with a message and status 1.
+// The CGA driver and its 640x200 two-colour mode, the one InitGraph opens.
+inline constexpr int16_t kCgaDriver = 1;
+inline constexpr int16_t kCgaHighMode = 4;
+// Opens the display in that mode. Where no display at all can be opened the
+// program ends with a message and status 1.
 void InitGraph(int16_t driver, int16_t mode, const char* directory);
 struct Aspect {
   uint16_t X;

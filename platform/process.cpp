@@ -66,9 +66,3 @@ void ExitProgram(int status) {
   }
   std::exit(status);
 }
-
-void ExitWithMessage(const std::string& message) {
-  CloseDisplay();
-  std::fprintf(stderr, "cgajulia: %s\n", message.c_str());
-  std::exit(1);
-}

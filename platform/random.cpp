@@ -19,8 +19,12 @@ void SeedRandom(uint64_t seed) {
   generator.Seed(seed);
 }
 
+uint64_t ClockSeed() {
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
 void SeedFromClock() {
-  auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  uint64_t seed = ClockSeed();
 #ifdef __EMSCRIPTEN__
   PageSeed(seed);
 #endif

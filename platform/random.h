@@ -40,3 +40,5 @@ class Xoshiro256 {
 
 // Seeds the platform's generator; the same seed gives the same numbers.
 void SeedRandom(uint64_t seed);
+// The seed SeedFromClock uses: the time of day.
+uint64_t ClockSeed();

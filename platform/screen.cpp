@@ -75,6 +75,14 @@ void Screen::Clear() {
 
 #endif
 
+ScreenImage Screen::Visible() const {
+  ScreenImage image;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int w = 0; w < kWords; ++w) image.SetRowWord(y, w, RowWord(y, w));
+  }
+  return image;
+}
+
 bool Screen::AnyLit(int x0, int y0, int x1, int y1) const {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);

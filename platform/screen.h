@@ -3,6 +3,8 @@
 // only reads it to show it.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +41,35 @@ class TileDirectory {
 };
 #endif
 
+// The 640x200 visible pixels alone, as a value: what a picture method draws
+// when it has no need of the tracer's plane, and what the picture path shows.
+class ScreenImage {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 200;
+  static constexpr int kWords = kWidth / 64;  // 64-bit words in a row
+
+  bool IsLit(int x, int y) const { return (rows_[Index(x, y)] >> (x & 63) & 1) != 0; }
+  void Light(int x, int y) { rows_[Index(x, y)] |= uint64_t{1} << (x & 63); }
+  // Bits x = 64 w .. 64 w + 63 of row y, lowest bit first; w < kWords.
+  uint64_t RowWord(int y, int w) const {
+    return rows_[static_cast<std::size_t>(y * kWords + w)];
+  }
+  void SetRowWord(int y, int w, uint64_t bits) {
+    rows_[static_cast<std::size_t>(y * kWords + w)] = bits;
+  }
+  long CountLit() const {
+    long lit = 0;
+    for (uint64_t word : rows_) lit += std::popcount(word);
+    return lit;
+  }
+  bool operator==(const ScreenImage&) const = default;
+
+ private:
+  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kWords + x / 64); }
+  std::array<uint64_t, kWords * kHeight> rows_{};
+};
+
 class Screen {
  public:
   static constexpr int kWidth = 640;
@@ -68,6 +99,8 @@ class Screen {
   uint64_t RowWord(int y, int w) const {
     return plane_[WordIndex({static_cast<int16_t>(64 * w), static_cast<int16_t>(y)})];
   }
+  // The visible pixels, as a value.
+  ScreenImage Visible() const;
   // The marks at x = 64 k .. 64 k + 63 of plane row y, on or off the screen,
   // lowest bit first; x must be a multiple of 64.
   uint64_t PlaneWord(PixelPos p) const { return plane_[WordIndex(p)]; }

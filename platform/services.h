@@ -32,6 +32,6 @@ struct PlatformState {
 
 extern PlatformState& platform;
 
-// Ends the program on a failure it cannot go on from: the display is closed,
-// "cgajulia: " and the message go to standard error as one line, status 1.
-[[noreturn]] void ExitWithMessage(const std::string& message);
+// What a program is told when the screen's plane cannot be had.
+inline constexpr const char* kNoRoomForTheScreen =
+    "out of memory: cannot reserve the 512 MiB of address space that the screen's marks take";

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr int kDisplayPollStride = 64;  // as PlatformState starts
-constexpr int16_t kCgaDriver = 1;
-constexpr int16_t kCgaHighMode = 4;
 
 long key_at_call = 0;
 long lit_at_key = -1;
@@ -27,15 +25,6 @@ void UseMemoryDisplay() {
   platform.memory_display_wanted = true;
 }
 
-void OpenMemoryDisplay() {
-  static bool open = false;
-  if (open) return;
-  open = true;
-  UseMemoryDisplay();
-  for (const DriverImage* image : kDriverImages) RegisterDriver(*image);
-  InitGraph(kCgaDriver, kCgaHighMode, "");
-}
-
 void PressKeyAtPoll(long call) {
   key_at_call = call;
   lit_at_key = -1;
@@ -52,8 +41,4 @@ long LitCountAtKey() {
 
 long KeyWaitingCalls() {
   return platform.key_waiting_calls;
-}
-
-const Screen& DisplayScreen() {
-  return *platform.screen;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/parse_parameter.h"
+#include "julia/set_geometry.h"
 #include "render/options.h"
 #include "render/png_file.h"
 #include "render/render.h"
@@ -24,8 +25,8 @@ std::string Number(double x) {
 // c and the seed, with the commands that draw them again.
 void Tell(const RenderOptions& options, const RenderReport& report) {
   if (options.Quiet || !report.HasC) return;
-  double sign = options.Textbook ? -1 : 1;
-  std::string typed = Number(sign * report.ParamRe) + " " + Number(sign * report.ParamIm);
+  Complex as_typed = FlipIfTextbook({report.ParamRe, report.ParamIm}, options.Textbook);
+  std::string typed = Number(as_typed.real()) + " " + Number(as_typed.imag());
   std::string own = Number(report.ParamRe) + " " + Number(report.ParamIm);
   // A chosen c comes with the seed's own random order for the tracer, so the
   // seed alone gives the picture again; a given c needs itself and the seed.

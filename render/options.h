@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "pictures/grid.h"
+
 // An sRGB colour.
 struct Colour {
   uint8_t Red;
@@ -15,13 +17,6 @@ struct Colour {
 };
 
 enum class Method { kTracer, kComplete };
-
-// A rectangle of the plane: its centre and its width in plane units.
-struct View {
-  double CentreRe;
-  double CentreIm;
-  double Width;
-};
 
 struct RenderOptions {
   std::optional<double> ParamRe;  // c as typed, when given

@@ -1,134 +1,26 @@
 #include "render/render.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
-#include "julia/parameter_search.h"
-#include "julia/tracer.h"
-#include "platform/backends/picture.h"
+#include "pictures/complete.h"
+#include "pictures/locus_map.h"
+#include "pictures/tracer_session.h"
+#include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/random.h"
-#include "platform/testing.h"
-#include "render/complete.h"
-#include "render/grid.h"
-#include "render/inverse.h"
-#include "render/locus_map.h"
-#include "render/set_bounds.h"
+#include "render/plan.h"
 
 namespace {
 
 // The 4:3 picture of the screen, as the window shows it at its own size.
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
-constexpr Aspect kNoAspect{0, 0};
-// The grown picture's seeds are cells this many cells wide: a quarter as many
-// to find, and still some on every piece of the set that the growth cannot
-// reach from the others.
-constexpr double kSeedCoarseness = 2;
-// Their marks a side over the whole set, inside the most that inverse
-// iteration takes.
-constexpr double kPreimageMarks = 30000;
-
-void Trace() {
-  Draw.Aborted = false;
-  ClearDisplay();
-  TraceJulia(0, 0, 0);
-}
 
 uint8_t Level(int lit, int samples) {
   return static_cast<uint8_t>((lit * 255 + samples / 2) / samples);
-}
-
-// True when every cell centre of the fine grid falls on a mark of the plane
-// (its corners suffice: the mapping keeps the order of points).
-bool FitsThePlane(const PixelGrid& fine) {
-  return PlaneToPixel(fine.CentreRe(0), fine.CentreIm(0)) &&
-         PlaneToPixel(fine.CentreRe(fine.Width - 1), fine.CentreIm(fine.Height - 1));
-}
-
-void SetSquareScale(double step) {
-  Draw.ScaleX = step;
-  Draw.ScaleY = step;
-}
-
-// The picture grown along the set from its repelling fixed point and from the
-// set's points that inverse iteration finds in the view, at the finest scale
-// (a little coarser than the cells) whose marks fit over the whole set.
-std::shared_ptr<CompletePicture> GrowAlongTheSet(const PixelGrid& fine) {
-  auto complete = std::make_shared<CompletePicture>(fine);
-  complete->Fill();
-  double set_radius = SetRadius();
-  double step =
-      std::max(kSeedCoarseness * std::max(fine.StepX, fine.StepY), 2 * set_radius / kPreimageMarks);
-  auto cells = [step](double length) {
-    return std::max(1, static_cast<int>(std::ceil(length / step)));
-  };
-  PixelGrid coarse{cells(fine.Width * fine.StepX),
-                   cells(fine.Height * fine.StepY),
-                   fine.Left,
-                   fine.Top,
-                   step,
-                   step};
-  if (!InversePicture::Fits(coarse)) return complete;
-  auto preimages = std::make_unique<InversePicture>(coarse);
-  preimages->Fill();
-  preimages->ForEachLit([&](long i, long j) {
-    double left = coarse.Left + static_cast<double>(i) * step;
-    double top = coarse.Top - static_cast<double>(j) * step;
-    complete->SeedUnder(left, left + step, top - step, top);
-  });
-  return complete;
-}
-
-// The CGA screen, drawn by the method asked for, shown at 4:3 or as it is.
-void RenderScreen(const RenderOptions& options, PngPicture& picture, RenderReport& report) {
-  bool complete = options.ChosenMethod == Method::kComplete;
-  if (complete && InversePicture::Fits(CgaGrid())) {
-    ClearDisplay();
-    // On the heap: its levels take kilobytes, and a frame that large here
-    // moves the tracer's own stack, whose speed depends on where it lies.
-    auto inverse = std::make_unique<InversePicture>(CgaGrid());
-    inverse->Fill();
-    inverse->ForEachLit([](long x, long y) {
-      PlotPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}, DisplayMaxColour());
-    });
-  } else if (complete) {
-    // A c so far out that the set's marks would not fit: grown along it, in
-    // cells about as high as wide (each screen row cut in two).
-    int rows_a_pixel = std::max(1, static_cast<int>(std::lround(Draw.ScaleY / Draw.ScaleX)));
-    std::shared_ptr<CompletePicture> grown = GrowAlongTheSet(CgaGrid().Finer(1, rows_a_pixel));
-    ClearDisplay();
-    for (auto [i, j] : grown->LitCells()) {
-      PlotPixel({static_cast<int16_t>(i), static_cast<int16_t>(j / rows_a_pixel)},
-                DisplayMaxColour());
-    }
-  } else {
-    Trace();
-  }
-  report.LitCount = DisplayScreen().CountLit();
-  picture.BitDepth = 1;
-  if (options.Raw) {
-    Aspect aspect = DisplayAspect();
-    picture.Width = DisplayMaxX() + 1;
-    picture.Height = DisplayMaxY() + 1;
-    picture.AspectX = aspect.X;
-    picture.AspectY = aspect.Y;
-    picture.Row = [](int y, uint8_t* values) {
-      for (int x = 0; x <= DisplayMaxX(); ++x) {
-        values[x] = ReadPixel({static_cast<int16_t>(x), static_cast<int16_t>(y)}) != 0;
-      }
-    };
-    return;
-  }
-  auto scaled = std::make_shared<ScaledPicture>(kPictureWidth, kPictureHeight);
-  picture.Width = scaled->Width();
-  picture.Height = scaled->Height();
-  picture.Row = [scaled](int y, uint8_t* values) { scaled->Row(DisplayScreen(), y, values); };
 }
 
 // Each pixel's level from the lit cells of its k x k.
@@ -145,58 +37,88 @@ std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
   };
 }
 
-bool RenderSquare(const RenderOptions& options, const PixelGrid& grid, PngPicture& picture,
-                  RenderReport& report, std::string& error) {
-  int k = options.Supersample;
-  PixelGrid fine = grid.Finer(k, k);
-  picture.Width = grid.Width;
-  picture.Height = grid.Height;
+// The CGA screen drawn by the plan's method, shown at 4:3 or as it is.
+void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSession> session,
+                  PngPicture& picture, RenderReport& report) {
+  auto image = std::make_shared<ScreenImage>();
+  if (plan.JuliaMethod == Method::kTracer) {
+    session->Trace(c, plan.ScreenScales);
+    *image = session->Visible();
+    report.LitCount = session->LitCount();
+  } else {
+    CompleteSet set(c, plan.Grid);
+    for (int y = 0; y < plan.Grid.Height; ++y) {
+      for (int x = 0; x < plan.Grid.Width; ++x) {
+        if (set.IsLit(x, y)) image->Light(x, y);
+      }
+    }
+    report.LitCount = set.LitCount();
+  }
+  picture.BitDepth = 1;
+  if (plan.Kind == PictureKind::kRawScreen) {
+    Aspect aspect = DisplayAspect();
+    picture.Width = ScreenImage::kWidth;
+    picture.Height = ScreenImage::kHeight;
+    picture.AspectX = aspect.X;
+    picture.AspectY = aspect.Y;
+    picture.Row = [image](int y, uint8_t* values) {
+      for (int x = 0; x < ScreenImage::kWidth; ++x) values[x] = image->IsLit(x, y) ? 1 : 0;
+    };
+    return;
+  }
+  auto scaled = std::make_shared<ScaledPicture>(kPictureWidth, kPictureHeight);
+  picture.Width = scaled->Width();
+  picture.Height = scaled->Height();
+  picture.Row = [scaled, image](int y, uint8_t* values) { scaled->Row(*image, y, values); };
+}
+
+bool RenderPlaneView(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSession> session,
+                     PngPicture& picture, RenderReport& report, std::string& error) {
+  int k = plan.Supersample;
+  PixelGrid fine = plan.Grid.Finer(k, k);
+  picture.Width = plan.Grid.Width;
+  picture.Height = plan.Grid.Height;
   picture.BitDepth = k == 1 ? 1 : 8;
-  if (options.ChosenMethod == Method::kTracer) {
-    SetSquareScale(fine.StepX);
-    if (!FitsThePlane(fine)) {
+  if (plan.JuliaMethod == Method::kTracer) {
+    Scales scales{fine.StepX, fine.StepX};
+    // Every cell centre falls on a mark of the plane when its corners do: the
+    // mapping keeps the order of points.
+    if (!session->OnThePlane(fine.CentreRe(0), fine.CentreIm(0), scales) ||
+        !session->OnThePlane(fine.CentreRe(fine.Width - 1), fine.CentreIm(fine.Height - 1),
+                             scales)) {
       error =
           "the view reaches beyond the 65536 x 65536 positions the tracer marks at this "
           "size; choose a view nearer 0, a smaller size, or --method complete";
       return false;
     }
-    Trace();
-    report.LitCount = DisplayScreen().CountLit();
-    picture.Row = AverageRows(grid.Width, k, [fine](int i, int j) {
-      std::optional<PixelPos> p = PlaneToPixel(fine.CentreRe(i), fine.CentreIm(j));
-      return p && ReadPixel(*p) != 0;
+    session->Trace(c, scales);
+    report.LitCount = session->LitCount();
+    // The rows are read from the tracer's plane, so the session lasts as long as they do.
+    std::shared_ptr<TracerSession> traced = std::move(session);
+    picture.Row = AverageRows(plan.Grid.Width, k, [fine, traced](int i, int j) {
+      return traced->IsLitAt(fine.CentreRe(i), fine.CentreIm(j));
     });
     return true;
   }
-  if (InversePicture::Fits(fine)) {
-    auto inverse = std::make_shared<InversePicture>(fine);
-    inverse->Fill();
-    report.LitCount = inverse->LitCount();
-    picture.Row =
-        AverageRows(grid.Width, k, [inverse](int i, int j) { return inverse->IsLit(i, j); });
-    return true;
-  }
-  // A view into so small a part of the set that its marks would not fit.
-  std::shared_ptr<CompletePicture> complete = GrowAlongTheSet(fine);
-  report.LitCount = complete->LitCount();
-  picture.Row =
-      AverageRows(grid.Width, k, [complete](int i, int j) { return complete->IsLit(i, j); });
+  auto set = std::make_shared<CompleteSet>(c, fine);
+  report.LitCount = set->LitCount();
+  picture.Row = AverageRows(plan.Grid.Width, k, [set](int i, int j) { return set->IsLit(i, j); });
   return true;
 }
 
-void RenderLocus(const RenderOptions& options, const PixelGrid& grid, PngPicture& picture,
+void RenderLocus(const PicturePlan& plan, std::optional<Complex> c, PngPicture& picture,
                  RenderReport& report) {
-  auto levels =
-      std::make_shared<std::vector<uint8_t>>(MapLocus(grid, options.Supersample, options.Textbook));
-  if (report.HasC) {
-    double sign = options.Textbook ? -1 : 1;
-    MarkPoint(grid, sign * report.ParamRe, sign * report.ParamIm, *levels);
+  auto levels = std::make_shared<std::vector<uint8_t>>(
+      MapLocus(plan.Grid, plan.Supersample, plan.Textbook));
+  if (c) {
+    Complex marked = FlipIfTextbook(*c, plan.Textbook);
+    MarkPoint(plan.Grid, marked.real(), marked.imag(), *levels);
   }
   report.LitCount = static_cast<long>(std::count(levels->begin(), levels->end(), 255));
-  int width = grid.Width;
-  bool grey = options.Supersample > 1;
-  picture.Width = grid.Width;
-  picture.Height = grid.Height;
+  int width = plan.Grid.Width;
+  bool grey = plan.Supersample > 1;
+  picture.Width = plan.Grid.Width;
+  picture.Height = plan.Grid.Height;
   picture.BitDepth = grey ? 8 : 1;
   picture.Row = [levels, width, grey](int y, uint8_t* values) {
     const uint8_t* row = levels->data() + static_cast<std::ptrdiff_t>(y) * width;
@@ -206,50 +128,45 @@ void RenderLocus(const RenderOptions& options, const PixelGrid& grid, PngPicture
 
 }  // namespace
 
-uint64_t ClockSeed() {
-  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-}
-
 bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
                    std::string& error) {
-  OpenMemoryDisplay();
-  SetScales(DisplayAspect(), DisplayMaxY());
+  PicturePlan plan = PlanPicture(options);
   picture = PngPicture{};
   picture.Foreground = options.Foreground;
   picture.Background = options.Background;
-  picture.AspectX = kNoAspect.X;
-  picture.AspectY = kNoAspect.Y;
   report = RenderReport{};
   report.Seed = options.Seed ? *options.Seed : ClockSeed();
-  SeedRandom(report.Seed);
+  report.HasC = plan.NeedsC;
 
-  report.HasC = !options.Locus || options.MarkC;
-  if (options.ParamRe && options.ParamIm) {
-    double sign = options.Textbook ? -1 : 1;
-    Draw.ParamRe = sign * *options.ParamRe;
-    Draw.ParamIm = sign * *options.ParamIm;
-  } else if (report.HasC) {
-    FindParameter();
+  // The program's tracer and search take the generator's numbers in the order
+  // the program does, so a chosen c and its picture come from one session.
+  bool traces = plan.Kind != PictureKind::kLocusMap && plan.JuliaMethod == Method::kTracer;
+  bool given = options.ParamRe && options.ParamIm;
+  std::unique_ptr<TracerSession> session;
+  if (traces || (plan.NeedsC && !given)) session = std::make_unique<TracerSession>(report.Seed);
+  std::optional<Complex> c;
+  if (given) {
+    c = FlipIfTextbook({*options.ParamRe, *options.ParamIm}, plan.Textbook);
+  } else if (plan.NeedsC) {
+    c = session->ChooseParameter();
     report.ChoseC = true;
   }
-  report.ParamRe = Draw.ParamRe;
-  report.ParamIm = Draw.ParamIm;
+  if (!traces) session.reset();  // other pictures may be drawn meanwhile
+  if (c) {
+    report.ParamRe = c->real();
+    report.ParamIm = c->imag();
+  }
 
-  bool square = options.SizeGiven || options.PlaneView || options.Supersample > 1;
-  if (options.Locus) {
-    PixelGrid grid = options.PlaneView
-                         ? SquareGrid(options.Width, options.Height, *options.PlaneView)
-                         : LocusGrid(options.Width, options.Height);
-    RenderLocus(options, grid, picture, report);
-    return true;
+  switch (plan.Kind) {
+    case PictureKind::kLocusMap:
+      RenderLocus(plan, c, picture, report);
+      return true;
+    case PictureKind::kShownScreen:
+    case PictureKind::kRawScreen:
+      RenderScreen(plan, *c, std::move(session), picture, report);
+      return true;
+    case PictureKind::kPlaneView:
+      return RenderPlaneView(plan, *c, std::move(session), picture, report, error);
   }
-  if (!square) {
-    RenderScreen(options, picture, report);
-    return true;
-  }
-  RenderOptions with_method = options;
-  if (!with_method.ChosenMethod) with_method.ChosenMethod = Method::kComplete;
-  PixelGrid grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
-                                     : FittedGrid(options.Width, options.Height, ProgramView());
-  return RenderSquare(with_method, grid, picture, report, error);
+  return false;
 }

@@ -1,5 +1,5 @@
-// The renderer's one pass: the engine draws on the in-memory display what the
-// options ask for, and the result comes back as a picture ready to encode.
+// The renderer's one pass: the options become a plan, the engine draws what
+// it says, and the result comes back as a picture ready to encode.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,3 @@ struct RenderReport {
 // when the request cannot be drawn (a view beyond the plane the tracer marks).
 bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
                    std::string& error);
-
-// The seed a run without --seed uses: the time of day, as cgajulia seeds itself.
-uint64_t ClockSeed();

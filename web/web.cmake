@@ -59,7 +59,7 @@ add_dependencies(web_bench web_tracer minimal_web web_tracer_locus)
 # The arithmetic of the web build beside the native one: the same probe as the
 # native benchmarks build, run under Node.js.
 add_executable(precision_probe EXCLUDE_FROM_ALL bench/precision_probe.cpp)
-target_link_libraries(precision_probe PRIVATE cgajulia_memory_drawing)
+target_link_libraries(precision_probe PRIVATE cgajulia_drawing)
 target_link_options(precision_probe PRIVATE
   -sASYNCIFY=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sFILESYSTEM=0
   -sWASM_ASYNC_COMPILATION=0)

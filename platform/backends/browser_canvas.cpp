@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/backends/picture.h"
+#include "platform/picture.h"
 
 // clang-format off
 
@@ -378,19 +378,12 @@ class PageSpeaker : public Speaker {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenWindowBackend(const Screen& screen, std::string&, bool& tried) {
-  tried = true;
+std::unique_ptr<Backend> OpenDisplayBackend(const Screen& screen, std::string&) {
   if (!listening) {
     cgajulia_listen();
     listening = true;
   }
   return std::make_unique<CanvasBackend>(screen);
-}
-
-std::unique_ptr<Backend> OpenTerminalBackend(const Screen&, const std::string&,
-                                             std::string& why_not) {
-  why_not = "a web page has no terminal";
-  return nullptr;
 }
 
 std::unique_ptr<Speaker> OpenAudioSpeaker(int freq_hz, std::string& why_not) {

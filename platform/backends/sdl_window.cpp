@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/backends/picture.h"
+#include "platform/picture.h"
 #include "platform/backends/sdl_keys.h"
 #include "platform/backends/sdl_x11.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/backends/picture.h"
+#include "platform/picture.h"
 #include "platform/backends/terminal_keys.h"
 
 namespace {

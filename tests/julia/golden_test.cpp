@@ -12,9 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/random.h"
-#include "platform/testing.h"
-#include "tests/support/memory_drawing.h"
+#include "pictures/tracer_session.h"
 
 namespace {
 
@@ -30,9 +28,8 @@ const Golden kGoldens[] = {
 };
 
 // The screen as a binary PBM: 1 is a lit (black on paper) pixel.
-std::string ScreenAsPbm() {
+std::string ScreenAsPbm(const Screen& screen) {
   std::string pbm = "P4\n640 200\n";
-  const Screen& screen = DisplayScreen();
   for (int16_t y = 0; y < Screen::kHeight; ++y) {
     for (int16_t x = 0; x < Screen::kWidth; x += 8) {
       unsigned char byte = 0;
@@ -61,10 +58,9 @@ class GoldenPicture : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenPicture, IsExactlyTheStoredPicture) {
   const Golden& golden = GetParam();
-  OpenMemoryDrawing();
-  SeedRandom(golden.seed);
-  DrawOnMemory(golden.re, golden.im);
-  std::string actual = ScreenAsPbm();
+  TracerSession session(golden.seed);
+  session.Trace({golden.re, golden.im}, ScalesFor(DisplayAspect(), DisplayMaxY()));
+  std::string actual = ScreenAsPbm(session.TracedScreen());
   std::filesystem::path expected_path = std::filesystem::path(CGAJULIA_SOURCE_DIR) /
                                         "tests/golden" / (std::string(golden.name) + ".pbm");
   if (std::getenv("CGAJULIA_UPDATE_GOLDEN")) {

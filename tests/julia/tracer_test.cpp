@@ -7,6 +7,7 @@
 
 #include "control/draw_state.h"
 #include "control/main_sequence.h"
+#include "platform/headless.h"
 #include "platform/testing.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "platform/headless.h"
 #include "platform/testing.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The picture logic every backend shares, on a few lit pixels with the
 // expected result written out.
-#include "platform/backends/picture.h"
+#include "platform/picture.h"
 
 #include <gtest/gtest.h>
 

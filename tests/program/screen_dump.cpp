@@ -12,22 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "control/draw_state.h"
-#include "julia/parameter_search.h"
-#include "platform/backends/picture.h"
+#include "pictures/tracer_session.h"
+#include "platform/picture.h"
 #include "platform/random.h"
-#include "platform/testing.h"
-#include "tests/support/memory_drawing.h"
 #include "tests/support/read_c.h"
 
 int main(int argc, char** argv) {
-  OpenMemoryDrawing();
+  uint64_t seed = ClockSeed();
   int columns = 0;
   int rows = 0;
   std::vector<char*> c = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-      SeedRandom(std::strtoull(argv[++i], nullptr, 10));
+      seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--braille") == 0 && i + 2 < argc) {
       columns = std::atoi(argv[++i]);
       rows = std::atoi(argv[++i]);
@@ -35,17 +32,18 @@ int main(int argc, char** argv) {
       c.push_back(argv[i]);
     }
   }
+  TracerSession session(seed);
   double re, im;
   if (c.size() == 1) {
-    FindParameter();
-    re = Draw.ParamRe;
-    im = Draw.ParamIm;
+    Complex chosen = session.ChooseParameter();
+    re = chosen.real();
+    im = chosen.imag();
     std::printf("%.17g %.17g\n", re, im);
   } else if (!ReadC(static_cast<int>(c.size()), c.data(), re, im)) {
     return 2;
   }
-  DrawOnMemory(re, im);
-  const Screen& screen = DisplayScreen();
+  session.Trace({re, im}, ScalesFor(DisplayAspect(), DisplayMaxY()));
+  const Screen& screen = session.TracedScreen();
   if (columns > 0) {
     BrailleLayout layout = FitBraille(columns, rows);
     for (const std::string& line : BrailleRows(screen, layout)) {

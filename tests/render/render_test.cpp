@@ -12,14 +12,11 @@
 
 #include "control/draw_state.h"
 #include "control/main_sequence.h"
-#include "julia/parameter_search.h"
 #include "julia/tracer.h"
-#include "platform/backends/picture.h"
-#include "platform/random.h"
-#include "platform/testing.h"
-#include "render/grid.h"
+#include "pictures/grid.h"
+#include "pictures/tracer_session.h"
+#include "platform/picture.h"
 #include "render/options.h"
-#include "tests/support/memory_drawing.h"
 
 namespace {
 
@@ -32,24 +29,26 @@ Rows RowsOf(const PngPicture& picture) {
   return rows;
 }
 
-Rows ScreenRows() {
+Rows ScreenRows(const Screen& screen) {
   Rows rows(200, std::vector<uint8_t>(640));
   for (int16_t y = 0; y < 200; ++y) {
     for (int16_t x = 0; x < 640; ++x) {
-      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
-          DisplayScreen().IsLit({x, y}) ? 1 : 0;
+      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = screen.IsLit({x, y}) ? 1 : 0;
     }
   }
   return rows;
 }
 
-// The program's 4:3 picture of what the display holds now.
-Rows ShownRows() {
+// The program's 4:3 picture of the screen.
+Rows ShownRows(const Screen& screen) {
   ScaledPicture scaled(640, 480);
   Rows rows(480, std::vector<uint8_t>(640));
-  for (int y = 0; y < 480; ++y)
-    scaled.Row(DisplayScreen(), y, rows[static_cast<std::size_t>(y)].data());
+  for (int y = 0; y < 480; ++y) scaled.Row(screen, y, rows[static_cast<std::size_t>(y)].data());
   return rows;
+}
+
+Scales ScreenScales() {
+  return ScalesFor(DisplayAspect(), DisplayMaxY());
 }
 
 RenderOptions Options(std::vector<std::string> words) {
@@ -79,24 +78,21 @@ struct CgaCase {
 
 class CgaDefault : public ::testing::TestWithParam<CgaCase> {};
 
-// The program's drawing for the same seed, as the main sequence makes it.
-void DrawAsTheProgram(const CgaCase& c) {
-  OpenMemoryDrawing();
-  SeedRandom(c.seed);
-  if (*c.re == '\0') {
-    FindParameter();
-    DrawOnMemory(Draw.ParamRe, Draw.ParamIm);
-  } else {
-    DrawOnMemory(std::atof(c.re), std::atof(c.im));
-  }
-}
-
 TEST_P(CgaDefault, IsTheProgramsScreenForTheSameSeed) {
   const CgaCase& c = GetParam();
-  DrawAsTheProgram(c);
-  Rows screen = ScreenRows();
-  Rows shown = ShownRows();
-  double program_re = Draw.ParamRe, program_im = Draw.ParamIm;
+  Rows screen, shown;
+  double program_re, program_im;
+  {
+    // The program's drawing for the same seed, as the main sequence makes it.
+    TracerSession session(c.seed);
+    Complex drawn = *c.re == '\0' ? session.ChooseParameter()
+                                  : Complex(std::atof(c.re), std::atof(c.im));
+    session.Trace(drawn, ScreenScales());
+    screen = ScreenRows(session.TracedScreen());
+    shown = ShownRows(session.TracedScreen());
+    program_re = drawn.real();
+    program_im = drawn.imag();
+  }
 
   std::vector<std::string> words = {"--seed", std::to_string(c.seed), "-o", "x.png"};
   if (*c.re != '\0') words.insert(words.begin(), {c.re, c.im});
@@ -130,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CgaDefault,
                          });
 
 TEST(Grids, PutAKnownPointOnAKnownPixel) {
-  OpenMemoryDrawing();
+  SetScales(DisplayAspect(), DisplayMaxY());  // the tracer's mapping reads them
   // 400 x 300 over a width of 2 centred on 0.5 - 0.25i: 0.005 a pixel, the
   // top-left corner at -0.5 + 0.5i.
   PixelGrid grid = SquareGrid(400, 300, {0.5, -0.25, 2});
@@ -143,7 +139,7 @@ TEST(Grids, PutAKnownPointOnAKnownPixel) {
   // from the doubled centre column and row: each centre is on the edge
   // between cell x and its neighbour towards the centre (or, for the centre
   // column itself, inside it).
-  PixelGrid screen = CgaGrid();
+  PixelGrid screen = CgaGrid(ScreenScales());
   for (auto [x, y] :
        {std::pair{0, 0}, std::pair{319, 99}, std::pair{639, 199}, std::pair{100, 150}}) {
     double outward_x = x > 319 ? 0.25 : x < 319 ? -0.25 : 0;
@@ -155,7 +151,7 @@ TEST(Grids, PutAKnownPointOnAKnownPixel) {
     EXPECT_EQ(p->Y, y);
   }
   // Without --view the program's view fits the picture: about -1.675 .. 1.680 across.
-  PixelGrid fitted = FittedGrid(641, 1000, ProgramView());
+  PixelGrid fitted = FittedGrid(641, 1000, ProgramView(ScreenScales()), ScreenScales());
   EXPECT_NEAR(fitted.Left, -1.675, 0.001);
   EXPECT_NEAR(fitted.Left + 641 * fitted.StepX, 1.680, 0.001);
 }
@@ -175,10 +171,11 @@ TEST_P(KnownShapes, LieWhereThePlaneSaysAndAreWhole) {
   std::vector<std::string> words = {shape.re, "0", "-m", shape.method, "--seed", "1", "-o", "x"};
   words.insert(words.end(), shape.view.begin(), shape.view.end());
   RenderOptions options = Options(words);
-  OpenMemoryDrawing();
-  SetScales(DisplayAspect(), DisplayMaxY());  // the program's view is the default
-  PixelGrid grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
-                                     : FittedGrid(options.Width, options.Height, ProgramView());
+  // The program's view is the default.
+  PixelGrid grid = options.PlaneView
+                       ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                       : FittedGrid(options.Width, options.Height, ProgramView(ScreenScales()),
+                                    ScreenScales());
   RenderReport report;
   PngPicture picture = Render(options, report);
   Rows rows = RowsOf(picture);

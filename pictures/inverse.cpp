@@ -1,12 +1,10 @@
-#include "render/inverse.h"
+#include "pictures/inverse.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <complex>
 
-#include "control/draw_state.h"
-#include "render/set_bounds.h"
+#include "julia/set_geometry.h"
 
 namespace {
 
@@ -40,16 +38,17 @@ void TiledBits::Allocate(std::unique_ptr<Tile>& tile) {
   tile = std::make_unique<Tile>(Tile{});
 }
 
-bool InversePicture::Fits(const PixelGrid& cells) {
-  double side = 2 * SetRadius() / (kCoarsest * std::min(cells.StepX, cells.StepY));
+bool InversePicture::Fits(Complex c, const PixelGrid& cells) {
+  double side = 2 * FilledSetRadius(c) / (kCoarsest * std::min(cells.StepX, cells.StepY));
   return std::isfinite(side) && side <= kMostMarksASide;
 }
 
-InversePicture::InversePicture(const PixelGrid& cells)
-    : cells_(cells),
+InversePicture::InversePicture(Complex c, const PixelGrid& cells)
+    : c_(c),
+      cells_(cells),
       inverse_step_x_(1 / cells.StepX),
       inverse_step_y_(1 / cells.StepY),
-      radius_(SetRadius()),
+      radius_(FilledSetRadius(c)),
       mark_(kCoarsest * std::min(cells.StepX, cells.StepY)),
       lit_(cells.Width, cells.Height) {}
 
@@ -58,8 +57,8 @@ InversePicture::InversePicture(const PixelGrid& cells)
 // e / (2 sqrt d) about 0. Near the j-th point of 0's orbit the distance comes
 // to -c shrunk by the orbit's factor D_j, so what counts is D_j d.
 void InversePicture::FindSpread() {
-  double x = -Draw.ParamRe;
-  double y = -Draw.ParamIm;
+  double x = -c_.real();
+  double y = -c_.imag();
   double factor = 1;
   orbit_count_ = 0;
   orbit_re_.fill(1e150);
@@ -74,8 +73,8 @@ void InversePicture::FindSpread() {
     weight2_[static_cast<std::size_t>(orbit_count_)] = factor * factor;
     ++orbit_count_;
     factor *= 2 * std::hypot(x, y);
-    double next = x * x - y * y - Draw.ParamRe;
-    y = 2 * x * y - Draw.ParamIm;
+    double next = x * x - y * y - c_.real();
+    y = 2 * x * y - c_.imag();
     x = next;
   }
 }
@@ -152,11 +151,11 @@ void InversePicture::Visit(double x, double y) {
 void InversePicture::Fill() {
   FindSpread();
   MakeLevels();
-  std::complex<double> beta = RepellingFixedPoint();
+  Complex beta = RepellingFixedPoint(c_);
   Visit(beta.real(), beta.imag());
   Visit(-beta.real(), -beta.imag());
-  const double cr = Draw.ParamRe;
-  const double ci = Draw.ParamIm;
+  const double cr = c_.real();
+  const double ci = c_.imag();
   while (!stack_.empty()) {
     int n = static_cast<int>(std::min<std::size_t>(kBatch, stack_.size()));
     std::array<double, kBatch> u{}, v{};

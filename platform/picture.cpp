@@ -1,4 +1,4 @@
-#include "platform/backends/picture.h"
+#include "platform/picture.h"
 
 #include <algorithm>
 
@@ -37,7 +37,8 @@ ScaledPicture::ScaledPicture(int width, int height)
     : columns_(Spans(std::max(width, 0), Screen::kWidth)),
       rows_(Spans(std::max(height, 0), Screen::kHeight)) {}
 
-void ScaledPicture::Row(const Screen& screen, int y, uint8_t* lit) const {
+template <typename Pixels>
+void ScaledPicture::RowOf(const Pixels& screen, int y, uint8_t* lit) const {
   Span row = rows_[static_cast<std::size_t>(y)];
   uint64_t line[Screen::kWords];
   for (int w = 0; w < Screen::kWords; ++w) {
@@ -45,6 +46,14 @@ void ScaledPicture::Row(const Screen& screen, int y, uint8_t* lit) const {
     for (int sy = row.first; sy < row.last; ++sy) line[w] |= screen.RowWord(sy, w);
   }
   for (std::size_t x = 0; x < columns_.size(); ++x) lit[x] = AnyInLine(line, columns_[x]) ? 1 : 0;
+}
+
+void ScaledPicture::Row(const Screen& screen, int y, uint8_t* lit) const {
+  RowOf(screen, y, lit);
+}
+
+void ScaledPicture::Row(const ScreenImage& screen, int y, uint8_t* lit) const {
+  RowOf(screen, y, lit);
 }
 
 bool ScaledPicture::RepeatsRowAbove(int y) const {

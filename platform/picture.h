@@ -34,10 +34,14 @@ class ScaledPicture {
   int Height() const { return static_cast<int>(rows_.size()); }
   // Fills lit[0 .. Width()) with target row y: 1 lit, 0 dark.
   void Row(const Screen& screen, int y, uint8_t* lit) const;
+  void Row(const ScreenImage& screen, int y, uint8_t* lit) const;
   // True when row y shows the same screen rows as row y - 1, so a copy will do.
   bool RepeatsRowAbove(int y) const;
 
  private:
+  template <typename Pixels>
+  void RowOf(const Pixels& screen, int y, uint8_t* lit) const;
+
   std::vector<Span> columns_;
   std::vector<Span> rows_;
 };

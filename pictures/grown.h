@@ -7,20 +7,20 @@
 #pragma once
 
 #include <array>
-#include <complex>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "render/grid.h"
+#include "julia/attractor.h"
+#include "pictures/grid.h"
 
-class CompletePicture {
+class GrownPicture {
  public:
-  // cells: the grid to light, in cells about as wide as high.
-  explicit CompletePicture(const PixelGrid& cells);
+  // Will light cells (about as wide as high) along the Julia set of c.
+  GrownPicture(Complex c, const PixelGrid& cells);
 
-  // Lights the cells along the Julia set of Draw's c reached from its
-  // repelling fixed point and that point's other preimage.
+  // Lights the cells along the set reached from its repelling fixed point and
+  // that point's other preimage.
   void Fill();
   // After Fill: lights the set's cells reached from one of the cells whose
   // centres lie in [low_re, high_re] x [low_im, high_im], if any.
@@ -68,28 +68,13 @@ class CompletePicture {
   void Grow();  // lights the set's cells next to lit ones, until none is left
   // Lit cells at and around plane point (u, v), if any.
   void SeedAt(double u, double v);
-  // A disc that only bounded orbits enter, if c has an attracting cycle or
-  // one of multiplier 1.
-  void FindAttractor();
-  // A petal that only bounded orbits enter, for a cycle of multiplier 1 with
-  // point z and period period.
-  void FindPetal(std::complex<double> z, std::complex<double> c, int period);
-
+  Complex c_;
   PixelGrid cells_;
   // A distance estimate below this puts the set in the cell.
   double near_;
   double radius2_ = 0;     // the filled set lies in the disc of this radius^2
   double expansion2_ = 0;  // (4 x twice that radius)^2
-  // The disc around (attractor_re_, attractor_im_) that only bounded orbits
-  // enter; a radius^2 below 0 when there is none.
-  double attractor_re_ = 0;
-  double attractor_im_ = 0;
-  double attractor_radius2_ = -1;
-  // Orbits that enter that disc within this one of a parabolic cycle's point
-  // are left to run (radius^2 0 when there is none).
-  double hole_re_ = 0;
-  double hole_im_ = 0;
-  double hole_radius2_ = 0;
+  CycleTrap trap_;  // orbits that enter it stay bounded
   std::size_t tiles_across_;
   std::vector<std::unique_ptr<Tile>> tiles_;
   std::vector<std::pair<int, int>> queue_;

@@ -3,7 +3,14 @@
 // (Left + (i + 1/2) StepX, Top - (j + 1/2) StepY).
 #pragma once
 
-#include "render/options.h"
+#include "control/main_sequence.h"
+
+// A rectangle of the plane: its centre and its width in plane units.
+struct View {
+  double CentreRe;
+  double CentreIm;
+  double Width;
+};
 
 struct PixelGrid {
   int Width;
@@ -21,13 +28,14 @@ struct PixelGrid {
   }
 };
 
-// The CGA screen as the program draws it, Draw's scales set: pixel (x, y) is
-// centred on ((x - 319) ScaleX, (99 - y) ScaleY), the point the tracer's mapping
-// takes to (x, y).
-PixelGrid CgaGrid();
+// The CGA screen as the program draws it at these scales: pixel (x, y) is
+// centred on ((x - 319) X, (99 - y) Y), the point the tracer's mapping takes
+// to (x, y).
+PixelGrid CgaGrid(Scales scales);
 
-// The program's own view of the plane, about -1.675 .. 1.680 by -1.269 .. 1.256.
-View ProgramView();
+// The program's own view of the plane at these scales, about -1.675 .. 1.680
+// by -1.269 .. 1.256 at the screen's.
+View ProgramView(Scales scales);
 
 // width x height square pixels over view: its width across, centred on its centre.
 PixelGrid SquareGrid(int width, int height, const View& view);
@@ -38,5 +46,5 @@ PixelGrid FitGrid(int width, int height, double centre_re, double centre_im, dou
                   double view_height);
 
 // FitGrid for view's rectangle of the program's shape (width : height as the
-// screen's 4:3 picture).
-PixelGrid FittedGrid(int width, int height, const View& view);
+// screen's 4:3 picture at these scales).
+PixelGrid FittedGrid(int width, int height, const View& view, Scales scales);

@@ -1,4 +1,4 @@
-#include "render/locus_map.h"
+#include "pictures/locus_map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "julia/bounded.h"
+#include "julia/set_geometry.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ PixelGrid LocusGrid(int width, int height) {
   return FitGrid(width, height, 0.5, 0, 3.4, 2.4);
 }
 
-std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate) {
+std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook) {
   PixelGrid fine = grid.Finer(k, k);
-  double sign = negate ? -1 : 1;
   std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width) *
                               static_cast<std::size_t>(grid.Height));
   auto map_rows = [&](int first, int step) {
@@ -28,9 +28,9 @@ std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate) {
         int passed = 0;
         for (int b = 0; b < k; ++b) {
           for (int a = 0; a < k; ++a) {
-            double re = sign * fine.CentreRe(i * k + a);
-            double im = sign * fine.CentreIm(j * k + b);
-            if (IsBounded(Real48(re), Real48(im))) ++passed;
+            Complex c = FlipIfTextbook({fine.CentreRe(i * k + a), fine.CentreIm(j * k + b)},
+                                       textbook);
+            if (IsBounded(Real48(c.real()), Real48(c.imag()))) ++passed;
           }
         }
         levels[static_cast<std::size_t>(j * grid.Width + i)] =
@@ -40,7 +40,11 @@ std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate) {
   };
   // The test has no side effects and every pixel is its own, so the rows are
   // shared out among the processors; the map is the same however many there are.
+#ifdef __EMSCRIPTEN__
+  int workers = 1;  // the page's build has no threads
+#else
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#endif
   std::vector<std::thread> threads;
   for (int w = 1; w < workers; ++w) threads.emplace_back(map_rows, w, workers);
   map_rows(0, workers);

@@ -6,16 +6,16 @@
 #include <optional>
 #include <vector>
 
-#include "render/grid.h"
+#include "pictures/grid.h"
 
 // width x height square pixels holding the program's sampling box, -1 .. 2 by
 // -1 .. 1, with a margin of 0.2 all round: -1.2 .. 2.2 by -1.2 .. 1.2.
 PixelGrid LocusGrid(int width, int height);
 
 // The share of k x k samples of pixel (i, j) whose c passes the test, 0 .. 255,
-// for every pixel, row by row. negate: the grid is in the textbook's c, so
-// the test is asked about -c.
-std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool negate);
+// for every pixel, row by row. textbook: the grid is in the textbook's c, so
+// the test is asked about the program's.
+std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook);
 
 // Inverts the pixels of a small cross centred on plane point (re, im), where
 // it falls in the grid.

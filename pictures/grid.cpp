@@ -1,8 +1,7 @@
-#include "render/grid.h"
+#include "pictures/grid.h"
 
 #include <algorithm>
 
-#include "control/draw_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -14,24 +13,24 @@ constexpr int kRowsDown = 201;
 
 }  // namespace
 
-PixelGrid CgaGrid() {
+PixelGrid CgaGrid(Scales scales) {
   int half_x = DisplayMaxX() / 2;
   int half_y = DisplayMaxY() / 2;
   return {DisplayMaxX() + 1,
           DisplayMaxY() + 1,
-          -(half_x + 0.5) * Draw.ScaleX,
-          (half_y + 0.5) * Draw.ScaleY,
-          Draw.ScaleX,
-          Draw.ScaleY};
+          -(half_x + 0.5) * scales.X,
+          (half_y + 0.5) * scales.Y,
+          scales.X,
+          scales.Y};
 }
 
-View ProgramView() {
+View ProgramView(Scales scales) {
   // The edges are those of the tracer's cells: column -319 starts at -320
   // ScaleX, row 0 at 100 ScaleY.
-  double left = -320 * Draw.ScaleX;
-  double top = 100 * Draw.ScaleY;
-  return {left + kColumnsAcross * Draw.ScaleX / 2, top - kRowsDown * Draw.ScaleY / 2,
-          kColumnsAcross * Draw.ScaleX};
+  double left = -320 * scales.X;
+  double top = 100 * scales.Y;
+  return {left + kColumnsAcross * scales.X / 2, top - kRowsDown * scales.Y / 2,
+          kColumnsAcross * scales.X};
 }
 
 PixelGrid SquareGrid(int width, int height, const View& view) {
@@ -46,7 +45,7 @@ PixelGrid FitGrid(int width, int height, double centre_re, double centre_im, dou
   return SquareGrid(width, height, {centre_re, centre_im, step * width});
 }
 
-PixelGrid FittedGrid(int width, int height, const View& view) {
-  double view_height = view.Width * kRowsDown * Draw.ScaleY / (kColumnsAcross * Draw.ScaleX);
+PixelGrid FittedGrid(int width, int height, const View& view, Scales scales) {
+  double view_height = view.Width * kRowsDown * scales.Y / (kColumnsAcross * scales.X);
   return FitGrid(width, height, view.CentreRe, view.CentreIm, view.Width, view_height);
 }

@@ -13,7 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "render/grid.h"
+#include "julia/set_geometry.h"
+#include "pictures/grid.h"
 
 // A large grid of bits, in tiles of 64 x 64 allocated as they are first set.
 class TiledBits {
@@ -68,11 +69,12 @@ class TiledBits {
 
 class InversePicture {
  public:
-  // True when the marks that cells needs over the whole set of Draw's c fit
-  // in memory; otherwise the picture is a view into a small part of it.
-  static bool Fits(const PixelGrid& cells);
+  // True when the marks that cells needs over the whole set of c fit in
+  // memory; otherwise the picture is a view into a small part of it.
+  static bool Fits(Complex c, const PixelGrid& cells);
 
-  explicit InversePicture(const PixelGrid& cells);
+  // Will light the cells that the Julia set of c passes through.
+  InversePicture(Complex c, const PixelGrid& cells);
 
   // Lights every cell that a preimage of the set's repelling fixed point falls in.
   void Fill();
@@ -124,6 +126,7 @@ class InversePicture {
   void FindSpread();
   void MakeLevels();
 
+  Complex c_;
   PixelGrid cells_;
   double inverse_step_x_;
   double inverse_step_y_;

@@ -1,0 +1,31 @@
+#include "render/plan.h"
+
+#include "pictures/locus_map.h"
+#include "platform/platform.h"
+
+PicturePlan PlanPicture(const RenderOptions& options) {
+  PicturePlan plan;
+  plan.ScreenScales = ScalesFor(DisplayAspect(), DisplayMaxY());
+  plan.Supersample = options.Supersample;
+  plan.Textbook = options.Textbook;
+  plan.NeedsC = !options.Locus || options.MarkC;
+  if (options.Locus) {
+    plan.Kind = PictureKind::kLocusMap;
+    plan.Grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                                  : LocusGrid(options.Width, options.Height);
+    return plan;
+  }
+  if (!options.SizeGiven && !options.PlaneView && options.Supersample == 1) {
+    plan.Kind = options.Raw ? PictureKind::kRawScreen : PictureKind::kShownScreen;
+    plan.JuliaMethod = options.ChosenMethod.value_or(Method::kTracer);
+    plan.Grid = CgaGrid(plan.ScreenScales);
+    return plan;
+  }
+  plan.Kind = PictureKind::kPlaneView;
+  plan.JuliaMethod = options.ChosenMethod.value_or(Method::kComplete);
+  plan.Grid = options.PlaneView
+                  ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                  : FittedGrid(options.Width, options.Height, ProgramView(plan.ScreenScales),
+                               plan.ScreenScales);
+  return plan;
+}

@@ -1,0 +1,28 @@
+// What cgajulia-render draws, decided once from its options: the kind of
+// picture, the method of a Julia set, and the grid of pixels it covers. The
+// drawing follows the plan and never asks the options again.
+#pragma once
+
+#include "control/main_sequence.h"
+#include "pictures/grid.h"
+#include "render/options.h"
+
+enum class PictureKind {
+  kShownScreen,  // the CGA screen as the window shows it, 640x480
+  kRawScreen,    // the 640x200 screen itself, its pixel aspect recorded
+  kPlaneView,    // a Julia set in square pixels over a rectangle of the plane
+  kLocusMap,     // the connectedness locus over a rectangle of c
+};
+
+struct PicturePlan {
+  PictureKind Kind = PictureKind::kShownScreen;
+  Method JuliaMethod = Method::kTracer;  // for every kind but the locus map
+  Scales ScreenScales{};                 // the CGA screen's
+  PixelGrid Grid{};                      // the picture's pixels: the screen's on a screen
+  int Supersample = 1;                   // samples a pixel on each axis
+  bool Textbook = false;                 // c and the locus map's plane are the textbook's
+  bool NeedsC = true;                    // a Julia set is drawn, or c is marked on the map
+};
+
+// The plan for options that ParseRenderOptions accepted.
+PicturePlan PlanPicture(const RenderOptions& options);
