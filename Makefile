@@ -16,7 +16,8 @@ build:
 
 # Every test in a debug build (the web page's in headless Chromium, so the page
 # is built first), again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short run of each fuzz target.
+# the pictures drawn on several threads under ThreadSanitizer, then a short run
+# of each fuzz target.
 test:
 	scripts/install-deps.sh test
 	cmake --preset web
@@ -27,6 +28,9 @@ test:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan --parallel $(JOBS)
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	ctest --preset fuzz --parallel 2

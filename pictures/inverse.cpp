@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "julia/set_geometry.h"
 
@@ -122,7 +123,9 @@ InversePicture::Place InversePicture::Locate(double x, double y) {
   spread2 *= 1 / (kReach * kReach);
   int l = 0;
   if (spread2 < 1) {
-    auto exponent = static_cast<int>((std::bit_cast<uint64_t>(spread2) >> 52) & 2047) - 1022;
+    uint64_t bits;  // the page's library has no std::bit_cast
+    std::memcpy(&bits, &spread2, sizeof bits);
+    auto exponent = static_cast<int>((bits >> 52) & 2047) - 1022;
     l = std::min(kLevels - 1, 1 + (-exponent) / 2);
   }
   Level& level = levels_[static_cast<std::size_t>(l)][l == 0 ? 0 : nearest];
