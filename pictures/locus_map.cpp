@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 
 #include "julia/bounded.h"
 #include "julia/set_geometry.h"
+#include "pictures/parallel.h"
 
 namespace {
 
@@ -18,37 +18,26 @@ PixelGrid LocusGrid(int width, int height) {
   return FitGrid(width, height, 0.5, 0, 3.4, 2.4);
 }
 
-std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook) {
+std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook, int threads) {
   PixelGrid fine = grid.Finer(k, k);
   std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width) *
                               static_cast<std::size_t>(grid.Height));
-  auto map_rows = [&](int first, int step) {
-    for (int j = first; j < grid.Height; j += step) {
-      for (int i = 0; i < grid.Width; ++i) {
-        int passed = 0;
-        for (int b = 0; b < k; ++b) {
-          for (int a = 0; a < k; ++a) {
-            Complex c = FlipIfTextbook({fine.CentreRe(i * k + a), fine.CentreIm(j * k + b)},
-                                       textbook);
-            if (IsBounded(Real48(c.real()), Real48(c.imag()))) ++passed;
-          }
-        }
-        levels[static_cast<std::size_t>(j * grid.Width + i)] =
-            static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
-      }
-    }
-  };
   // The test has no side effects and every pixel is its own, so the rows are
-  // shared out among the processors; the map is the same however many there are.
-#ifdef __EMSCRIPTEN__
-  int workers = 1;  // the page's build has no threads
-#else
-  int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-#endif
-  std::vector<std::thread> threads;
-  for (int w = 1; w < workers; ++w) threads.emplace_back(map_rows, w, workers);
-  map_rows(0, workers);
-  for (std::thread& t : threads) t.join();
+  // the tasks; the map is the same however many threads share them.
+  RunTasks(grid.Height, threads, [&](int j) {
+    for (int i = 0; i < grid.Width; ++i) {
+      int passed = 0;
+      for (int b = 0; b < k; ++b) {
+        for (int a = 0; a < k; ++a) {
+          Complex c =
+              FlipIfTextbook({fine.CentreRe(i * k + a), fine.CentreIm(j * k + b)}, textbook);
+          if (IsBounded(Real48(c.real()), Real48(c.imag()))) ++passed;
+        }
+      }
+      levels[static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.Width) +
+             static_cast<std::size_t>(i)] = static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
+    }
+  });
   return levels;
 }
 

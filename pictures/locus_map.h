@@ -14,8 +14,8 @@ PixelGrid LocusGrid(int width, int height);
 
 // The share of k x k samples of pixel (i, j) whose c passes the test, 0 .. 255,
 // for every pixel, row by row. textbook: the grid is in the textbook's c, so
-// the test is asked about the program's.
-std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook);
+// the test is asked about the program's. The rows are shared among `threads`.
+std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook, int threads);
 
 // Inverts the pixels of a small cross centred on plane point (re, im), where
 // it falls in the grid.

@@ -1,6 +1,7 @@
 #include "render/plan.h"
 
 #include "pictures/locus_map.h"
+#include "pictures/parallel.h"
 #include "platform/platform.h"
 
 PicturePlan PlanPicture(const RenderOptions& options) {
@@ -9,6 +10,7 @@ PicturePlan PlanPicture(const RenderOptions& options) {
   plan.Supersample = options.Supersample;
   plan.Textbook = options.Textbook;
   plan.NeedsC = !options.Locus || options.MarkC;
+  plan.Threads = AvailableThreads();
   if (options.Locus) {
     plan.Kind = PictureKind::kLocusMap;
     plan.Grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)

@@ -22,6 +22,7 @@ struct PicturePlan {
   int Supersample = 1;                   // samples a pixel on each axis
   bool Textbook = false;                 // c and the locus map's plane are the textbook's
   bool NeedsC = true;                    // a Julia set is drawn, or c is marked on the map
+  int Threads = 1;                       // that share the drawing out
 };
 
 // The plan for options that ParseRenderOptions accepted.

@@ -109,7 +109,7 @@ bool RenderPlaneView(const PicturePlan& plan, Complex c, std::unique_ptr<TracerS
 void RenderLocus(const PicturePlan& plan, std::optional<Complex> c, PngPicture& picture,
                  RenderReport& report) {
   auto levels = std::make_shared<std::vector<uint8_t>>(
-      MapLocus(plan.Grid, plan.Supersample, plan.Textbook));
+      MapLocus(plan.Grid, plan.Supersample, plan.Textbook, plan.Threads));
   if (c) {
     Complex marked = FlipIfTextbook(*c, plan.Textbook);
     MarkPoint(plan.Grid, marked.real(), marked.imag(), *levels);

@@ -35,7 +35,7 @@ Drawn Draw(const Job& job) {
   }
   drawn.julia_lit = set.LitCount();
   drawn.grown = set.Grown();
-  drawn.locus = MapLocus(job.locus, 2, false);
+  drawn.locus = MapLocus(job.locus, 2, false, 4);
   MarkPoint(job.locus, job.c.real(), job.c.imag(), drawn.locus);
   return drawn;
 }
