@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "control/draw_state.h"
 #include "control/main_sequence.h"
-#include "render/grid.h"
+#include "pictures/grid.h"
 #include "render/render.h"
 
 namespace {
@@ -155,10 +154,9 @@ int main(int argc, char** argv) {
     if (mode == "size") {
       seconds = MedianSeconds(kRuns, [&] { lit = Render(options); });
     } else {
-      Render(options);  // opens the display and sets c
-      SetScales(DisplayAspect(), DisplayMaxY());
-      PixelGrid grid = FittedGrid(options.Width, options.Height, ProgramView());
-      seconds = MedianSeconds(1, [&] { lit = Reference(grid, Draw.ParamRe, Draw.ParamIm); });
+      Scales scales = ScalesFor(DisplayAspect(), DisplayMaxY());
+      PixelGrid grid = FittedGrid(options.Width, options.Height, ProgramView(scales), scales);
+      seconds = MedianSeconds(1, [&] { lit = Reference(grid, *options.ParamRe, *options.ParamIm); });
     }
     std::printf("{\"seconds\": %.6g, \"lit\": %ld}\n", seconds, lit);
     return 0;
