@@ -215,7 +215,7 @@ class Usage(Folder):
                             (["--view", "0,x,1"], ["imaginary part 'x'"]),
                             (["-a", "9"], ["--supersample '9'"]), (["-c", "pink"], ["--colours 'pink'"]),
                             (["-m", "fast"], ["--method 'fast'"]), (["--seed", "-1"], ["--seed '-1'"]),
-                            (["--frobnicate"], ["unknown option --frobnicate"]), (["-Z"], ["-Z"]),
+                            (["--frobnicate"], ["unknown option '--frobnicate'"]), (["-Z"], ["-Z"]),
                             (["1"], ["two numbers"]), (["1", "2", "3"], ["two numbers"]),
                             (["--raw", "-s", "10x10"], ["--raw"]), (["--mark"], ["--locus"])):
             with self.subTest(args=args):
@@ -232,6 +232,46 @@ class Usage(Folder):
     def test_a_view_the_tracer_cannot_mark_is_refused(self):
         self.expect_usage_error(["1", "0", "-m", "tracer", "-s", "4000x10", "--view", "5,0,0.001"],
                                 "beyond")
+
+    def test_an_option_that_takes_no_value_says_so_when_given_one(self):
+        # Every long option that --help lists without a value, now and later.
+        listed = [re.match(r" +(?:-\w, +)?--([\w-]+)( [A-Z]\S*)?(?: {2,}|$)", line)
+                  for line in run("--help", text=True).stdout.splitlines()]
+        listed = [m for m in listed if m]
+        names = [m.group(1) for m in listed]
+        bare = [m.group(1) for m in listed if m.group(2) is None]
+        self.assertLessEqual({"raw", "textbook", "locus", "mark", "quiet", "help", "version"},
+                             set(bare))
+        for name in bare:
+            shortest = next(name[:n] for n in range(1, len(name) + 1)
+                            if sum(other.startswith(name[:n]) for other in names) == 1)
+            for typed, value in ((name, "yes"), (name, ""), (shortest, "1")):
+                with self.subTest(word=f"--{typed}={value}"):
+                    self.expect_usage_error([f"--{typed}={value}"],
+                                            f"option '--{typed}' takes no value")
+
+    def test_unknown_ambiguous_and_valueless_options_are_named_as_typed(self):
+        out = self.path()
+        for args, words in (
+                (["--frobnicate", "-o", out], ["unknown option '--frobnicate'"]),
+                (["--frobnicate=2", "-o", out], ["unknown option '--frobnicate'"]),
+                (["-Z", "-o", out], ["unknown option '-Z'"]),
+                (["-qZ", "-o", out], ["unknown option '-Z'"]),
+                (["-Zq", "-o", out], ["unknown option '-Z'"]),
+                (["--m=x", "-o", out], ["option '--m' is ambiguous", "--method", "--mark"]),
+                (["1", "0", "-o"], ["option '-o' needs a value"]),
+                (["1", "0", "--output"], ["option '--output' needs a value"]),
+                (["1", "0", "--out"], ["option '--out' needs a value"]),
+                (["1", "0", "-o", out, "-qs"], ["option '-s' needs a value"]),
+                (["1", "0", "-o", out, "--seed"], ["option '--seed' needs a value"])):
+            with self.subTest(args=args):
+                result = run(*args, text=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                first = result.stderr.splitlines()[0]
+                for word in words:
+                    self.assertIn(word, first)
+                self.assertEqual(os.listdir(self.dir), [])
 
     def test_help_and_version(self):
         result = run("--help", text=True)
