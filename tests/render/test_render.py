@@ -1,9 +1,13 @@
 """cgajulia-render as a process: its command line, its files (read back by an
 independent PNG reader), its messages and exit statuses."""
 
+import errno
 import os
 import random
 import re
+import resource
+import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -33,6 +37,15 @@ class Folder(unittest.TestCase):
 
     def path(self, name="out.png"):
         return os.path.join(self.dir, name)
+
+    def fresh(self, keep=()):
+        """Empties the folder for the next case of a table, but for the names in keep."""
+        for name in set(os.listdir(self.dir)) - set(keep):
+            path = self.path(name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
 
     def render_file(self, *args, name="out.png"):
         result = run(*args, "-o", self.path(name))
@@ -340,6 +353,133 @@ class Writing(Folder):
         with open(real, "rb") as f:
             self.assertEqual(f.read(), data)
         self.assertEqual(sorted(os.listdir(self.dir)), ["link.png", "real.png"])
+
+    def test_a_replaced_file_keeps_its_permission_bits(self):
+        for mode in (0o600, 0o640, 0o755, 0o444):
+            for through_link in (False, True):
+                with self.subTest(mode=oct(mode), through_link=through_link):
+                    self.fresh()
+                    target = self.path("kept.png")
+                    with open(target, "wb") as f:
+                        f.write(b"old contents")
+                    os.chmod(target, mode)
+                    name = "kept.png"
+                    if through_link:
+                        os.symlink("kept.png", self.path("link.png"))
+                        name = "link.png"
+                    data, _ = self.render_file("1", "0", "--seed", "1", name=name)
+                    read_png(data)
+                    self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), mode)
+                    self.assertEqual(sorted(os.listdir(self.dir)), sorted({"kept.png", name}))
+
+    def test_a_name_of_255_bytes_is_written(self):
+        name = "n" * 251 + ".png"
+        data, _ = self.render_file("1", "0", "--seed", "1", name=name)
+        read_png(data)
+        self.assertEqual(os.listdir(self.dir), [name])
+
+    def test_dev_null_is_written_into_directly_or_through_a_link(self):
+        os.symlink("/dev/null", self.path("null"))
+        for target in ("/dev/null", self.path("null")):
+            with self.subTest(target=target):
+                result = run("1", "0", "--seed", "1", "-o", target, text=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+                self.assertEqual(os.readlink(self.path("null")), "/dev/null")
+                self.assertEqual(os.listdir(self.dir), ["null"])
+
+    def test_through_a_dangling_link_the_file_it_names_is_made_and_the_link_stays(self):
+        expected, _ = self.render_file("1", "0", "--seed", "1", name="expected.png")
+        for links, made in (
+                ([("link.png", "made.png")], "made.png"),
+                ([("link.png", "sub/made.png")], "sub/made.png"),
+                ([("link.png", self.path("sub/made.png"))], "sub/made.png"),
+                ([("link.png", "sub/next.png"), ("sub/next.png", "../made.png")], "made.png"),
+                ([("sub/link.png", "../made.png")], "made.png")):
+            with self.subTest(links=links):
+                self.fresh(keep=["expected.png"])
+                os.mkdir(self.path("sub"))
+                for name, points_to in links:
+                    os.symlink(points_to, self.path(name))
+                result = run("1", "0", "--seed", "1", "-o", self.path(links[0][0]))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for name, points_to in links:
+                    self.assertEqual(os.readlink(self.path(name)), points_to)
+                with open(self.path(made), "rb") as f:
+                    self.assertEqual(f.read(), expected)
+                files = {os.path.relpath(os.path.join(top, name), self.dir)
+                         for top, _, names in os.walk(self.dir) for name in names}
+                self.assertEqual(files, {"expected.png", made} | {name for name, _ in links})
+
+    def test_links_that_cannot_be_written_through_fail_with_the_systems_reason(self):
+        for links, reason in (
+                ([("loop.png", "loop.png")], errno.ELOOP),
+                ([("loop.png", "other.png"), ("other.png", "loop.png")], errno.ELOOP),
+                ([("loop.png", "folder")], errno.EISDIR),
+                ([("loop.png", "missing/made.png")], errno.ENOENT)):
+            with self.subTest(links=links):
+                self.fresh()
+                os.mkdir(self.path("folder"))
+                for name, points_to in links:
+                    os.symlink(points_to, self.path(name))
+                target = self.path("loop.png")
+                result = run("1", "0", "-o", target, text=True)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(f"cannot write {target}: {os.strerror(reason)}", result.stderr)
+                for name, points_to in links:
+                    self.assertEqual(os.readlink(self.path(name)), points_to)
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 sorted(["folder"] + [name for name, _ in links]))
+                self.assertEqual(os.listdir(self.path("folder")), [])
+
+    def test_a_link_in_a_sticky_folder_anyone_may_write_to_is_followed_as_the_kernel_would(self):
+        # As fs.protected_symlinks has it: there a link is followed only when the
+        # one following it or the folder's owner owns it.
+        me, other, third = os.geteuid(), 65534, 65533
+        expected, _ = self.render_file("1", "0", "--seed", "1", name="expected.png")
+        for mode, folder_owner, link_owner, existing, followed in (
+                (0o1777, me, other, False, False),
+                (0o1777, me, other, True, False),
+                (0o1777, third, other, False, False),
+                (0o1777, other, other, False, True),
+                (0o1777, other, me, False, True),
+                (0o1777, me, me, True, True),
+                (0o0777, third, other, False, True),
+                (0o1775, third, other, False, True)):
+            with self.subTest(mode=oct(mode), folder_owner=folder_owner, link_owner=link_owner,
+                              existing=existing):
+                if me != 0 and {folder_owner, link_owner} != {me}:
+                    self.skipTest("giving a link to another user needs root")
+                self.fresh(keep=["expected.png"])
+                shared = self.path("shared")
+                os.mkdir(shared)
+                os.chmod(shared, mode)
+                target = self.path("target.png")
+                if existing:
+                    with open(target, "wb") as f:
+                        f.write(b"old")
+                link = os.path.join(shared, "link.png")
+                os.symlink(target, link)
+                os.lchown(link, link_owner, -1)
+                os.chown(shared, folder_owner, -1)
+                result = run("1", "0", "--seed", "1", "-o", link, text=True)
+                if followed:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(target, "rb") as f:
+                        self.assertEqual(f.read(), expected)
+                else:
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(f"cannot write {link}: ", result.stderr)
+                    self.assertIn("sticky", result.stderr)
+                    if existing:
+                        with open(target, "rb") as f:
+                            self.assertEqual(f.read(), b"old")
+                    else:
+                        self.assertFalse(os.path.exists(target))
+                self.assertEqual(os.readlink(link), target)
+                self.assertEqual(os.listdir(shared), ["link.png"])
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 ["expected.png", "shared"] + ["target.png"] * (existing or followed))
 
     def test_a_closed_standard_output_is_a_failure(self):
         result = subprocess.run(f"exec {RENDER} 1 0 -o - >&-", shell=True, capture_output=True,
