@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "render/temporary_file.h"
+
 namespace {
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -171,9 +173,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
     if (!ok) error = "cannot write " + path + ": " + std::strerror(saved);
     return ok;
   }
-  // A short name, so that a name as long as the folder allows still gets one.
-  std::string temporary = real.substr(0, real.rfind('/') + 1) + ".cgajulia-XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  int fd = CreateTemporary(real.substr(0, real.rfind('/') + 1));
   if (fd < 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
@@ -192,9 +192,9 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
     ok = false;
     saved = errno;
   }
-  if (ok && rename(temporary.c_str(), real.c_str()) == 0) return true;
+  if (ok && RenameTemporary(real)) return true;
   if (ok) saved = errno;
-  unlink(temporary.c_str());
+  RemoveTemporary();
   error = "cannot write " + path + ": " + std::strerror(saved);
   return false;
 }

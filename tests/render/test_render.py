@@ -488,5 +488,50 @@ class Writing(Folder):
         self.assertIn("cannot write to standard output", result.stderr)
 
 
+def without_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class Signals(Folder):
+    """A signal that ends the process while it writes takes the temporary file
+    with it. The write lasts a few milliseconds, too short to aim a signal at
+    from outside, so strace delivers it as the process enters fsync, when the
+    temporary is made and filled."""
+
+    def test_a_signal_during_the_write_removes_the_temporary_and_ends_the_process(self):
+        strace = shutil.which("strace")
+        self.assertIsNotNone(strace, "strace is missing: scripts/install-deps.sh test installs it")
+        pictures = self.path("pictures")
+        log = self.path("strace.log")
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=number.name):
+                self.fresh()
+                os.mkdir(pictures)
+                result = subprocess.run(
+                    [strace, "-f", "-o", log, "-e", "trace=openat,fsync",
+                     "-e", f"inject=fsync:signal={number.name}",
+                     RENDER, "1", "0", "-o", os.path.join(pictures, "out.png")],
+                    capture_output=True, text=True, timeout=300, preexec_fn=without_core_dumps)
+                with open(log) as f:
+                    trace = f.read()
+                made = re.search(r'openat\(AT_FDCWD, "' + re.escape(pictures) +
+                                 r'/([^"]+)", [^)]*O_CREAT[^)]*\) = \d+', trace)
+                self.assertIsNotNone(made, "no temporary was made: " + trace)
+                self.assertIn(f"--- {number.name} ", trace[made.end():])
+                self.assertIn(f"+++ killed by {number.name}", trace)
+                self.assertEqual(result.returncode, -number, result.stderr)
+                self.assertEqual(os.listdir(pictures), [], f"{made.group(1)} was left behind")
+
+    def test_a_file_too_large_for_the_limit_removes_the_temporary(self):
+        def small_files():
+            without_core_dumps()
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        result = subprocess.run([RENDER, "1", "0", "-s", "1000x800", "-a", "2", "-o", self.path()],
+                                capture_output=True, text=True, timeout=300,
+                                preexec_fn=small_files)
+        self.assertEqual(result.returncode, -signal.SIGXFSZ, result.stderr)
+        self.assertEqual(os.listdir(self.dir), [])
+
+
 if __name__ == "__main__":
     unittest.main()
