@@ -161,19 +161,35 @@ bool ReadColours(std::string_view text, RenderOptions& options, std::string& err
   return ok;
 }
 
-// The option that argument `text` (starting with "--") names, or null.
-const option* LongOptionNamed(std::string_view text) {
+// The option that argument `text` (starting with "--") names, in full or by an
+// unambiguous prefix, or null. A prefix is ambiguous, as getopt_long has it, when
+// the options it starts differ in what they do; those go into `candidates`.
+const option* LongOptionNamed(std::string_view text, std::string* candidates = nullptr) {
   std::string_view name = text.substr(2, text.find('=') - 2);
   const option* found = nullptr;
-  int matches = 0;
+  bool ambiguous = false;
+  std::string matches;
   for (const option* o = kLongOptions; o->name; ++o) {
     if (name == o->name) return o;
-    if (std::string_view(o->name).starts_with(name)) {
-      found = o;
-      ++matches;
+    if (!name.empty() && std::string_view(o->name).starts_with(name)) {
+      ambiguous = ambiguous || (found && (found->has_arg != o->has_arg || found->val != o->val));
+      if (!found) found = o;
+      matches += std::string(matches.empty() ? "" : ", ") + "--" + o->name;
     }
   }
-  return matches == 1 ? found : nullptr;
+  if (ambiguous && candidates) *candidates = matches;
+  return ambiguous ? nullptr : found;
+}
+
+// What is wrong with the long option `text` that getopt_long refused, naming it as typed.
+std::string LongOptionError(std::string_view text) {
+  std::string typed = Quoted(text.substr(0, text.find('=')));
+  std::string candidates;
+  const option* o = LongOptionNamed(text, &candidates);
+  if (!candidates.empty()) return "option " + typed + " is ambiguous: it could be " + candidates;
+  if (!o) return "unknown option " + typed;
+  if (o->has_arg == no_argument) return "option " + typed + " takes no value";
+  return "option " + typed + " needs a value";
 }
 
 bool ShortTakesArgument(char ch) {
@@ -233,8 +249,13 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   int count = static_cast<int>(words.size()) - 1;
   int ch;
   int index = 0;
-  while (error.empty() &&
-         (ch = getopt_long(count, words.data(), kShortOptions, kLongOptions, &index)) != -1) {
+  while (error.empty()) {
+    // getopt_long tells a refused long option only by its short letter, if it
+    // has one; which word it was reading says what the user typed.
+    int next = optind == 0 ? 1 : optind;
+    std::string_view word = next < count ? words[static_cast<std::size_t>(next)] : "";
+    bool long_word = word.starts_with("--");
+    if ((ch = getopt_long(count, words.data(), kShortOptions, kLongOptions, &index)) == -1) break;
     std::string value = optarg ? optarg : "";
     long n = 0;
     switch (ch) {
@@ -299,14 +320,17 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         version = true;
         break;
       case ':':
-        error =
-            std::string("option ") + words[static_cast<std::size_t>(optind - 1)] + " needs a value";
+      case '?':
+        if (long_word) {
+          error = LongOptionError(word);
+        } else {
+          error = std::string(ch == ':' ? "option " : "unknown option ") +
+                  Quoted(std::string("-") + static_cast<char>(optopt)) +
+                  (ch == ':' ? " needs a value" : "");
+        }
         break;
       default:
-        error = std::string("unknown option ") +
-                (optopt != 0 && optopt < 256
-                     ? std::string("-") + static_cast<char>(optopt)
-                     : std::string(words[static_cast<std::size_t>(optind - 1)]));
+        error = std::string("unknown option ") + Quoted(word);
         break;
     }
   }

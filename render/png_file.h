@@ -28,5 +28,7 @@ struct PngPicture {
 std::vector<uint8_t> EncodePng(const PngPicture& picture);
 
 // Writes bytes to path ("-" for standard output) whole or not at all; false,
-// with the reason in error, when that fails.
+// with the reason in error, when that fails. A file that is there keeps its
+// permissions; a device or a pipe is written into; through symbolic links the
+// file they name is written, made if need be, and the links stay.
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

@@ -1,9 +1,13 @@
 """cgajulia-render as a process: its command line, its files (read back by an
 independent PNG reader), its messages and exit statuses."""
 
+import errno
 import os
 import random
 import re
+import resource
+import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -33,6 +37,15 @@ class Folder(unittest.TestCase):
 
     def path(self, name="out.png"):
         return os.path.join(self.dir, name)
+
+    def fresh(self, keep=()):
+        """Empties the folder for the next case of a table, but for the names in keep."""
+        for name in set(os.listdir(self.dir)) - set(keep):
+            path = self.path(name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
 
     def render_file(self, *args, name="out.png"):
         result = run(*args, "-o", self.path(name))
@@ -215,7 +228,7 @@ class Usage(Folder):
                             (["--view", "0,x,1"], ["imaginary part 'x'"]),
                             (["-a", "9"], ["--supersample '9'"]), (["-c", "pink"], ["--colours 'pink'"]),
                             (["-m", "fast"], ["--method 'fast'"]), (["--seed", "-1"], ["--seed '-1'"]),
-                            (["--frobnicate"], ["unknown option --frobnicate"]), (["-Z"], ["-Z"]),
+                            (["--frobnicate"], ["unknown option '--frobnicate'"]), (["-Z"], ["-Z"]),
                             (["1"], ["two numbers"]), (["1", "2", "3"], ["two numbers"]),
                             (["--raw", "-s", "10x10"], ["--raw"]), (["--mark"], ["--locus"])):
             with self.subTest(args=args):
@@ -232,6 +245,46 @@ class Usage(Folder):
     def test_a_view_the_tracer_cannot_mark_is_refused(self):
         self.expect_usage_error(["1", "0", "-m", "tracer", "-s", "4000x10", "--view", "5,0,0.001"],
                                 "beyond")
+
+    def test_an_option_that_takes_no_value_says_so_when_given_one(self):
+        # Every long option that --help lists without a value, now and later.
+        listed = [re.match(r" +(?:-\w, +)?--([\w-]+)( [A-Z]\S*)?(?: {2,}|$)", line)
+                  for line in run("--help", text=True).stdout.splitlines()]
+        listed = [m for m in listed if m]
+        names = [m.group(1) for m in listed]
+        bare = [m.group(1) for m in listed if m.group(2) is None]
+        self.assertLessEqual({"raw", "textbook", "locus", "mark", "quiet", "help", "version"},
+                             set(bare))
+        for name in bare:
+            shortest = next(name[:n] for n in range(1, len(name) + 1)
+                            if sum(other.startswith(name[:n]) for other in names) == 1)
+            for typed, value in ((name, "yes"), (name, ""), (shortest, "1")):
+                with self.subTest(word=f"--{typed}={value}"):
+                    self.expect_usage_error([f"--{typed}={value}"],
+                                            f"option '--{typed}' takes no value")
+
+    def test_unknown_ambiguous_and_valueless_options_are_named_as_typed(self):
+        out = self.path()
+        for args, words in (
+                (["--frobnicate", "-o", out], ["unknown option '--frobnicate'"]),
+                (["--frobnicate=2", "-o", out], ["unknown option '--frobnicate'"]),
+                (["-Z", "-o", out], ["unknown option '-Z'"]),
+                (["-qZ", "-o", out], ["unknown option '-Z'"]),
+                (["-Zq", "-o", out], ["unknown option '-Z'"]),
+                (["--m=x", "-o", out], ["option '--m' is ambiguous", "--method", "--mark"]),
+                (["1", "0", "-o"], ["option '-o' needs a value"]),
+                (["1", "0", "--output"], ["option '--output' needs a value"]),
+                (["1", "0", "--out"], ["option '--out' needs a value"]),
+                (["1", "0", "-o", out, "-qs"], ["option '-s' needs a value"]),
+                (["1", "0", "-o", out, "--seed"], ["option '--seed' needs a value"])):
+            with self.subTest(args=args):
+                result = run(*args, text=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                first = result.stderr.splitlines()[0]
+                for word in words:
+                    self.assertIn(word, first)
+                self.assertEqual(os.listdir(self.dir), [])
 
     def test_help_and_version(self):
         result = run("--help", text=True)
@@ -301,11 +354,183 @@ class Writing(Folder):
             self.assertEqual(f.read(), data)
         self.assertEqual(sorted(os.listdir(self.dir)), ["link.png", "real.png"])
 
+    def test_a_replaced_file_keeps_its_permission_bits(self):
+        for mode in (0o600, 0o640, 0o755, 0o444):
+            for through_link in (False, True):
+                with self.subTest(mode=oct(mode), through_link=through_link):
+                    self.fresh()
+                    target = self.path("kept.png")
+                    with open(target, "wb") as f:
+                        f.write(b"old contents")
+                    os.chmod(target, mode)
+                    name = "kept.png"
+                    if through_link:
+                        os.symlink("kept.png", self.path("link.png"))
+                        name = "link.png"
+                    data, _ = self.render_file("1", "0", "--seed", "1", name=name)
+                    read_png(data)
+                    self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), mode)
+                    self.assertEqual(sorted(os.listdir(self.dir)), sorted({"kept.png", name}))
+
+    def test_a_name_of_255_bytes_is_written(self):
+        name = "n" * 251 + ".png"
+        data, _ = self.render_file("1", "0", "--seed", "1", name=name)
+        read_png(data)
+        self.assertEqual(os.listdir(self.dir), [name])
+
+    def test_dev_null_is_written_into_directly_or_through_a_link(self):
+        os.symlink("/dev/null", self.path("null"))
+        for target in ("/dev/null", self.path("null")):
+            with self.subTest(target=target):
+                result = run("1", "0", "--seed", "1", "-o", target, text=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+                self.assertEqual(os.readlink(self.path("null")), "/dev/null")
+                self.assertEqual(os.listdir(self.dir), ["null"])
+
+    def test_through_a_dangling_link_the_file_it_names_is_made_and_the_link_stays(self):
+        expected, _ = self.render_file("1", "0", "--seed", "1", name="expected.png")
+        for links, made in (
+                ([("link.png", "made.png")], "made.png"),
+                ([("link.png", "sub/made.png")], "sub/made.png"),
+                ([("link.png", self.path("sub/made.png"))], "sub/made.png"),
+                ([("link.png", "sub/next.png"), ("sub/next.png", "../made.png")], "made.png"),
+                ([("sub/link.png", "../made.png")], "made.png")):
+            with self.subTest(links=links):
+                self.fresh(keep=["expected.png"])
+                os.mkdir(self.path("sub"))
+                for name, points_to in links:
+                    os.symlink(points_to, self.path(name))
+                result = run("1", "0", "--seed", "1", "-o", self.path(links[0][0]))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for name, points_to in links:
+                    self.assertEqual(os.readlink(self.path(name)), points_to)
+                with open(self.path(made), "rb") as f:
+                    self.assertEqual(f.read(), expected)
+                files = {os.path.relpath(os.path.join(top, name), self.dir)
+                         for top, _, names in os.walk(self.dir) for name in names}
+                self.assertEqual(files, {"expected.png", made} | {name for name, _ in links})
+
+    def test_links_that_cannot_be_written_through_fail_with_the_systems_reason(self):
+        for links, reason in (
+                ([("loop.png", "loop.png")], errno.ELOOP),
+                ([("loop.png", "other.png"), ("other.png", "loop.png")], errno.ELOOP),
+                ([("loop.png", "folder")], errno.EISDIR),
+                ([("loop.png", "missing/made.png")], errno.ENOENT)):
+            with self.subTest(links=links):
+                self.fresh()
+                os.mkdir(self.path("folder"))
+                for name, points_to in links:
+                    os.symlink(points_to, self.path(name))
+                target = self.path("loop.png")
+                result = run("1", "0", "-o", target, text=True)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(f"cannot write {target}: {os.strerror(reason)}", result.stderr)
+                for name, points_to in links:
+                    self.assertEqual(os.readlink(self.path(name)), points_to)
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 sorted(["folder"] + [name for name, _ in links]))
+                self.assertEqual(os.listdir(self.path("folder")), [])
+
+    def test_a_link_in_a_sticky_folder_anyone_may_write_to_is_followed_as_the_kernel_would(self):
+        # As fs.protected_symlinks has it: there a link is followed only when the
+        # one following it or the folder's owner owns it.
+        me, other, third = os.geteuid(), 65534, 65533
+        expected, _ = self.render_file("1", "0", "--seed", "1", name="expected.png")
+        for mode, folder_owner, link_owner, existing, followed in (
+                (0o1777, me, other, False, False),
+                (0o1777, me, other, True, False),
+                (0o1777, third, other, False, False),
+                (0o1777, other, other, False, True),
+                (0o1777, other, me, False, True),
+                (0o1777, me, me, True, True),
+                (0o0777, third, other, False, True),
+                (0o1775, third, other, False, True)):
+            with self.subTest(mode=oct(mode), folder_owner=folder_owner, link_owner=link_owner,
+                              existing=existing):
+                if me != 0 and {folder_owner, link_owner} != {me}:
+                    self.skipTest("giving a link to another user needs root")
+                self.fresh(keep=["expected.png"])
+                shared = self.path("shared")
+                os.mkdir(shared)
+                os.chmod(shared, mode)
+                target = self.path("target.png")
+                if existing:
+                    with open(target, "wb") as f:
+                        f.write(b"old")
+                link = os.path.join(shared, "link.png")
+                os.symlink(target, link)
+                os.lchown(link, link_owner, -1)
+                os.chown(shared, folder_owner, -1)
+                result = run("1", "0", "--seed", "1", "-o", link, text=True)
+                if followed:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(target, "rb") as f:
+                        self.assertEqual(f.read(), expected)
+                else:
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(f"cannot write {link}: ", result.stderr)
+                    self.assertIn("sticky", result.stderr)
+                    if existing:
+                        with open(target, "rb") as f:
+                            self.assertEqual(f.read(), b"old")
+                    else:
+                        self.assertFalse(os.path.exists(target))
+                self.assertEqual(os.readlink(link), target)
+                self.assertEqual(os.listdir(shared), ["link.png"])
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 ["expected.png", "shared"] + ["target.png"] * (existing or followed))
+
     def test_a_closed_standard_output_is_a_failure(self):
         result = subprocess.run(f"exec {RENDER} 1 0 -o - >&-", shell=True, capture_output=True,
                                 text=True, timeout=60)
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot write to standard output", result.stderr)
+
+
+def without_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class Signals(Folder):
+    """A signal that ends the process while it writes takes the temporary file
+    with it. The write lasts a few milliseconds, too short to aim a signal at
+    from outside, so strace delivers it as the process enters fsync, when the
+    temporary is made and filled."""
+
+    def test_a_signal_during_the_write_removes_the_temporary_and_ends_the_process(self):
+        strace = shutil.which("strace")
+        self.assertIsNotNone(strace, "strace is missing: scripts/install-deps.sh test installs it")
+        pictures = self.path("pictures")
+        log = self.path("strace.log")
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=number.name):
+                self.fresh()
+                os.mkdir(pictures)
+                result = subprocess.run(
+                    [strace, "-f", "-o", log, "-e", "trace=openat,fsync",
+                     "-e", f"inject=fsync:signal={number.name}",
+                     RENDER, "1", "0", "-o", os.path.join(pictures, "out.png")],
+                    capture_output=True, text=True, timeout=300, preexec_fn=without_core_dumps)
+                with open(log) as f:
+                    trace = f.read()
+                made = re.search(r'openat\(AT_FDCWD, "' + re.escape(pictures) +
+                                 r'/([^"]+)", [^)]*O_CREAT[^)]*\) = \d+', trace)
+                self.assertIsNotNone(made, "no temporary was made: " + trace)
+                self.assertIn(f"--- {number.name} ", trace[made.end():])
+                self.assertIn(f"+++ killed by {number.name}", trace)
+                self.assertEqual(result.returncode, -number, result.stderr)
+                self.assertEqual(os.listdir(pictures), [], f"{made.group(1)} was left behind")
+
+    def test_a_file_too_large_for_the_limit_removes_the_temporary(self):
+        def small_files():
+            without_core_dumps()
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        result = subprocess.run([RENDER, "1", "0", "-s", "1000x800", "-a", "2", "-o", self.path()],
+                                capture_output=True, text=True, timeout=300,
+                                preexec_fn=small_files)
+        self.assertEqual(result.returncode, -signal.SIGXFSZ, result.stderr)
+        self.assertEqual(os.listdir(self.dir), [])
 
 
 if __name__ == "__main__":
