@@ -46,37 +46,19 @@ std::unique_ptr<GrownPicture> GrowAlongTheSet(Complex c, const PixelGrid& fine) 
 
 }  // namespace
 
-CompleteSet::CompleteSet(Complex c, const PixelGrid& cells) : cells_(cells) {
+CompleteSet::CompleteSet(Complex c, const PixelGrid& cells) {
   if (InversePicture::Fits(c, cells)) {
-    inverse_ = std::make_unique<InversePicture>(c, cells);
-    inverse_->Fill();
-    lit_count_ = inverse_->LitCount();
+    // On the heap: its levels take kilobytes.
+    auto inverse = std::make_unique<InversePicture>(c, cells);
+    inverse->Fill();
+    lit_count_ = inverse->LitCount();
+    lit_ = inverse->TakeLit();
     return;
   }
   // Grown in cells about as high as wide: each taller cell cut into rows.
-  rows_a_cell_ = std::max(1, static_cast<int>(std::lround(cells.StepY / cells.StepX)));
-  grown_ = GrowAlongTheSet(c, cells.Finer(1, rows_a_cell_));
-  if (rows_a_cell_ == 1) {
-    lit_count_ = grown_->LitCount();
-    return;
-  }
-  merged_.assign(static_cast<std::size_t>(cells.Width) * static_cast<std::size_t>(cells.Height),
-                 false);
-  for (auto [i, j] : grown_->LitCells()) {
-    auto at = static_cast<std::size_t>(j / rows_a_cell_) * static_cast<std::size_t>(cells.Width) +
-              static_cast<std::size_t>(i);
-    lit_count_ += merged_[at] ? 0 : 1;
-    merged_[at] = true;
-  }
-}
-
-CompleteSet::~CompleteSet() = default;
-CompleteSet::CompleteSet(CompleteSet&&) noexcept = default;
-CompleteSet& CompleteSet::operator=(CompleteSet&&) noexcept = default;
-
-bool CompleteSet::IsLit(int i, int j) const {
-  if (inverse_) return inverse_->IsLit(i, j);
-  if (rows_a_cell_ == 1) return grown_->IsLit(i, j);
-  return merged_[static_cast<std::size_t>(j) * static_cast<std::size_t>(cells_.Width) +
-                 static_cast<std::size_t>(i)];
+  grown_ = true;
+  int rows_a_cell = std::max(1, static_cast<int>(std::lround(cells.StepY / cells.StepX)));
+  std::unique_ptr<GrownPicture> grown = GrowAlongTheSet(c, cells.Finer(1, rows_a_cell));
+  lit_ = TiledBits(cells.Width, cells.Height);
+  for (auto [i, j] : grown->LitCells()) lit_count_ += lit_.Set(i, j / rows_a_cell) ? 1 : 0;
 }

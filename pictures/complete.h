@@ -6,34 +6,27 @@
 // number can be drawn at once.
 #pragma once
 
-#include <memory>
-#include <vector>
+#include <cstdint>
 
 #include "julia/set_geometry.h"
 #include "pictures/grid.h"
-
-class GrownPicture;
-class InversePicture;
+#include "pictures/tiled_bits.h"
 
 class CompleteSet {
  public:
   // Draws the set of c over cells (which may be taller than wide, as the CGA
   // screen's are).
   CompleteSet(Complex c, const PixelGrid& cells);
-  ~CompleteSet();
-  CompleteSet(CompleteSet&&) noexcept;
-  CompleteSet& operator=(CompleteSet&&) noexcept;
 
-  bool IsLit(int i, int j) const;
+  bool IsLit(int i, int j) const { return lit_.Get(i, j); }
+  // Cells 64 w .. 64 w + 63 of row j, lowest bit first, 1 lit.
+  uint64_t RowWord(int j, int w) const { return lit_.RowWord(j, w); }
   long LitCount() const { return lit_count_; }
   // True when the set was grown from seeds rather than followed whole.
-  bool Grown() const { return grown_ != nullptr; }
+  bool Grown() const { return grown_; }
 
  private:
-  PixelGrid cells_;
-  std::unique_ptr<InversePicture> inverse_;
-  std::unique_ptr<GrownPicture> grown_;
-  int rows_a_cell_ = 1;            // the grown picture's rows under each of cells' rows
-  std::vector<bool> merged_;       // with rows_a_cell_ > 1: cells' lit cells
+  TiledBits lit_;
   long lit_count_ = 0;
+  bool grown_ = false;
 };

@@ -31,14 +31,6 @@ constexpr int kBatch = 8;
 
 }  // namespace
 
-TiledBits::TiledBits(long width, long height)
-    : tiles_across_((width + 63) >> 6),
-      tiles_(static_cast<std::size_t>(tiles_across_ * ((height + 63) >> 6))) {}
-
-void TiledBits::Allocate(std::unique_ptr<Tile>& tile) {
-  tile = std::make_unique<Tile>(Tile{});
-}
-
 bool InversePicture::Fits(Complex c, const PixelGrid& cells) {
   double side = 2 * FilledSetRadius(c) / (kCoarsest * std::min(cells.StepX, cells.StepY));
   return std::isfinite(side) && side <= kMostMarksASide;

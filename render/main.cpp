@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cgajulia-render: %s\n", error.c_str());
       return kUsageStatus;
     }
-    std::vector<uint8_t> bytes = EncodePng(picture);
+    std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
     if (!WriteWholeFile(options.Output, bytes, error)) {
       std::fprintf(stderr, "cgajulia-render: %s\n", error.c_str());
       return kFailureStatus;

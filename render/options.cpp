@@ -13,7 +13,7 @@
 
 namespace {
 
-enum LongOnly { kVersionOption = 256, kViewOption, kMarkOption };
+enum LongOnly { kVersionOption = 256, kViewOption, kMarkOption, kThreadsOption };
 
 constexpr const char* kShortOptions = ":o:s:m:rta:c:lqh";
 
@@ -30,6 +30,7 @@ const option kLongOptions[] = {
     {"colors", required_argument, nullptr, 'c'},
     {"locus", no_argument, nullptr, 'l'},
     {"mark", no_argument, nullptr, kMarkOption},
+    {"threads", required_argument, nullptr, kThreadsOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
@@ -307,6 +308,11 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
       case 'l':
         options.Locus = true;
         break;
+      case kThreadsOption:
+        if (ReadInteger(value, "--threads", 1, kMostThreads, n, error)) {
+          options.Threads = static_cast<int>(n);
+        }
+        break;
       case kMarkOption:
         options.MarkC = true;
         break;
@@ -387,6 +393,9 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
   -t, --textbook           read c for z^2 + c (the program draws -c)
       --seed N             seed the random generator: the same arguments and
                            seed write the same file
+      --threads N          draw on N threads (1 to 1024; by default as many as
+                           the processors the program may run on); the file
+                           is the same for any N
   -a, --supersample K      K x K samples a pixel, as grey levels (1 to 8)
   -c, --colours FG[,BG]    the set's colour and the background's: CGA colour
                            names (black, blue, green, cyan, red, magenta, brown,

@@ -35,6 +35,7 @@ struct RenderOptions {
   bool Locus = false;  // a map of the connectedness locus instead of a Julia set
   bool MarkC = false;  // with Locus: c marked on the map
   std::optional<uint64_t> Seed;
+  std::optional<int> Threads;  // unset: as many as the processors available
   bool Quiet = false;
 };
 
@@ -50,3 +51,4 @@ const char* RenderUsage();
 // The largest width or height a picture may have.
 inline constexpr int kLargestSide = 16384;
 inline constexpr int kLargestSupersample = 8;
+inline constexpr int kMostThreads = 1024;

@@ -10,7 +10,7 @@ PicturePlan PlanPicture(const RenderOptions& options) {
   plan.Supersample = options.Supersample;
   plan.Textbook = options.Textbook;
   plan.NeedsC = !options.Locus || options.MarkC;
-  plan.Threads = AvailableThreads();
+  plan.Threads = options.Threads.value_or(AvailableThreads());
   if (options.Locus) {
     plan.Kind = PictureKind::kLocusMap;
     plan.Grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)

@@ -4,12 +4,16 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
 
+#include "pictures/parallel.h"
 #include "render/temporary_file.h"
 
 namespace {
@@ -28,6 +32,105 @@ void FlushNothing(png_structp) {}
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
+
+// The image data is deflated in bands of rows, each on its own and all at
+// once, then joined into one zlib stream (each band but the last ends on a
+// byte boundary, flushed): the bands are fixed by the picture alone, so the
+// bytes are the same for any number of threads. Each band starts afresh,
+// which costs well under a per cent at this size.
+constexpr std::size_t kBandBytes = std::size_t{1} << 18;
+// Rows are filtered None, or Up where a row repeats the one above (the
+// screen's 4:3 picture repeats most rows), and matched as runs at level 1.
+// Of the ways measured on 28 pictures (complete ones from 256x256 to
+// 7680x5760, grey ones, locus maps, the screen; filters None, Sub and Up;
+// levels 1 to 6; the default and RLE strategies) this wrote files 14 % smaller
+// in all than libpng's default level 6, the large ones 14 to 20 % smaller, in
+// a quarter of the time. A band of nothing but zeros (an empty part of the
+// picture) is matched at level 6, which writes it in a few bytes.
+constexpr int kLevel = 1;
+constexpr int kStrategy = Z_RLE;
+constexpr int kBlankLevel = 6;
+// IDAT chunks of this size, the last one shorter.
+constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
+constexpr uint8_t kFilterNone = 0;
+constexpr uint8_t kFilterUp = 2;
+
+struct Band {
+  std::vector<uint8_t> deflated;
+  uLong adler = 1;
+  uLong length = 0;
+};
+
+// Rows first_row .. last_row - 1 as the file holds them (a filter byte, then
+// the row, filtered), deflated; the last band of the picture finishes the stream.
+void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row, int last_row,
+                 bool last, Band& band) {
+  std::size_t line = row_bytes + 1;
+  std::vector<uint8_t> raw(line * static_cast<std::size_t>(last_row - first_row));
+  std::vector<uint8_t> above(row_bytes), row(row_bytes);
+  if (first_row > 0) picture.Row(first_row - 1, above.data());
+  bool blank = true;
+  for (int y = first_row; y < last_row; ++y) {
+    uint8_t* at = raw.data() + line * static_cast<std::size_t>(y - first_row);
+    picture.Row(y, row.data());
+    bool repeats = y > 0 && row == above;
+    at[0] = repeats ? kFilterUp : kFilterNone;
+    if (repeats) {
+      std::fill(at + 1, at + line, uint8_t{0});  // each byte less the one above it
+    } else {
+      std::copy(row.begin(), row.end(), at + 1);
+      blank = blank && std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; });
+    }
+    std::swap(row, above);
+  }
+  band.length = static_cast<uLong>(raw.size());
+  band.adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
+  z_stream stream{};
+  // Raw deflate: the one zlib header and checksum are written around the bands.
+  if (deflateInit2(&stream, blank ? kBlankLevel : kLevel, Z_DEFLATED, -15, 8,
+                   blank ? Z_DEFAULT_STRATEGY : kStrategy) != Z_OK) {
+    throw std::bad_alloc();
+  }
+  band.deflated.resize(deflateBound(&stream, static_cast<uLong>(raw.size())) + 16);
+  stream.next_in = raw.data();
+  stream.avail_in = static_cast<uInt>(raw.size());
+  stream.next_out = band.deflated.data();
+  stream.avail_out = static_cast<uInt>(band.deflated.size());
+  int done = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+  std::size_t written = band.deflated.size() - stream.avail_out;
+  deflateEnd(&stream);
+  if (done != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) throw std::bad_alloc();
+  band.deflated.resize(written);
+}
+
+// The picture's image data: one zlib stream of every row.
+std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
+  auto width = static_cast<std::size_t>(picture.Width);
+  std::size_t row_bytes = picture.BitDepth == 1 ? (width + 7) / 8 : width;
+  int rows_a_band = static_cast<int>(std::max<std::size_t>(1, kBandBytes / (row_bytes + 1)));
+  int bands = (picture.Height + rows_a_band - 1) / rows_a_band;
+  std::vector<Band> deflated(static_cast<std::size_t>(bands));
+  // A thread must not end in an exception: a lack of memory is passed on after.
+  std::atomic<bool> failed{false};
+  RunTasks(bands, threads, [&](int b) {
+    try {
+      int first = b * rows_a_band;
+      DeflateBand(picture, row_bytes, first, std::min(picture.Height, first + rows_a_band),
+                  b == bands - 1, deflated[static_cast<std::size_t>(b)]);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  });
+  if (failed) throw std::bad_alloc();
+  std::vector<uint8_t> image = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
+  uLong adler = 1;
+  for (const Band& band : deflated) {
+    image.insert(image.end(), band.deflated.begin(), band.deflated.end());
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) image.push_back(static_cast<uint8_t>(adler >> shift));
+  return image;
+}
 
 // The kernel's own limit on the links followed in one name.
 constexpr int kMostLinks = 40;
@@ -92,7 +195,7 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const PngPicture& picture) {
+std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
   std::vector<uint8_t> out;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ThrowOnError, IgnoreWarning);
@@ -130,13 +233,12 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture) {
     png_set_pHYs(png, info, picture.AspectY, picture.AspectX, PNG_RESOLUTION_UNKNOWN);
   }
   png_write_info(png, info);
-  if (picture.BitDepth < 8) png_set_packing(png);
-  std::vector<uint8_t> row(static_cast<std::size_t>(picture.Width));
-  for (int y = 0; y < picture.Height; ++y) {
-    picture.Row(y, row.data());
-    png_write_row(png, row.data());
+  std::vector<uint8_t> image = CompressedImage(picture, threads);
+  for (std::size_t at = 0; at < image.size(); at += kIdatBytes) {
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), image.data() + at,
+                    std::min(kIdatBytes, image.size() - at));
   }
-  png_write_end(png, info);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   return out;
 }
 

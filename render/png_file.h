@@ -19,13 +19,17 @@ struct PngPicture {
   // Width:height of one pixel; {0, 0} records none (square pixels).
   uint32_t AspectX = 0;
   uint32_t AspectY = 0;
-  // Fills row y (0 at the top) with Width values: 0 or 1 at depth 1, 0 .. 255 at 8.
-  std::function<void(int y, uint8_t* values)> Row;
+  // Fills row y (0 at the top) as the file holds it: at depth 1, (Width + 7) / 8
+  // bytes, the leftmost pixel in the top bit of the first, 1 lit; at depth 8,
+  // Width levels. Called for different rows on several threads at once.
+  std::function<void(int y, uint8_t* bytes)> Row;
 };
 
 // The PNG file's bytes: greyscale when the colours are white on black, else
-// indexed colour with the palette running from background to foreground.
-std::vector<uint8_t> EncodePng(const PngPicture& picture);
+// indexed colour with the palette running from background to foreground. The
+// rows are made and compressed on up to `threads` threads; the bytes are the
+// same for any number.
+std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads = 1);
 
 // Writes bytes to path ("-" for standard output) whole or not at all; false,
 // with the reason in error, when that fails. A file that is there keeps its

@@ -1,6 +1,8 @@
 #include "render/render.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,17 +25,85 @@ uint8_t Level(int lit, int samples) {
   return static_cast<uint8_t>((lit * 255 + samples / 2) / samples);
 }
 
-// Each pixel's level from the lit cells of its k x k.
+// The bits of a byte in the other order: the file keeps the leftmost pixel in
+// the top bit, the pictures keep it in the lowest.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+  std::array<uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    int r = 0;
+    for (int i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
+    table[static_cast<std::size_t>(b)] = static_cast<uint8_t>(r);
+  }
+  return table;
+}();
+
+// A row as the file holds it at depth 1 from lit[0 .. width), 1 lit.
+void Pack(const uint8_t* lit, int width, uint8_t* bytes) {
+  for (int x = 0; x < width; x += 8) {
+    int byte = 0;
+    for (int i = 0; i < 8 && x + i < width; ++i) byte |= (lit[x + i] != 0) << (7 - i);
+    bytes[x / 8] = static_cast<uint8_t>(byte);
+  }
+}
+
+// A row as the file holds it at depth 1 from words of 64 pixels, lowest bit first.
+template <typename Word>
+void PackWords(int width, Word word, uint8_t* bytes) {
+  int count = (width + 7) / 8;
+  for (int w = 0; w * 8 < count; ++w) {
+    uint64_t bits = word(w);
+    for (int b = 0; b < 8 && w * 8 + b < count; ++b) {
+      bytes[w * 8 + b] = kReversed[static_cast<std::size_t>((bits >> (8 * b)) & 0xff)];
+    }
+  }
+}
+
+// Rows at depth 1 from is_lit(i, j) for each pixel, or at depth 8 from the
+// share of its k x k cells lit.
 template <typename IsLit>
 std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
-  return [width, k, is_lit](int y, uint8_t* values) {
+  return [width, k, is_lit](int y, uint8_t* bytes) {
+    std::vector<uint8_t> values(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
       int lit = 0;
       for (int b = 0; b < k; ++b) {
         for (int a = 0; a < k; ++a) lit += is_lit(x * k + a, y * k + b) ? 1 : 0;
       }
-      values[x] = k == 1 ? static_cast<uint8_t>(lit) : Level(lit, k * k);
+      values[static_cast<std::size_t>(x)] =
+          k == 1 ? static_cast<uint8_t>(lit) : Level(lit, k * k);
     }
+    if (k == 1) {
+      Pack(values.data(), width, bytes);
+    } else {
+      std::copy(values.begin(), values.end(), bytes);
+    }
+  };
+}
+
+// The complete mode's rows, read off its words: whole at depth 1, or the share
+// of each pixel's k x k cells lit at depth 8.
+std::function<void(int, uint8_t*)> CompleteRows(std::shared_ptr<const CompleteSet> set, int width,
+                                                int k) {
+  if (k == 1) {
+    return [set, width](int y, uint8_t* bytes) {
+      PackWords(width, [&](int w) { return set->RowWord(y, w); }, bytes);
+    };
+  }
+  return [set, width, k](int y, uint8_t* bytes) {
+    std::vector<int> lit(static_cast<std::size_t>(width));
+    std::size_t words = (static_cast<std::size_t>(width) * static_cast<std::size_t>(k) + 63) / 64;
+    std::vector<uint64_t> row(words + 1);
+    for (int b = 0; b < k; ++b) {
+      for (std::size_t w = 0; w < words; ++w) row[w] = set->RowWord(y * k + b, static_cast<int>(w));
+      for (int x = 0; x < width; ++x) {
+        auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
+        // k <= 8 cells, within one word or across two.
+        uint64_t bits = row[first / 64] >> (first % 64);
+        if (first % 64 + static_cast<std::size_t>(k) > 64) bits |= row[first / 64 + 1] << (64 - first % 64);
+        lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
+      }
+    }
+    for (int x = 0; x < width; ++x) bytes[x] = Level(lit[static_cast<std::size_t>(x)], k * k);
   };
 }
 
@@ -48,9 +118,7 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
   } else {
     CompleteSet set(c, plan.Grid);
     for (int y = 0; y < plan.Grid.Height; ++y) {
-      for (int x = 0; x < plan.Grid.Width; ++x) {
-        if (set.IsLit(x, y)) image->Light(x, y);
-      }
+      for (int w = 0; w < ScreenImage::kWords; ++w) image->SetRowWord(y, w, set.RowWord(y, w));
     }
     report.LitCount = set.LitCount();
   }
@@ -61,15 +129,19 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
     picture.Height = ScreenImage::kHeight;
     picture.AspectX = aspect.X;
     picture.AspectY = aspect.Y;
-    picture.Row = [image](int y, uint8_t* values) {
-      for (int x = 0; x < ScreenImage::kWidth; ++x) values[x] = image->IsLit(x, y) ? 1 : 0;
+    picture.Row = [image](int y, uint8_t* bytes) {
+      PackWords(ScreenImage::kWidth, [&](int w) { return image->RowWord(y, w); }, bytes);
     };
     return;
   }
   auto scaled = std::make_shared<ScaledPicture>(kPictureWidth, kPictureHeight);
   picture.Width = scaled->Width();
   picture.Height = scaled->Height();
-  picture.Row = [scaled, image](int y, uint8_t* values) { scaled->Row(*image, y, values); };
+  picture.Row = [scaled, image](int y, uint8_t* bytes) {
+    std::vector<uint8_t> lit(static_cast<std::size_t>(scaled->Width()));
+    scaled->Row(*image, y, lit.data());
+    Pack(lit.data(), scaled->Width(), bytes);
+  };
 }
 
 bool RenderPlaneView(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSession> session,
@@ -100,9 +172,9 @@ bool RenderPlaneView(const PicturePlan& plan, Complex c, std::unique_ptr<TracerS
     });
     return true;
   }
-  auto set = std::make_shared<CompleteSet>(c, fine);
+  auto set = std::make_shared<const CompleteSet>(c, fine);
   report.LitCount = set->LitCount();
-  picture.Row = AverageRows(plan.Grid.Width, k, [set](int i, int j) { return set->IsLit(i, j); });
+  picture.Row = CompleteRows(set, plan.Grid.Width, k);
   return true;
 }
 
@@ -120,9 +192,15 @@ void RenderLocus(const PicturePlan& plan, std::optional<Complex> c, PngPicture& 
   picture.Width = plan.Grid.Width;
   picture.Height = plan.Grid.Height;
   picture.BitDepth = grey ? 8 : 1;
-  picture.Row = [levels, width, grey](int y, uint8_t* values) {
+  picture.Row = [levels, width, grey](int y, uint8_t* bytes) {
     const uint8_t* row = levels->data() + static_cast<std::ptrdiff_t>(y) * width;
-    for (int x = 0; x < width; ++x) values[x] = grey ? row[x] : row[x] > 127;
+    if (grey) {
+      std::copy(row, row + width, bytes);
+      return;
+    }
+    std::vector<uint8_t> lit(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) lit[static_cast<std::size_t>(x)] = row[x] > 127;
+    Pack(lit.data(), width, bytes);
   };
 }
 
@@ -137,6 +215,7 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
   report = RenderReport{};
   report.Seed = options.Seed ? *options.Seed : ClockSeed();
   report.HasC = plan.NeedsC;
+  report.Threads = plan.Threads;
 
   // The program's tracer and search take the generator's numbers in the order
   // the program does, so a chosen c and its picture come from one session.

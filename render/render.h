@@ -16,6 +16,7 @@ struct RenderReport {
   double ParamIm = 0;
   uint64_t Seed = 0;
   long LitCount = 0;  // the lit pixels or cells of the method's own grid
+  int Threads = 1;    // that drew it, for the encoding to share too
 };
 
 // Draws what options ask for into picture. False, with a message in error,

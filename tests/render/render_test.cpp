@@ -22,10 +22,19 @@ namespace {
 
 using Rows = std::vector<std::vector<uint8_t>>;
 
+// A pixel's value a byte: 0 or 1 at depth 1 (the file's rows pack eight a byte,
+// the leftmost in the top bit), the level at depth 8.
 Rows RowsOf(const PngPicture& picture) {
-  Rows rows(static_cast<std::size_t>(picture.Height),
-            std::vector<uint8_t>(static_cast<std::size_t>(picture.Width)));
-  for (int y = 0; y < picture.Height; ++y) picture.Row(y, rows[static_cast<std::size_t>(y)].data());
+  auto width = static_cast<std::size_t>(picture.Width);
+  Rows rows(static_cast<std::size_t>(picture.Height), std::vector<uint8_t>(width));
+  std::vector<uint8_t> bytes(width);
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Row(y, bytes.data());
+    std::vector<uint8_t>& row = rows[static_cast<std::size_t>(y)];
+    for (std::size_t x = 0; x < width; ++x) {
+      row[x] = picture.BitDepth == 1 ? (bytes[x / 8] >> (7 - x % 8)) & 1 : bytes[x];
+    }
+  }
   return rows;
 }
 
