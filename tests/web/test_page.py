@@ -11,6 +11,7 @@ import http.server
 import json
 import os
 import shutil
+import sys
 import tempfile
 import threading
 import time
@@ -31,6 +32,9 @@ SCREEN_DUMP = os.environ.get("SCREEN_DUMP", "../../build/debug/tests/screen_dump
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
 DEADLINE_S = 60
 SEED = 7
+SKIPPED = 77  # the exit status CTest takes for a skipped test
+SITE_FILES = ["index.html", "page.js", "page.css", "cgajulia.js", "cgajulia.wasm",
+              "locus_worker.js", "locus.js", "locus.wasm"]
 
 # The famous sets of f(z) = z^2 - c.
 FAMOUS = [("1", "0"),              # the basilica
@@ -94,6 +98,11 @@ def bounded(re_part, im_part):
     return status == 0
 
 
+def missing_from_site():
+    """The files of the built page that SITE lacks."""
+    return [name for name in SITE_FILES if not os.path.isfile(os.path.join(SITE, name))]
+
+
 def parse_c(text):
     """c from the page's "c = RE + IMi" (or - IMi)."""
     body = text.split("c = ", 1)[1].rstrip("i")
@@ -104,8 +113,9 @@ def parse_c(text):
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not os.path.exists(os.path.join(SITE, "index.html")):
-            raise RuntimeError(f"no site in {SITE}: run make web first")
+        missing = missing_from_site()
+        if missing:
+            raise RuntimeError(f"{SITE} lacks {', '.join(missing)}: run make web first")
         handler = functools.partial(QuietHandler, directory=os.path.abspath(SITE))
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
@@ -381,6 +391,15 @@ class Page(unittest.TestCase):
                 self.assertEqual(lit, bounded(repr(re_part), repr(im_part)))
                 self.open("?1&0")
 
+    def test_without_the_built_page_the_test_says_so_and_is_skipped(self):
+        import subprocess
+        with tempfile.TemporaryDirectory() as empty:
+            result = subprocess.run([sys.executable, os.path.abspath(__file__)],
+                                    env=dict(os.environ, WEB_SITE=empty),
+                                    capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, SKIPPED, result.stdout + result.stderr)
+        self.assertIn("cmake --build --preset web", result.stdout + result.stderr)
+
     def test_after_the_end_the_typed_c_runs_with_the_keyboard_alone(self):
         self.open("?1&0")
         self.wait_state("waiting")
@@ -398,4 +417,13 @@ class Page(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # Run by CTest: without the built page the cases cannot run, which is not
+    # their failure; CTest shows the test as skipped, with the reason.
+    missing = missing_from_site()
+    if missing:
+        print(f"web_page skipped: the web page is not built in {SITE} "
+              f"({', '.join(missing)} missing). Build it with "
+              "`cmake --preset web && cmake --build --preset web` (or `make web`); "
+              "`make test` builds it first.", file=sys.stderr)
+        sys.exit(SKIPPED)
     unittest.main()
