@@ -7,7 +7,8 @@
 // is %20). Any other count of arguments, none included, lets it choose c.
 // index.html?0.25&0.5#seed=7 repeats the random choices of seed 7, for
 // reproducing a picture; the program's command line is the same with or
-// without it.
+// without it, and running again from the page keeps it, except for a new c
+// chosen by the program.
 "use strict";
 
 var page = (function () {
@@ -34,6 +35,23 @@ var page = (function () {
   // The address that runs the program with re and im, keeping a fixed seed.
   function addressOf(re, im) {
     return "?" + encodeURIComponent(re) + "&" + encodeURIComponent(im) + location.hash;
+  }
+
+  // Runs the program anew at address. An address that differs from this page's
+  // in its fragment alone, or not at all, would only scroll the page, so the
+  // page is loaded again at it.
+  function go(address) {
+    var target = new URL(address, location.href);
+    var bare = new URL(target.href);
+    bare.hash = "";
+    var here = new URL(location.href);
+    here.hash = "";
+    if (target.hash !== "" && bare.href === here.href) {
+      history.replaceState(null, "", target.href);
+      location.reload();
+    } else {
+      location.assign(target.href);
+    }
   }
 
   page.caption = function (text) {
@@ -96,6 +114,18 @@ var page = (function () {
     (same.hidden ? element("new") : same).focus();
   }
 
+  ["same", "new"].forEach(function (id) {
+    element(id).addEventListener("click", function (event) {
+      // A new tab or window loads the address anew by itself.
+      if (event.button !== 0 || event.ctrlKey || event.shiftKey || event.altKey ||
+          event.metaKey) {
+        return;
+      }
+      event.preventDefault();
+      go(event.currentTarget.href);
+    });
+  });
+
   // Keys and taps from before the program has opened its display, which it
   // takes over then.
   var early = [];
@@ -119,7 +149,7 @@ var page = (function () {
 
   element("typed").addEventListener("submit", function (event) {
     event.preventDefault();
-    location.href = addressOf(element("re").value, element("im").value);
+    go(addressOf(element("re").value, element("im").value));
   });
 
   // Measures the display's frame interval, which the program draws at.
@@ -173,7 +203,7 @@ var page = (function () {
 
     function run(x, y) {
       var c = cAt(x, y);
-      location.href = addressOf(String(c[0]), String(c[1]));
+      go(addressOf(String(c[0]), String(c[1])));
     }
 
     function pointAt(event) {

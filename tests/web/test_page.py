@@ -79,10 +79,10 @@ def scaled(screen, width, height):
     return rows
 
 
-def native(*args):
-    """The c the native build uses (None when given) and its screen, seed SEED."""
+def native(*args, seed=SEED):
+    """The c the native build uses (None when given) and its screen, for seed."""
     import subprocess
-    out = subprocess.run([SCREEN_DUMP, "--seed", str(SEED), *args], check=True,
+    out = subprocess.run([SCREEN_DUMP, "--seed", str(seed), *args], check=True,
                          capture_output=True, text=True, timeout=60).stdout.splitlines()
     c = None
     if not args:
@@ -390,6 +390,42 @@ class Page(unittest.TestCase):
                 lit = self.js("return page.pickerBounded(arguments[0], arguments[1])", px, py)
                 self.assertEqual(lit, bounded(repr(re_part), repr(im_part)))
                 self.open("?1&0")
+
+    def test_every_way_to_run_again_runs_the_program_again(self):
+        # Each way from the end of a run with a fixed seed: how it is taken, and
+        # whether the new run keeps the seed and draws the same c.
+        def click(id_):
+            return lambda: self.browser.find_element(By.ID, id_).click()
+
+        def keyboard(id_):
+            return lambda: self.browser.find_element(By.ID, id_).send_keys(Keys.ENTER)
+
+        def typed():
+            self.browser.find_element(By.ID, "im").send_keys(Keys.ENTER)
+
+        ways = [("the same c, clicked", click("same"), True),
+                ("the same c, by the keyboard", keyboard("same"), True),
+                ("the same c typed", typed, True),
+                ("a new c", click("new"), False)]
+        for name, take, same_c in ways:
+            with self.subTest(way=name):
+                self.open("?0.123&-0.745", seed=5)
+                self.wait_state("waiting")
+                self.press(" ")
+                self.wait_state("ended")
+                self.js("window.runBefore = true")
+                take()
+                self.wait_for("return !window.runBefore && typeof page === 'object' &&"
+                              " page.state === 'waiting'", f"a new run from {name}")
+                if same_c:
+                    self.assertEqual(self.caption(), (0.123, -0.745))
+                    self.assertEqual(self.js("return location.search + location.hash"),
+                                     "?0.123&-0.745#seed=5", "the seed the user gave is kept")
+                    self.assert_canvas_shows(native("0.123", "-0.745", seed=5)[1])
+                else:
+                    self.caption()
+                    self.assertEqual(self.js("return location.search + location.hash"), "",
+                                     "the program chooses, from a seed of its own")
 
     def test_without_the_built_page_the_test_says_so_and_is_skipped(self):
         import subprocess
