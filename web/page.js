@@ -14,8 +14,13 @@
 var page = (function () {
   var element = function (id) { return document.getElementById(id); };
   var query = location.search.slice(1);
+  // A NUL (%00) would end the argument's C string there, and the rest would go
+  // unread; in its place goes a character no number has, so the program stops
+  // reading at the NUL's position and says so, as for any other.
   var args = query === "" ? [] : query.split("&").map(function (part) {
-    try { return decodeURIComponent(part); } catch (e) { return part; }
+    var text;
+    try { text = decodeURIComponent(part); } catch (e) { text = part; }
+    return text.replace(/\0/g, "\uFFFD");
   });
   var seedMatch = /(?:^#|&)seed=(\d{1,15})(?:&|$)/.exec(location.hash);
   var chosenRe = null;

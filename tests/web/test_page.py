@@ -335,8 +335,10 @@ class Page(unittest.TestCase):
                 self.assertEqual(urllib.parse.urlsplit(same).query, "-0.25&0")
 
     def test_an_unreadable_argument_shows_its_position_and_ends_the_program(self):
+        # A NUL cannot pass in a C string; it is a character no number has.
         cases = [("?abc&0.5", "1"), ("?0.3&1x", "2"), ("?1.&2", "3"), ("?0&.5", "1"),
-                 ("?1e&0", "3"), ("?-&0", "2"), ("?&1", "1"), ("?%20%201x&0", "4")]
+                 ("?1e&0", "3"), ("?-&0", "2"), ("?&1", "1"), ("?%20%201x&0", "4"),
+                 ("?1%00abc&0", "2"), ("?0.5&-0.25%00", "6"), ("?%00&0", "1")]
         for query, position in cases:
             with self.subTest(query=query):
                 self.open(query)
