@@ -26,6 +26,7 @@ var page = (function () {
   var chosenRe = null;
   var chosenIm = null;
   var noSoundSaid = false;
+  var captionShown = false;
 
   var page = {
     args: args,
@@ -68,6 +69,7 @@ var page = (function () {
       chosenIm = (match[2] === "-" ? "-" : "") + match[3];
       picker.mark(Number(chosenRe), Number(chosenIm));
     }
+    captionShown = true;
     page.state = "drawing";
     element("status").textContent = "Drawing. Any key, or a tap on the picture, stops it.";
   };
@@ -103,8 +105,19 @@ var page = (function () {
     page.ended = true;
     page.state = "ended";
     page.exitStatus = status;
-    element("status").textContent = "The program has ended.";
-    var again = element("again");
+    element("note").hidden = true;  // about a tone that no longer matters
+    var output = element("output").textContent;
+    // Given two arguments the program either draws their c or writes where
+    // reading one of them stopped.
+    var unread = !captionShown && args.length === 2 && status === 0 && /^\d+\n$/.test(output);
+    if (unread) {
+      element("c").textContent = "not drawn: a number could not be read";
+      element("meaning").textContent = "\u2014 the position of the character where reading " +
+        "stopped, in the first of the two numbers (Re, then Im) that could not be read.";
+      element("meaning").hidden = false;
+    }
+    element("status").textContent = unread ? "The program has ended: it could not read c."
+                                           : "The program has ended.";
     var same = element("same");
     if (chosenRe !== null) {
       same.href = addressOf(chosenRe, chosenIm);
@@ -113,10 +126,17 @@ var page = (function () {
       element("im").value = chosenIm;
     } else {
       same.hidden = true;
+      // What was typed, to be put right.
+      if (args.length === 2) {
+        element("re").value = args[0];
+        element("im").value = args[1];
+      }
     }
     element("new").href = "?";
-    again.hidden = false;
-    (same.hidden ? element("new") : same).focus();
+    element("again").hidden = false;
+    // The picker keeps or takes the focus, so that the arrow keys move its
+    // cursor now that the program no longer takes them; Tab reaches the links.
+    element("picker").focus();
   }
 
   ["same", "new"].forEach(function (id) {
