@@ -7,19 +7,26 @@
 // is %20). Any other count of arguments, none included, lets it choose c.
 // index.html?0.25&0.5#seed=7 repeats the random choices of seed 7, for
 // reproducing a picture; the program's command line is the same with or
-// without it.
+// without it, and running again from the page keeps it, except for a new c
+// chosen by the program.
 "use strict";
 
 var page = (function () {
   var element = function (id) { return document.getElementById(id); };
   var query = location.search.slice(1);
+  // A NUL (%00) would end the argument's C string there, and the rest would go
+  // unread; in its place goes a character no number has, so the program stops
+  // reading at the NUL's position and says so, as for any other.
   var args = query === "" ? [] : query.split("&").map(function (part) {
-    try { return decodeURIComponent(part); } catch (e) { return part; }
+    var text;
+    try { text = decodeURIComponent(part); } catch (e) { text = part; }
+    return text.replace(/\0/g, "\uFFFD");
   });
   var seedMatch = /(?:^#|&)seed=(\d{1,15})(?:&|$)/.exec(location.hash);
   var chosenRe = null;
   var chosenIm = null;
   var noSoundSaid = false;
+  var captionShown = false;
 
   var page = {
     args: args,
@@ -36,6 +43,23 @@ var page = (function () {
     return "?" + encodeURIComponent(re) + "&" + encodeURIComponent(im) + location.hash;
   }
 
+  // Runs the program anew at address. An address that differs from this page's
+  // in its fragment alone, or not at all, would only scroll the page, so the
+  // page is loaded again at it.
+  function go(address) {
+    var target = new URL(address, location.href);
+    var bare = new URL(target.href);
+    bare.hash = "";
+    var here = new URL(location.href);
+    here.hash = "";
+    if (target.hash !== "" && bare.href === here.href) {
+      history.replaceState(null, "", target.href);
+      location.reload();
+    } else {
+      location.assign(target.href);
+    }
+  }
+
   page.caption = function (text) {
     document.title = "cgajulia: " + text;
     var match = /^c = (\S+) ([+-]) (\S+)i$/.exec(text);
@@ -45,6 +69,7 @@ var page = (function () {
       chosenIm = (match[2] === "-" ? "-" : "") + match[3];
       picker.mark(Number(chosenRe), Number(chosenIm));
     }
+    captionShown = true;
     page.state = "drawing";
     element("status").textContent = "Drawing. Any key, or a tap on the picture, stops it.";
   };
@@ -80,8 +105,19 @@ var page = (function () {
     page.ended = true;
     page.state = "ended";
     page.exitStatus = status;
-    element("status").textContent = "The program has ended.";
-    var again = element("again");
+    element("note").hidden = true;  // about a tone that no longer matters
+    var output = element("output").textContent;
+    // Given two arguments the program either draws their c or writes where
+    // reading one of them stopped.
+    var unread = !captionShown && args.length === 2 && status === 0 && /^\d+\n$/.test(output);
+    if (unread) {
+      element("c").textContent = "not drawn: a number could not be read";
+      element("meaning").textContent = "\u2014 the position of the character where reading " +
+        "stopped, in the first of the two numbers (Re, then Im) that could not be read.";
+      element("meaning").hidden = false;
+    }
+    element("status").textContent = unread ? "The program has ended: it could not read c."
+                                           : "The program has ended.";
     var same = element("same");
     if (chosenRe !== null) {
       same.href = addressOf(chosenRe, chosenIm);
@@ -90,11 +126,30 @@ var page = (function () {
       element("im").value = chosenIm;
     } else {
       same.hidden = true;
+      // What was typed, to be put right.
+      if (args.length === 2) {
+        element("re").value = args[0];
+        element("im").value = args[1];
+      }
     }
     element("new").href = "?";
-    again.hidden = false;
-    (same.hidden ? element("new") : same).focus();
+    element("again").hidden = false;
+    // The picker keeps or takes the focus, so that the arrow keys move its
+    // cursor now that the program no longer takes them; Tab reaches the links.
+    element("picker").focus();
   }
+
+  ["same", "new"].forEach(function (id) {
+    element(id).addEventListener("click", function (event) {
+      // A new tab or window loads the address anew by itself.
+      if (event.button !== 0 || event.ctrlKey || event.shiftKey || event.altKey ||
+          event.metaKey) {
+        return;
+      }
+      event.preventDefault();
+      go(event.currentTarget.href);
+    });
+  });
 
   // Keys and taps from before the program has opened its display, which it
   // takes over then.
@@ -119,7 +174,7 @@ var page = (function () {
 
   element("typed").addEventListener("submit", function (event) {
     event.preventDefault();
-    location.href = addressOf(element("re").value, element("im").value);
+    go(addressOf(element("re").value, element("im").value));
   });
 
   // Measures the display's frame interval, which the program draws at.
@@ -173,7 +228,7 @@ var page = (function () {
 
     function run(x, y) {
       var c = cAt(x, y);
-      location.href = addressOf(String(c[0]), String(c[1]));
+      go(addressOf(String(c[0]), String(c[1])));
     }
 
     function pointAt(event) {

@@ -11,6 +11,7 @@ import http.server
 import json
 import os
 import shutil
+import sys
 import tempfile
 import threading
 import time
@@ -31,6 +32,9 @@ SCREEN_DUMP = os.environ.get("SCREEN_DUMP", "../../build/debug/tests/screen_dump
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
 DEADLINE_S = 60
 SEED = 7
+SKIPPED = 77  # the exit status CTest takes for a skipped test
+SITE_FILES = ["index.html", "page.js", "page.css", "cgajulia.js", "cgajulia.wasm",
+              "locus_worker.js", "locus.js", "locus.wasm"]
 
 # The famous sets of f(z) = z^2 - c.
 FAMOUS = [("1", "0"),              # the basilica
@@ -75,10 +79,10 @@ def scaled(screen, width, height):
     return rows
 
 
-def native(*args):
-    """The c the native build uses (None when given) and its screen, seed SEED."""
+def native(*args, seed=SEED):
+    """The c the native build uses (None when given) and its screen, for seed."""
     import subprocess
-    out = subprocess.run([SCREEN_DUMP, "--seed", str(SEED), *args], check=True,
+    out = subprocess.run([SCREEN_DUMP, "--seed", str(seed), *args], check=True,
                          capture_output=True, text=True, timeout=60).stdout.splitlines()
     c = None
     if not args:
@@ -94,6 +98,11 @@ def bounded(re_part, im_part):
     return status == 0
 
 
+def missing_from_site():
+    """The files of the built page that SITE lacks."""
+    return [name for name in SITE_FILES if not os.path.isfile(os.path.join(SITE, name))]
+
+
 def parse_c(text):
     """c from the page's "c = RE + IMi" (or - IMi)."""
     body = text.split("c = ", 1)[1].rstrip("i")
@@ -104,8 +113,9 @@ def parse_c(text):
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not os.path.exists(os.path.join(SITE, "index.html")):
-            raise RuntimeError(f"no site in {SITE}: run make web first")
+        missing = missing_from_site()
+        if missing:
+            raise RuntimeError(f"{SITE} lacks {', '.join(missing)}: run make web first")
         handler = functools.partial(QuietHandler, directory=os.path.abspath(SITE))
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
@@ -199,6 +209,30 @@ class Page(unittest.TestCase):
         self.assertEqual("cgajulia: c = " + beside, title, "c beside the canvas and in the title")
         return parse_c(title)
 
+    def assert_position_shown(self, position):
+        """The program wrote only the position, and the page says what it means and
+        that no c was drawn."""
+        output = self.browser.find_element(By.ID, "output")
+        self.assertEqual(self.js("return arguments[0].textContent", output), position + "\n")
+        self.assertTrue(output.is_displayed())
+        meaning = self.browser.find_element(By.ID, "meaning")
+        self.assertTrue(meaning.is_displayed(), "the position's meaning is shown")
+        self.assertIn("position of the character where reading stopped", meaning.text)
+        number, words = output.rect, meaning.rect
+        self.assertGreaterEqual(words["x"], number["x"] + number["width"], "beside the number")
+        self.assertLess(abs(words["y"] - number["y"]), number["height"], "on its line")
+        c_line = self.browser.find_element(By.ID, "c-line").text
+        self.assertNotIn("being chosen", c_line)
+        self.assertIn("not", c_line)
+        self.assertFalse(self.browser.find_element(By.ID, "same").is_displayed(),
+                         "no c to draw the same again")
+        self.assertTrue(self.browser.find_element(By.ID, "new").is_displayed())
+
+    def picker_box(self):
+        return self.js("""var box = document.getElementById('picker').getBoundingClientRect();
+                          return [box.left + scrollX, box.top + scrollY, box.width,
+                                  box.height];""")
+
     def load_with_the_module_held(self, query):
         """Opens the page with its program's module held back at the server."""
         self.gate = threading.Event()
@@ -282,12 +316,24 @@ class Page(unittest.TestCase):
         self.assert_canvas_shows(native("0.7454", "0.113")[1])
 
     def test_without_a_key_first_the_page_says_once_that_no_tone_played(self):
-        self.open("?1&0")
-        self.wait_state("waiting")
+        self.load_with_the_module_held("?1&0")
         note = self.browser.find_element(By.ID, "note")
+        self.assertFalse(note.is_displayed(), "no tone was due yet")
+        self.release_the_module()
+        self.wait_state("waiting")
         self.assertTrue(note.is_displayed())
         self.assertIn("tone was not played", note.text)
         self.assertIsNone(self.js("return page.tones || null"))
+        # An aside, no louder than the page's own lines around it.
+        colour = self.js("""var rgb = getComputedStyle(arguments[0]).color;
+                            return rgb.match(/\\d+/g).slice(0, 3).map(Number);""", note)
+        status = self.js("""var rgb = getComputedStyle(document.getElementById('status')).color;
+                            return rgb.match(/\\d+/g).slice(0, 3).map(Number);""")
+        self.assertEqual(len(set(colour)), 1, f"the note is grey, not {colour}")
+        self.assertLess(colour[0], status[0], "the note is quieter than the status")
+        self.press(" ")
+        self.wait_state("ended")
+        self.assertFalse(note.is_displayed(), "after the end the note no longer applies")
 
     def test_a_key_typed_during_drawing_stops_it_sounds_the_tone_and_ends_the_program(self):
         # The module is held back, so the key arrives while the program is still
@@ -325,19 +371,34 @@ class Page(unittest.TestCase):
                 self.assertEqual(urllib.parse.urlsplit(same).query, "-0.25&0")
 
     def test_an_unreadable_argument_shows_its_position_and_ends_the_program(self):
+        # A NUL cannot pass in a C string; it is a character no number has.
         cases = [("?abc&0.5", "1"), ("?0.3&1x", "2"), ("?1.&2", "3"), ("?0&.5", "1"),
-                 ("?1e&0", "3"), ("?-&0", "2"), ("?&1", "1"), ("?%20%201x&0", "4")]
+                 ("?1e&0", "3"), ("?-&0", "2"), ("?&1", "1"), ("?%20%201x&0", "4"),
+                 ("?1%00abc&0", "2"), ("?0.5&-0.25%00", "6"), ("?%00&0", "1")]
         for query, position in cases:
             with self.subTest(query=query):
                 self.open(query)
                 self.wait_state("ended")
-                output = self.browser.find_element(By.ID, "output")
-                self.assertEqual(self.js("return arguments[0].textContent", output),
-                                 position + "\n")
+                self.assert_position_shown(position)
                 self.assertEqual(self.js("return page.exitStatus"), 0)
                 self.assertEqual(self.browser.title, "cgajulia", "no c was drawn")
                 _, _, rows = self.canvas()
                 self.assertNotIn("1", "".join(rows))
+
+    def test_a_typed_c_that_cannot_be_read_says_where_reading_stopped(self):
+        self.open("?1&0")
+        self.wait_state("waiting")
+        self.press(" ")
+        self.wait_state("ended")
+        field = self.browser.find_element(By.ID, "re")
+        field.clear()
+        field.send_keys(".5" + Keys.ENTER)
+        self.wait_for("return location.search.startsWith('?.5&')", "the typed address")
+        self.wait_state("ended")
+        self.assert_position_shown("1")
+        # What was typed is there to be put right.
+        self.assertEqual(self.browser.find_element(By.ID, "re").get_attribute("value"), ".5")
+        self.assertEqual(self.browser.find_element(By.ID, "im").get_attribute("value"), "0")
 
     def test_any_other_count_of_arguments_chooses_c_and_shows_it(self):
         chosen, screen = native()
@@ -381,6 +442,83 @@ class Page(unittest.TestCase):
                 self.assertEqual(lit, bounded(repr(re_part), repr(im_part)))
                 self.open("?1&0")
 
+    def test_every_way_to_run_again_runs_the_program_again(self):
+        # Each way from the end of a run with a fixed seed: how it is taken, and
+        # whether the new run keeps the seed and draws the same c.
+        def click(id_):
+            return lambda: self.browser.find_element(By.ID, id_).click()
+
+        def keyboard(id_):
+            return lambda: self.browser.find_element(By.ID, id_).send_keys(Keys.ENTER)
+
+        def typed():
+            self.browser.find_element(By.ID, "im").send_keys(Keys.ENTER)
+
+        ways = [("the same c, clicked", click("same"), True),
+                ("the same c, by the keyboard", keyboard("same"), True),
+                ("the same c typed", typed, True),
+                ("a new c", click("new"), False)]
+        for name, take, same_c in ways:
+            with self.subTest(way=name):
+                self.open("?0.123&-0.745", seed=5)
+                self.wait_state("waiting")
+                self.press(" ")
+                self.wait_state("ended")
+                self.js("window.runBefore = true")
+                take()
+                self.wait_for("return !window.runBefore && typeof page === 'object' &&"
+                              " page.state === 'waiting'", f"a new run from {name}")
+                if same_c:
+                    self.assertEqual(self.caption(), (0.123, -0.745))
+                    self.assertEqual(self.js("return location.search + location.hash"),
+                                     "?0.123&-0.745#seed=5", "the seed the user gave is kept")
+                    self.assert_canvas_shows(native("0.123", "-0.745", seed=5)[1])
+                else:
+                    self.caption()
+                    self.assertEqual(self.js("return location.search + location.hash"), "",
+                                     "the program chooses, from a seed of its own")
+
+    def test_the_picker_stays_in_place_and_takes_the_arrow_keys_after_the_end(self):
+        for query in ["?0.123&-0.745", "", "?.5&0"]:
+            with self.subTest(query=query):
+                self.load_with_the_module_held(query)
+                at_start = self.picker_box()
+                self.release_the_module()
+                if query != "?.5&0":
+                    self.wait_state("waiting")
+                    self.assertEqual(self.picker_box(), at_start, "while the program waits")
+                    self.press(Keys.ENTER)
+                self.wait_state("ended")
+                self.assertEqual(self.picker_box(), at_start, "after the end")
+                self.wait_for("return page.pickerReady", "the picker's locus")
+                area = self.js("return page.picker")
+                caption = self.browser.find_element(By.ID, "picker-c")
+                self.press(Keys.ARROW_RIGHT)
+                self.press(Keys.ARROW_UP)
+                self.wait_for("return /Enter or a click/.test("
+                              "document.getElementById('picker-c').textContent)",
+                              "the picker's cursor shown")
+                re_part, im_part = parse_c(caption.text.split(":")[0])
+                if query == "?0.123&-0.745":
+                    # From the c drawn, one step right and one up.
+                    x = round((0.123 - area["reLeft"]) / area["step"] - 0.5) + 1
+                    y = round((area["imTop"] + 0.745) / area["step"] - 0.5) - 1
+                    self.assertAlmostEqual(re_part, area["reLeft"] + (x + 0.5) * area["step"])
+                    self.assertAlmostEqual(im_part, area["imTop"] - (y + 0.5) * area["step"])
+                self.press(Keys.ENTER)
+                self.wait_for("return page.state === 'waiting' && location.search !== "
+                              f"'{query}'", "the picked c drawn")
+                self.assertEqual(self.caption(), (re_part, im_part))
+
+    def test_without_the_built_page_the_test_says_so_and_is_skipped(self):
+        import subprocess
+        with tempfile.TemporaryDirectory() as empty:
+            result = subprocess.run([sys.executable, os.path.abspath(__file__)],
+                                    env=dict(os.environ, WEB_SITE=empty),
+                                    capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, SKIPPED, result.stdout + result.stderr)
+        self.assertIn("cmake --build --preset web", result.stdout + result.stderr)
+
     def test_after_the_end_the_typed_c_runs_with_the_keyboard_alone(self):
         self.open("?1&0")
         self.wait_state("waiting")
@@ -398,4 +536,13 @@ class Page(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # Run by CTest: without the built page the cases cannot run, which is not
+    # their failure; CTest shows the test as skipped, with the reason.
+    missing = missing_from_site()
+    if missing:
+        print(f"web_page skipped: the web page is not built in {SITE} "
+              f"({', '.join(missing)} missing). Build it with "
+              "`cmake --preset web && cmake --build --preset web` (or `make web`); "
+              "`make test` builds it first.", file=sys.stderr)
+        sys.exit(SKIPPED)
     unittest.main()
