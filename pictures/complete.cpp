@@ -19,7 +19,7 @@ constexpr double kPreimageMarks = 30000;
 // The picture grown along the set from its repelling fixed point and from the
 // set's points that inverse iteration finds in the view, at the finest scale
 // (a little coarser than the cells) whose marks fit over the whole set.
-std::unique_ptr<GrownPicture> GrowAlongTheSet(Complex c, const PixelGrid& fine) {
+std::unique_ptr<GrownPicture> GrowAlongTheSet(Complex c, const PixelGrid& fine, int threads) {
   auto grown = std::make_unique<GrownPicture>(c, fine);
   grown->Fill();
   double step = std::max(kSeedCoarseness * std::max(fine.StepX, fine.StepY),
@@ -35,7 +35,7 @@ std::unique_ptr<GrownPicture> GrowAlongTheSet(Complex c, const PixelGrid& fine) 
                    step};
   if (!InversePicture::Fits(c, coarse)) return grown;
   auto preimages = std::make_unique<InversePicture>(c, coarse);
-  preimages->Fill();
+  preimages->Fill(threads);
   preimages->ForEachLit([&](long i, long j) {
     double left = coarse.Left + static_cast<double>(i) * step;
     double top = coarse.Top - static_cast<double>(j) * step;
@@ -46,11 +46,11 @@ std::unique_ptr<GrownPicture> GrowAlongTheSet(Complex c, const PixelGrid& fine) 
 
 }  // namespace
 
-CompleteSet::CompleteSet(Complex c, const PixelGrid& cells) {
+CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads) {
   if (InversePicture::Fits(c, cells)) {
     // On the heap: its levels take kilobytes.
     auto inverse = std::make_unique<InversePicture>(c, cells);
-    inverse->Fill();
+    inverse->Fill(threads);
     lit_count_ = inverse->LitCount();
     lit_ = inverse->TakeLit();
     return;
@@ -58,7 +58,7 @@ CompleteSet::CompleteSet(Complex c, const PixelGrid& cells) {
   // Grown in cells about as high as wide: each taller cell cut into rows.
   grown_ = true;
   int rows_a_cell = std::max(1, static_cast<int>(std::lround(cells.StepY / cells.StepX)));
-  std::unique_ptr<GrownPicture> grown = GrowAlongTheSet(c, cells.Finer(1, rows_a_cell));
+  std::unique_ptr<GrownPicture> grown = GrowAlongTheSet(c, cells.Finer(1, rows_a_cell), threads);
   lit_ = TiledBits(cells.Width, cells.Height);
   for (auto [i, j] : grown->LitCells()) lit_count_ += lit_.Set(i, j / rows_a_cell) ? 1 : 0;
 }

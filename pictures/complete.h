@@ -15,8 +15,8 @@
 class CompleteSet {
  public:
   // Draws the set of c over cells (which may be taller than wide, as the CGA
-  // screen's are).
-  CompleteSet(Complex c, const PixelGrid& cells);
+  // screen's are), on up to `threads` threads; the same for any number.
+  CompleteSet(Complex c, const PixelGrid& cells, int threads = 1);
 
   bool IsLit(int i, int j) const { return lit_.Get(i, j); }
   // Cells 64 w .. 64 w + 63 of row j, lowest bit first, 1 lit.

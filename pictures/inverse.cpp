@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "julia/set_geometry.h"
+#include "pictures/parallel.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr double kGreatestFactor = 16;
 // The whole set's coarsest marks must fit in this many a side.
 constexpr double kMostMarksASide = 32768;
 // Preimages followed side by side: their square roots overlap in the processor.
-constexpr int kBatch = 8;
+constexpr std::size_t kBatch = 8;
 
 }  // namespace
 
@@ -100,7 +101,7 @@ void InversePicture::MakeLevels() {
   }
 }
 
-InversePicture::Place InversePicture::Locate(double x, double y) {
+bool InversePicture::Find(double x, double y, Candidate& at) const {
   // The level: l >= 1 where (D_j d_j / kReach)^2 < 4^(1 - l) for the nearest
   // j in that measure, read off the square's exponent.
   double spread2 = INFINITY;
@@ -120,44 +121,45 @@ InversePicture::Place InversePicture::Locate(double x, double y) {
     auto exponent = static_cast<int>((bits >> 52) & 2047) - 1022;
     l = std::min(kLevels - 1, 1 + (-exponent) / 2);
   }
-  Level& level = levels_[static_cast<std::size_t>(l)][l == 0 ? 0 : nearest];
+  std::size_t j = l == 0 ? 0 : nearest;
+  const Level& level = levels_[static_cast<std::size_t>(l)][j];
   double fi = (x - level.Left) * level.InverseStep;
   double fj = (y - level.Bottom) * level.InverseStep;
-  Place place{nullptr, 0, &spare_, 0};
-  if (!(fi >= 0 && fj >= 0 && fi < level.Side && fj < level.Side)) return place;
-  auto i = static_cast<long>(fi);
-  place.Mark = level.Marks.Word(i, static_cast<long>(fj));
-  place.MarkBit = TiledBits::Bit(i);
+  if (!(fi >= 0 && fj >= 0 && fi < level.Side && fj < level.Side)) return false;
+  at = {x, y, static_cast<uint32_t>(fi), static_cast<uint32_t>(fj),
+        static_cast<uint32_t>(static_cast<std::size_t>(l) * kOrbitPoints + j)};
+  return true;
+}
+
+void InversePicture::LightCell(double x, double y, SharedTiledBits& lit) const {
   double ci = (x - cells_.Left) * inverse_step_x_;
   double cj = (cells_.Top - y) * inverse_step_y_;
   if (ci >= 0 && cj >= 0 && ci < cells_.Width && cj < cells_.Height) {
-    auto k = static_cast<long>(ci);
-    place.Cell = lit_.Word(k, static_cast<long>(cj));
-    place.CellBit = TiledBits::Bit(k);
+    lit.Set(static_cast<long>(ci), static_cast<long>(cj));
   }
-  return place;
 }
 
-void InversePicture::Visit(double x, double y) {
-  Place place = Locate(x, y);
-  if (place.Mark && Mark(place)) stack_.push_back({x, y});
+std::size_t InversePicture::GroupOf(const Candidate& at) const {
+  const Level& level = levels_[at.slot / kOrbitPoints][at.slot % kOrbitPoints];
+  uint64_t tile = level.Marks.TileOf(at.i, at.j);
+  // Neighbouring tiles in different groups, so that a busy part of the set is
+  // shared out too.
+  uint64_t mixed = (tile + uint64_t{at.slot} * 0x9e3779b97f4a7c15u) * 0xbf58476d1ce4e5b9u;
+  return static_cast<std::size_t>(mixed >> (64 - kGroupBits));
 }
 
-void InversePicture::Fill() {
-  FindSpread();
-  MakeLevels();
-  Complex beta = RepellingFixedPoint(c_);
-  Visit(beta.real(), beta.imag());
-  Visit(-beta.real(), -beta.imag());
+template <typename Lists>
+void InversePicture::Spread(const Point* points, std::size_t count, SharedTiledBits& lit,
+                            Lists* groups) const {
   const double cr = c_.real();
   const double ci = c_.imag();
-  while (!stack_.empty()) {
-    int n = static_cast<int>(std::min<std::size_t>(kBatch, stack_.size()));
+  for (std::size_t first = 0; first < count; first += kBatch) {
+    std::size_t n = std::min<std::size_t>(kBatch, count - first);
     std::array<double, kBatch> u{}, v{};
-    for (std::size_t q = 0; q < static_cast<std::size_t>(n); ++q) {
+    for (std::size_t q = 0; q < n; ++q) {
       // The square root of w + c, written out: the library's handles cases
       // that cannot arise here and costs several times as much.
-      const Point& w = stack_[stack_.size() - 1 - q];
+      const Point& w = points[first + q];
       double a = w.x + cr;
       double b = w.y + ci;
       double t = std::sqrt((std::sqrt(a * a + b * b) + std::fabs(a)) * 0.5);
@@ -165,19 +167,82 @@ void InversePicture::Fill() {
       u[q] = a >= 0 ? t : std::fabs(b) * half_over_t;
       v[q] = a >= 0 ? b * half_over_t : std::copysign(t, b);
     }
-    stack_.resize(stack_.size() - static_cast<std::size_t>(n));
-    // Every place first, then the tests: a test whose outcome the processor
-    // guessed wrong then throws away little work.
-    std::array<Place, 2 * kBatch> places;
-    for (std::size_t q = 0; q < static_cast<std::size_t>(n); ++q) {
-      places[2 * q] = Locate(u[q], v[q]);
-      places[2 * q + 1] = Locate(-u[q], -v[q]);
-    }
-    for (std::size_t q = 0; q < static_cast<std::size_t>(2 * n); ++q) {
-      if (places[q].Mark && Mark(places[q])) {
-        double sign = (q & 1) != 0 ? -1 : 1;
-        stack_.push_back({sign * u[q / 2], sign * v[q / 2]});
-      }
+    for (std::size_t q = 0; q < 2 * n; ++q) {
+      double sign = (q & 1) != 0 ? -1 : 1;
+      double x = sign * u[q / 2];
+      double y = sign * v[q / 2];
+      Candidate at;
+      if (!Find(x, y, at)) continue;
+      // A point whose branch ends lies on the set all the same, and lighting
+      // it closes the gaps a mark across two cells would leave.
+      LightCell(x, y, lit);
+      groups[GroupOf(at)].list.push_back(at);
     }
   }
+}
+
+// The preimages are followed a generation at a time, in pieces of a fixed
+// size. A piece's preimages are worked out and lit in fixed chunks, each
+// sorting its own into the groups of marks; then each group's marks are
+// tested in the order of the piece, and the new points go on to the next
+// generation group by group. What is tested, and in what order, follows from
+// the picture alone, so the picture is the same however many threads share it.
+void InversePicture::Fill(int threads) {
+  FindSpread();
+  MakeLevels();
+  SharedTiledBits lit(cells_.Width, cells_.Height);
+  std::vector<Point> generation;
+  Complex beta = RepellingFixedPoint(c_);
+  for (Point p : {Point{beta.real(), beta.imag()}, Point{-beta.real(), -beta.imag()}}) {
+    Candidate at;
+    if (!Find(p.x, p.y, at)) continue;
+    LightCell(p.x, p.y, lit);
+    if (Mark(at)) generation.push_back(p);
+  }
+  TaskPool pool(threads);
+  // The chunks only share the work out: the groups see their candidates in
+  // the piece's order however it is cut. Each thread's lists on cache lines of
+  // their own.
+  struct alignas(64) Candidates {
+    std::vector<Candidate> list;
+  };
+  struct alignas(64) Points {
+    std::vector<Point> list;
+  };
+  const std::size_t most_chunks = 4 * static_cast<std::size_t>(pool.Threads());
+  std::vector<Candidates> sorted(most_chunks * kGroups);
+  std::vector<Points> found(kGroups);
+  std::vector<Point> next;
+  while (!generation.empty()) {
+    next.clear();
+    for (std::size_t first = 0; first < generation.size(); first += kPiece) {
+      std::size_t count = std::min(kPiece, generation.size() - first);
+      std::size_t chunk_size = std::max(kLeastChunk, (count + most_chunks - 1) / most_chunks);
+      int chunks = static_cast<int>((count + chunk_size - 1) / chunk_size);
+      pool.Run(chunks, [&](int chunk) {
+        std::size_t start = static_cast<std::size_t>(chunk) * chunk_size;
+        Spread(generation.data() + first + start, std::min(chunk_size, count - start), lit,
+               &sorted[static_cast<std::size_t>(chunk) * kGroups]);
+      });
+      pool.Run(static_cast<int>(kGroups), [&](int group) {
+        std::vector<Point>& kept = found[static_cast<std::size_t>(group)].list;
+        for (int chunk = 0; chunk < chunks; ++chunk) {
+          std::vector<Candidate>& candidates =
+              sorted[static_cast<std::size_t>(chunk) * kGroups + static_cast<std::size_t>(group)]
+                  .list;
+          for (const Candidate& at : candidates) {
+            if (Mark(at)) kept.push_back({at.x, at.y});
+          }
+          candidates.clear();
+        }
+      });
+      for (Points& kept : found) {
+        next.insert(next.end(), kept.list.begin(), kept.list.end());
+        kept.list.clear();
+      }
+    }
+    std::swap(generation, next);
+  }
+  lit_ = lit.Take();
+  lit_count_ = lit_.Count();
 }

@@ -24,8 +24,9 @@ class InversePicture {
   // Will light the cells that the Julia set of c passes through.
   InversePicture(Complex c, const PixelGrid& cells);
 
-  // Lights every cell that a preimage of the set's repelling fixed point falls in.
-  void Fill();
+  // Lights every cell that a preimage of the set's repelling fixed point falls
+  // in, on up to `threads` threads; the picture is the same for any number.
+  void Fill(int threads = 1);
 
   bool IsLit(int i, int j) const { return lit_.Get(i, j); }
   // Calls visit(i, j) for every lit cell.
@@ -50,29 +51,38 @@ class InversePicture {
   // At most this many points of 0's orbit ask for finer marks; the places
   // left over hold a point too far out to count.
   static constexpr int kOrbitPoints = 4;
+  // The groups of marks tested side by side; a generation's pieces of points,
+  // and the fewest points a chunk of a piece is spread in.
+  static constexpr int kGroupBits = 6;
+  static constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  static constexpr std::size_t kLeastChunk = 64;
 
-  // Where point (x, y) is marked (nothing when it lies outside its level's
-  // square) and which cell it lights, worked out before any is tested.
-  struct Place {
-    uint64_t* Mark;
-    uint64_t MarkBit;
-    uint64_t* Cell;
-    uint64_t CellBit;
+  // A preimage whose mark is to be tested: the point, the level's square its
+  // mark lies in (slot l * kOrbitPoints + j, as levels_[l][j]) and the mark.
+  struct Candidate {
+    double x, y;
+    uint32_t i, j;
+    uint32_t slot;
   };
-  Place Locate(double x, double y);
-  // Lights the place's cell, and marks the place; true when it was not
-  // marked before. A point whose branch ends lies on the set all the same,
-  // and lighting it closes the gaps a mark across two cells would leave.
-  bool Mark(const Place& place) {
-    uint64_t cell = *place.Cell;
-    lit_count_ += (~cell & place.CellBit) != 0;  // a point off the picture has no bit
-    *place.Cell = cell | place.CellBit;
-    uint64_t mark = *place.Mark;
-    if ((mark & place.MarkBit) != 0) return false;
-    *place.Mark = mark | place.MarkBit;
-    return true;
+  struct Point {
+    double x, y;
+  };
+  // Where point (x, y) is marked; false when it lies outside its level's square.
+  bool Find(double x, double y, Candidate& at) const;
+  // The cell point (x, y) falls in, lit where it is on the picture.
+  void LightCell(double x, double y, SharedTiledBits& lit) const;
+  // Marks at_ 's mark; true when it was not marked before.
+  bool Mark(const Candidate& at) { return MarksOf(at).Set(at.i, at.j); }
+  TiledBits& MarksOf(const Candidate& at) {
+    return levels_[at.slot / kOrbitPoints][at.slot % kOrbitPoints].Marks;
   }
-  void Visit(double x, double y);
+  // The group of marks a candidate is tested in: each group's marks are its
+  // own, so the groups can be tested side by side.
+  std::size_t GroupOf(const Candidate& at) const;
+  // The preimages of points[0 .. count), lit, and sorted into their groups.
+  template <typename Lists>
+  void Spread(const Point* points, std::size_t count, SharedTiledBits& lit, Lists* groups) const;
   void FindSpread();
   void MakeLevels();
 
@@ -97,10 +107,5 @@ class InversePicture {
   // round each point j of the orbit where it is taken, as [l][j].
   std::array<std::array<Level, kOrbitPoints>, kLevels> levels_;
   TiledBits lit_;
-  uint64_t spare_ = 0;  // the cell of a point off the picture
   long lit_count_ = 0;
-  struct Point {
-    double x, y;
-  };
-  std::vector<Point> stack_;
 };

@@ -1,5 +1,8 @@
 #include "pictures/parallel.h"
 
+#include <chrono>
+#include <functional>
+
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
 #endif
@@ -14,4 +17,89 @@ int AvailableThreads() {
 #endif
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 #endif
+}
+
+namespace {
+
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+}  // namespace
+
+TaskPool::TaskPool(int threads) {
+  for (int w = 1; w < threads; ++w) workers_.emplace_back([this] { Work(); });
+}
+
+TaskPool::~TaskPool() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    closing_ = true;
+  }
+  start_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void TaskPool::Claim() {
+  for (int i = next_++; i < count_; i = next_++) {
+    try {
+      call_(task_, i);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      next_ = count_;  // the round's other tasks are not started
+    }
+  }
+}
+
+// Rounds follow one another closely while a picture is drawn, so a thread
+// that has finished one looks for the next for a moment before it sleeps:
+// a wake-up through the system costs more than a short round.
+bool TaskPool::SpinUntil(const std::function<bool()>& ready) {
+  auto until = std::chrono::steady_clock::now() + kSpin;
+  for (int looks = 0; !ready(); ++looks) {
+    if ((looks & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+void TaskPool::RunErased(int count, Call call, const void* task) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    call_ = call;
+    task_ = task;
+    count_ = count;
+    next_ = 0;
+    failure_ = nullptr;
+    busy_ = static_cast<int>(workers_.size());
+    round_.fetch_add(1, std::memory_order_release);
+  }
+  start_.notify_all();
+  Claim();
+  if (!SpinUntil([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    done_.wait(hold, [this] { return busy_.load() == 0; });
+  }
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void TaskPool::Work() {
+  uint64_t seen = 0;
+  for (;;) {
+    if (!SpinUntil([&] { return round_.load(std::memory_order_acquire) != seen; })) {
+      std::unique_lock<std::mutex> hold(mutex_);
+      start_.wait(hold, [&] { return closing_ || round_.load() != seen; });
+      if (closing_) return;
+    }
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (closing_) return;
+      seen = round_.load();
+    }
+    Claim();
+    if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      done_.notify_one();
+    }
+  }
 }

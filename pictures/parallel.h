@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,3 +39,50 @@ void RunTasks(int count, int threads, const Task& task) {
   work();
   for (std::thread& other : others) other.join();
 }
+
+// Threads kept for one picture's many short rounds of tasks, so that a round
+// costs a wake-up rather than starting threads:
+//
+//   TaskPool pool(threads);
+//   pool.Run(count, [&](int i) { ... });  // returns when all count are done
+//
+// A task that throws ends its round early; Run throws the first exception.
+class TaskPool {
+ public:
+  explicit TaskPool(int threads);  // the caller's thread is one of them
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+
+  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+  template <typename Task>
+  void Run(int count, const Task& task) {
+    if (workers_.empty() || count <= 1) {
+      for (int i = 0; i < count; ++i) task(i);
+      return;
+    }
+    RunErased(count, [](const void* t, int i) { (*static_cast<const Task*>(t))(i); }, &task);
+  }
+
+ private:
+  using Call = void (*)(const void* task, int i);
+  void RunErased(int count, Call call, const void* task);
+  void Work();
+  void Claim();
+  static bool SpinUntil(const std::function<bool()>& ready);
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable start_;
+  std::condition_variable done_;
+  // Goes up for each Run, under the mutex; workers wait for the next.
+  std::atomic<uint64_t> round_{0};
+  bool closing_ = false;
+  std::atomic<int> busy_{0};  // workers still in this round
+  Call call_ = nullptr;
+  const void* task_ = nullptr;
+  int count_ = 0;
+  std::atomic<int> next_{0};
+  std::exception_ptr failure_;
+};

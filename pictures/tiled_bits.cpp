@@ -16,3 +16,39 @@ long TiledBits::Count() const {
   }
   return count;
 }
+
+SharedTiledBits::SharedTiledBits(long width, long height)
+    : width_(width),
+      height_(height),
+      tiles_across_((width + 63) >> 6),
+      tiles_(static_cast<std::size_t>(tiles_across_ * ((height + 63) >> 6))) {}
+
+SharedTiledBits::~SharedTiledBits() {
+  for (std::atomic<Tile*>& slot : tiles_) delete slot.load();
+}
+
+SharedTiledBits::Tile* SharedTiledBits::Make(std::atomic<Tile*>& slot) {
+  auto made = std::make_unique<Tile>();
+  for (std::atomic<uint64_t>& word : *made) word.store(0, std::memory_order_relaxed);
+  Tile* expected = nullptr;
+  // Another thread may have made it meanwhile: then its tile is the one.
+  if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
+    return made.release();
+  }
+  return expected;
+}
+
+TiledBits SharedTiledBits::Take() const {
+  TiledBits bits(width_, height_);
+  for (std::size_t t = 0; t < tiles_.size(); ++t) {
+    const Tile* tile = tiles_[t].load(std::memory_order_acquire);
+    if (!tile) continue;
+    long i0 = static_cast<long>(t % static_cast<std::size_t>(tiles_across_)) << 6;
+    long j0 = static_cast<long>(t / static_cast<std::size_t>(tiles_across_)) << 6;
+    for (long row = 0; row < 64; ++row) {
+      uint64_t word = (*tile)[static_cast<std::size_t>(row)].load(std::memory_order_relaxed);
+      if (word != 0) *bits.Word(i0, j0 + row) |= word;
+    }
+  }
+  return bits;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,8 @@ class TiledBits {
   }
   // The number of bits set.
   long Count() const;
+  // Which tile holds bit (i, j): a number from 0 up, the same for the same tile.
+  std::size_t TileOf(long i, long j) const { return TileIndex(i, j); }
   // Calls visit(i, j) for every bit set, a tile at a time.
   template <typename Visit>
   void ForEach(Visit visit) const {
@@ -63,4 +66,40 @@ class TiledBits {
   }
   long tiles_across_ = 0;
   std::vector<std::unique_ptr<Tile>> tiles_;
+};
+
+// The same grid of bits for many threads to set at once, then taken as a
+// TiledBits: a tile is made by whichever thread first needs it, and a bit once
+// set stays set, so what it holds at the end does not depend on the order.
+class SharedTiledBits {
+ public:
+  SharedTiledBits(long width, long height);
+  ~SharedTiledBits();
+  SharedTiledBits(const SharedTiledBits&) = delete;
+  SharedTiledBits& operator=(const SharedTiledBits&) = delete;
+
+  void Set(long i, long j) {
+    std::atomic<uint64_t>& word = (*TileAt(i, j))[static_cast<std::size_t>(j & 63)];
+    uint64_t bit = TiledBits::Bit(i);
+    // Most cells are lit many times over: a look costs less than a locked write.
+    if ((word.load(std::memory_order_relaxed) & bit) == 0) {
+      word.fetch_or(bit, std::memory_order_relaxed);
+    }
+  }
+  // Everything set, once no thread sets any more.
+  TiledBits Take() const;
+
+ private:
+  using Tile = std::array<std::atomic<uint64_t>, 64>;
+  Tile* TileAt(long i, long j) {
+    std::atomic<Tile*>& slot = tiles_[static_cast<std::size_t>((j >> 6) * tiles_across_ + (i >> 6))];
+    Tile* tile = slot.load(std::memory_order_acquire);
+    return tile ? tile : Make(slot);
+  }
+  static Tile* Make(std::atomic<Tile*>& slot);
+
+  long width_;
+  long height_;
+  long tiles_across_;
+  std::vector<std::atomic<Tile*>> tiles_;
 };

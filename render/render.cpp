@@ -116,7 +116,7 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
     *image = session->Visible();
     report.LitCount = session->LitCount();
   } else {
-    CompleteSet set(c, plan.Grid);
+    CompleteSet set(c, plan.Grid, plan.Threads);
     for (int y = 0; y < plan.Grid.Height; ++y) {
       for (int w = 0; w < ScreenImage::kWords; ++w) image->SetRowWord(y, w, set.RowWord(y, w));
     }
@@ -172,7 +172,7 @@ bool RenderPlaneView(const PicturePlan& plan, Complex c, std::unique_ptr<TracerS
     });
     return true;
   }
-  auto set = std::make_shared<const CompleteSet>(c, fine);
+  auto set = std::make_shared<const CompleteSet>(c, fine, plan.Threads);
   report.LitCount = set->LitCount();
   picture.Row = CompleteRows(set, plan.Grid.Width, k);
   return true;
