@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
+
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -12,6 +16,11 @@ struct BoundedCase {
   bool bounded;
   int16_t updates;
 };
+
+void PrintTo(const BoundedCase& c, std::ostream* os) {
+  *os << "c = " << ComplexText(c.cr, c.ci) << ": " << (c.bounded ? "bounded" : "escapes") << ", "
+      << c.updates << " updates";
+}
 
 class BoundedTable : public ::testing::TestWithParam<BoundedCase> {};
 
@@ -36,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Just past the cusp the orbit creeps out: beyond the bound
                       // first before the 200th update, then before the 201st, where
                       // the count has run out first and the verdict is bounded.
-                      BoundedCase{-0.25025, 0, false, 200}, BoundedCase{-0.250248, 0, true, 201}));
+                      BoundedCase{-0.25025, 0, false, 200}, BoundedCase{-0.250248, 0, true, 201}),
+    [](const ::testing::TestParamInfo<BoundedCase>& info) {
+      return NameOfComplex(info.param.cr, info.param.ci);
+    });
 
 TEST(Real48, RoundsToFortyBitsTiesAwayFromZero) {
   const long double ulp = std::ldexp(1.0L, -39);  // at 1

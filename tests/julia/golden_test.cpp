@@ -15,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/testing.h"
 #include "tests/support/memory_drawing.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ const Golden kGoldens[] = {
     {"rabbit", 0.123, -0.745, 1}, {"basilica", 1, 0, 2},  {"san_marco", 0.75, 0, 3},
     {"spiral", 0.25, 0.5, 4},     {"dendrite", 0, -1, 5}, {"dust", 0.4, 0.6, 6},
 };
+
+void PrintTo(const Golden& golden, std::ostream* os) {
+  *os << golden.name << ": c = " << ComplexText(golden.re, golden.im) << ", seed " << golden.seed;
+}
 
 // The screen as a binary PBM: 1 is a lit (black on paper) pixel.
 std::string ScreenAsPbm() {

@@ -1,4 +1,6 @@
 // The random numbers: range, resolution and balance.
+#include "platform/random.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/random.h"
 
 namespace {
 
