@@ -58,6 +58,11 @@ def cpu_s(pid):
     return total / 1e9
 
 
+def lit_columns(width, pixels):
+    """The columns of a screenshot that hold a white pixel."""
+    return {i // 3 % width for i in range(0, len(pixels), 3) if pixels[i] > 128}
+
+
 def read_line(stream, timeout_s):
     """The next line of a binary pipe, or None when none comes within the time."""
     line = b""
@@ -165,14 +170,21 @@ class InTheWindow(unittest.TestCase):
         wait_until(over, 60, "the tone never sounded and ended")
 
     def wait_for_the_picture(self, window, test, what):
-        """The window's screenshot once test(width, height, pixels) holds of it."""
+        """The window's screenshot once test(width, height, pixels) holds of it;
+        the failure tells the size and lit columns of the last one."""
         shot = []
 
         def shown():
             shot[:] = [self.x.screenshot(window)]
             return test(*shot[0])
 
-        wait_until(shown, 30, what, interval_s=0.2)
+        try:
+            wait_until(shown, 30, what, interval_s=0.2)
+        except AssertionError as failure:
+            width, height, pixels = shot[0]
+            lit = lit_columns(width, pixels)
+            raise AssertionError(f"{failure}; the last was {width}x{height}, lit columns "
+                                 f"{min(lit, default=None)} to {max(lit, default=None)}") from None
         return shot[0]
 
     def finish(self, process):
@@ -229,21 +241,16 @@ class InTheWindow(unittest.TestCase):
         self.wait_for_the_tone(process, raw)
         self.x.run("xdotool", "windowsize", "--sync", window, "900", "300")
 
-        def columns_lit(width, pixels):
-            return {i // 3 % width for i in range(0, len(pixels), 3) if pixels[i] > 128}
+        def letterboxed(width, height, pixels):
+            # A 400x300 picture in the middle: 250 black columns on either side.
+            # Until the program draws again the window holds the top of the old
+            # picture, or nothing.
+            lit = lit_columns(width, pixels)
+            return ((width, height) == (900, 300) and lit and min(lit) >= 250 and max(lit) < 650
+                    and max(lit) - min(lit) > 300)  # the basilica is wide
 
-        # Until the program draws again the window holds the old picture, cut
-        # off, or nothing.
-        width, height, pixels = self.wait_for_the_picture(
-            window, lambda w, h, pixels: (w, h) == (900, 300) and min(
-                columns_lit(w, pixels), default=0) >= 250,
-            "the resized window never showed a picture inside black side bars")
-        self.assertEqual((width, height), (900, 300))
-        lit_columns = columns_lit(width, pixels)
-        # A 400x300 picture in the middle: 250 black columns on either side.
-        self.assertGreaterEqual(min(lit_columns), 250)
-        self.assertLess(max(lit_columns), 650)
-        self.assertGreater(max(lit_columns) - min(lit_columns), 300)  # the basilica is wide
+        self.wait_for_the_picture(window, letterboxed, "the resized window never showed the "
+                                  "whole picture at 400x300 between black side bars")
         self.x.press(window, "space")
         self.assertEqual(self.finish(process), (0, "", ""))
 
