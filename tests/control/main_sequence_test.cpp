@@ -11,6 +11,7 @@
 #include "control/draw_state.h"
 #include "control/parse_parameter.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -94,6 +95,11 @@ struct UnreadableCase {
   Calls reading;  // the calls after ArgumentCount
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  *os << "arguments";
+  for (const std::string& argument : c.arguments) *os << ' ' << Quoted(argument);
+}
+
 class UnreadableArgument : public MainSequence,
                            public ::testing::WithParamInterface<UnreadableCase> {};
 
@@ -112,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableArgument,
                                              "WriteNumberLine(1)", "ExitProgram(0)"}},
                              UnreadableCase{{"0.3", "1x"},
                                             {"ArgumentText(1)", "ArgumentText(2)", "CloseDisplay",
-                                             "WriteNumberLine(2)", "ExitProgram(0)"}}));
+                                             "WriteNumberLine(2)", "ExitProgram(0)"}}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+                           return NameOfWords(info.param.arguments);
+                         });
 
 TEST_F(MainSequence, TypedAheadAndExtendedKeysAreAllDrained) {
   fake.arguments = {"0.25", "0.5"};
@@ -168,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, OtherArgumentCounts,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"0.25"},
                                            std::vector<std::string>{"0.25", "0.5", "1"},
-                                           std::vector<std::string>{"--help"}));
+                                           std::vector<std::string>{"--help"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                           return NameOfWords(info.param);
+                         });
 
 }  // namespace

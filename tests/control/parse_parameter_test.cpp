@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/test_names.h"
+
 namespace {
 
 struct ParseCase {
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{std::string(40000, '0'), 0, 0}, ParseCase{std::string(400, '9'), 0, 1},
         ParseCase{"0." + std::string(100000, '0') + "1", 0, 0},
         ParseCase{std::string(1 << 20, ' ') + "-", 0, (1 << 20) + 2},
-        ParseCase{"1." + std::string(1 << 20, '5'), 1.5555555555555556, 0}));
+        ParseCase{"1." + std::string(1 << 20, '5'), 1.5555555555555556, 0}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return NameOfText(info.param.text); });
 
 TEST(FormatParameter, DigitsReadBackAsTheSameDouble) {
   std::mt19937_64 generator(7);

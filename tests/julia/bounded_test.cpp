@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
+
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -12,6 +16,11 @@ struct BoundedCase {
   bool bounded;
   int16_t updates;
 };
+
+void PrintTo(const BoundedCase& c, std::ostream* os) {
+  *os << "c = " << ComplexText(c.cr, c.ci) << ": " << (c.bounded ? "bounded" : "escapes") << ", "
+      << c.updates << " updates";
+}
 
 class BoundedTable : public ::testing::TestWithParam<BoundedCase> {};
 
@@ -29,7 +38,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundedCase{-0.25, 0, true, 201},  // the cusp
                       BoundedCase{-0.26, 0, false, 33}, BoundedCase{0, 1, true, 201},
                       BoundedCase{0, 1.01, false, 12}, BoundedCase{-2, 0, false, 5},
-                      BoundedCase{1e300, 0, false, 2}, BoundedCase{0, -1e-300, true, 201}));
+                      BoundedCase{1e300, 0, false, 2}, BoundedCase{0, -1e-300, true, 201},
+                      // 0, -100, 9900: |z|^2 is 10000 exactly before the second
+                      // update, which is not yet beyond the bound.
+                      BoundedCase{100, 0, false, 3},
+                      // Just past the cusp the orbit creeps out: beyond the bound
+                      // first before the 200th update, then before the 201st, where
+                      // the count has run out first and the verdict is bounded.
+                      BoundedCase{-0.25025, 0, false, 200}, BoundedCase{-0.250248, 0, true, 201}),
+    [](const ::testing::TestParamInfo<BoundedCase>& info) {
+      return NameOfComplex(info.param.cr, info.param.ci);
+    });
 
 TEST(Real48, RoundsToFortyBitsTiesAwayFromZero) {
   const long double ulp = std::ldexp(1.0L, -39);  // at 1
@@ -61,9 +80,9 @@ TEST(Real48, SubtractionRoundsTheExactDifferenceOnce) {
   EXPECT_EQ((Real48(std::ldexp(1.0L, 100)) - Real48(1.0L)).Value(), std::ldexp(1.0, 100));
 }
 
-// The same test carried out in plain doubles, to show that the cases below are
-// decided by the 48-bit rounding alone.
-bool BoundedInDoubles(double cr, double ci) {
+// The same test carried out in plain doubles, up to a given number of
+// updates: the number it makes.
+int UpdatesInDoubles(double cr, double ci, int most) {
   double x = 0, y = 0;
   int n = 0;
   for (;;) {
@@ -71,9 +90,23 @@ bool BoundedInDoubles(double cr, double ci) {
     y = 2 * x * y - ci;
     x = (xx - yy) - cr;
     double r = xx + yy;
-    if (++n > 200 || r > 10000) break;
+    if (++n > most || r > 10000) break;
   }
-  return n > 200;
+  return n;
+}
+
+// To show that the cases below are decided by the 48-bit rounding alone.
+bool BoundedInDoubles(double cr, double ci) {
+  return UpdatesInDoubles(cr, ci, 200) > 200;
+}
+
+TEST(EscapeCountAtTheLastUpdate, TheRowsBesideTheCuspLeaveTheDiscThere) {
+  // With no limit on the count, the two rows of the table beside the cusp leave
+  // the disc before the 200th and the 201st update (the orbit is not chaotic
+  // there, so doubles agree): the table's 200 and 201 are the bound's verdict
+  // and then the count's.
+  EXPECT_EQ(UpdatesInDoubles(-0.25025, 0, 100000), 200);
+  EXPECT_EQ(UpdatesInDoubles(-0.250248, 0, 100000), 201);
 }
 
 TEST(IsBoundedNearTheBoundary, The48BitRoundingDecides) {

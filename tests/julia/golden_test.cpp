@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pictures/tracer_session.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ const Golden kGoldens[] = {
     {"rabbit", 0.123, -0.745, 1}, {"basilica", 1, 0, 2},  {"san_marco", 0.75, 0, 3},
     {"spiral", 0.25, 0.5, 4},     {"dendrite", 0, -1, 5}, {"dust", 0.4, 0.6, 6},
 };
+
+void PrintTo(const Golden& golden, std::ostream* os) {
+  *os << golden.name << ": c = " << ComplexText(golden.re, golden.im) << ", seed " << golden.seed;
+}
 
 // The screen as a binary PBM: 1 is a lit (black on paper) pixel.
 std::string ScreenAsPbm(const Screen& screen) {

@@ -9,6 +9,7 @@
 #include "control/main_sequence.h"
 #include "platform/headless.h"
 #include "platform/testing.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -131,6 +132,10 @@ struct HardCase {
   long lit;  // the number of lit positions, or -1 where only the limits below apply
 };
 
+void PrintTo(const HardCase& c, std::ostream* os) {
+  *os << c.name << ": c = " << ComplexText(c.cr, c.ci);
+}
+
 class HardParameters : public Tracer, public ::testing::WithParamInterface<HardCase> {};
 
 TEST_P(HardParameters, FinishWithBoundedWorkAndDrawOnlyWhatTheyShould) {
@@ -174,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TracerOverC,
                          ::testing::Values(std::pair{0.25, 0.5}, std::pair{1.0, 0.0},
                                            std::pair{0.123, -0.745}, std::pair{-0.25, 0.0},
                                            std::pair{2.5, 0.0}, std::pair{-1.0, 0.1},
-                                           std::pair{10.0, 0.0}, std::pair{-3.0, 0.0}));
+                                           std::pair{10.0, 0.0}, std::pair{-3.0, 0.0}),
+                         [](const auto& info) {
+                           return NameOfComplex(info.param.first, info.param.second);
+                         });
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -13,6 +18,25 @@ struct Case {
   Uint16 mod;
   std::vector<int> keys;
 };
+
+// The key's SDL name and its modifiers, as in "A+LShift".
+std::string KeyName(const Case& c) {
+  std::string name = SDL_GetScancodeName(c.scancode);
+  const std::pair<Uint16, const char*> modifiers[] = {
+      {KMOD_LSHIFT, "LShift"}, {KMOD_RSHIFT, "RShift"}, {KMOD_LCTRL, "LCtrl"},
+      {KMOD_RCTRL, "RCtrl"},   {KMOD_LALT, "LAlt"},     {KMOD_RALT, "RAlt"},
+      {KMOD_CAPS, "Caps"},     {KMOD_NUM, "Num"}};
+  for (auto [bit, modifier] : modifiers) {
+    if (c.mod & bit) name += std::string("+") + modifier;
+  }
+  return name;
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << KeyName(c) << " -> keys";
+  for (int key : c.keys) *os << ' ' << key;
+  if (c.keys.empty()) *os << " none";
+}
 
 class SdlKeys : public ::testing::TestWithParam<Case> {};
 
@@ -40,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{SDL_SCANCODE_F13, SDLK_F13, KMOD_NONE, {0, SDL_SCANCODE_F13}},
                       // Modifiers alone are not keys.
                       Case{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, {}},
-                      Case{SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_NONE, {}}));
+                      Case{SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_NONE, {}}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      std::string name;
+      for (char c : KeyName(info.param)) {
+        if (c == '+') {
+          name += '_';
+        } else if (c != ' ') {
+          name += c;
+        }
+      }
+      return name;
+    });
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -15,6 +18,13 @@ struct Case {
   std::vector<int> keys;
   std::size_t used;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << Quoted(c.input) << (c.complete ? " (all there is)" : "") << " -> keys";
+  for (int key : c.keys) *os << ' ' << key;
+  if (c.keys.empty()) *os << " none";
+  *os << ", " << c.used << " of the bytes read";
+}
 
 std::vector<int> Drain(KeyQueue& keys) {
   std::vector<int> out;
@@ -45,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Cut short: left for the rest to arrive, unless nothing more will.
                       Case{"\x1b", false, {}, 0}, Case{"\x1b", true, {27}, 1},
                       Case{"ab\x1b[1", false, {'a', 'b'}, 2}, Case{"\x1b[1", true, {0, 0xFF}, 3},
-                      Case{"\x1b[A\x1b[B", false, {0, 72, 0, 80}, 6}));
+                      Case{"\x1b[A\x1b[B", false, {0, 72, 0, 80}, 6}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      return NameOfText(info.param.input) + (info.param.complete ? "_AllThereIs" : "");
+    });
 
 }  // namespace

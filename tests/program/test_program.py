@@ -3,6 +3,7 @@
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -17,6 +18,49 @@ PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
 CLOSE_WINDOW = os.environ.get("CLOSE_WINDOW", "../../build/debug/tests/close_window")
 BELL_WATCH = os.environ.get("BELL_WATCH", "../../build/debug/tests/bell_watch")
+
+
+def wait_until(predicate, deadline_s, what, interval_s=0.05):
+    """Polls predicate until it holds; fails saying what never happened when
+    deadline_s passes first. Generous deadlines: a loaded machine is slow."""
+    deadline = time.monotonic() + deadline_s
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} within {deadline_s} s")
+        time.sleep(interval_s)
+
+
+def holds_open(pid, path):
+    """Whether the process has the file open."""
+    target = os.path.realpath(path)
+    try:
+        fds = os.listdir(f"/proc/{pid}/fd")
+    except FileNotFoundError:  # it has ended
+        return False
+    for fd in fds:
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{fd}") == target:
+                return True
+        except OSError:  # closed meanwhile
+            pass
+    return False
+
+
+def cpu_s(pid):
+    """The processor time the process has used, all its threads together."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:  # a thread that has ended
+            pass
+    return total / 1e9
+
+
+def lit_columns(width, pixels):
+    """The columns of a screenshot that hold a white pixel."""
+    return {i // 3 % width for i in range(0, len(pixels), 3) if pixels[i] > 128}
 
 
 def read_line(stream, timeout_s):
@@ -83,6 +127,8 @@ class InTheWindow(unittest.TestCase):
     def setUp(self):
         self.x = XServer()
         self.processes = []
+        self.folder = tempfile.mkdtemp()
+        self.disk_notes = {}  # what SDL's disk driver says on opening, by process
 
     def tearDown(self):
         for process in self.processes:  # left by a test that failed half way
@@ -90,6 +136,7 @@ class InTheWindow(unittest.TestCase):
                 process.kill()
                 process.wait()
         self.x.close()
+        shutil.rmtree(self.folder)
 
     def start(self, *args, **env):
         process = subprocess.Popen([PROGRAM, *args], env=self.x.env(**env),
@@ -97,80 +144,120 @@ class InTheWindow(unittest.TestCase):
         self.processes.append(process)
         return process
 
+    def start_sounding(self, *args):
+        """Starts the program with its tone written to a file (SDL's disk
+        driver), so that a test can wait for the tone; gives the process and
+        the file."""
+        raw = os.path.join(self.folder, f"tone{len(self.processes)}.raw")
+        process = self.start(*args, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw)
+        self.disk_notes[process] = ("CRITICAL: You are using the SDL disk i/o audio driver!\n"
+                                    f"CRITICAL:  Writing to file [{raw}].\n")
+        return process, raw
+
+    def wait_for_the_tone(self, process, raw):
+        """Returns once the tone has sounded and the program has closed its
+        speaker: the drawing is over and the final wait has begun."""
+        def over():
+            if process.poll() is not None:
+                raise AssertionError(f"the program ended with {process.returncode} before its "
+                                     f"tone was over: {process.communicate(timeout=30)!r}")
+            if not os.path.exists(raw):
+                return False
+            with open(raw, "rb") as f:
+                sounded = any(f.read())
+            return sounded and not holds_open(process.pid, raw)
+
+        wait_until(over, 60, "the tone never sounded and ended")
+
+    def wait_for_the_picture(self, window, test, what):
+        """The window's screenshot once test(width, height, pixels) holds of it;
+        the failure tells the size and lit columns of the last one."""
+        shot = []
+
+        def shown():
+            shot[:] = [self.x.screenshot(window)]
+            return test(*shot[0])
+
+        try:
+            wait_until(shown, 30, what, interval_s=0.2)
+        except AssertionError as failure:
+            width, height, pixels = shot[0]
+            lit = lit_columns(width, pixels)
+            raise AssertionError(f"{failure}; the last was {width}x{height}, lit columns "
+                                 f"{min(lit, default=None)} to {max(lit, default=None)}") from None
+        return shot[0]
+
     def finish(self, process):
-        out, err = process.communicate(timeout=10)
+        """Status, standard output and standard error once the process has
+        ended, less the disk driver's own note, which SDL writes once for
+        each tone."""
+        out, err = process.communicate(timeout=30)
+        note = self.disk_notes.get(process)
+        if note:
+            err = err.replace(note, "", 1)
         return process.returncode, out, err
 
     def test_draws_the_given_c_and_a_key_ends_it(self):
-        process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+        process, raw = self.start_sounding("0.25", "0.5")
         window = self.x.find_window("cgajulia: c = 0.25", process)
         self.assertEqual(self.x.title(window), "cgajulia: c = 0.25 + 0.5i")
-        time.sleep(1.0)
+        self.wait_for_the_tone(process, raw)
+        time.sleep(1.0)  # a fixed time: no key comes, and nothing may end the program
         self.assertIsNone(process.poll(), "the program must wait for a key")
-        width, height, pixels = self.x.screenshot(window)
+        width, height, _ = self.wait_for_the_picture(
+            window, lambda w, h, pixels: count_lit(w, h, pixels) > 2000,
+            "the window never showed more than 2000 lit pixels")
         self.assertEqual((width, height), (1280, 960))  # twice 640x480 fits 1280x1024
-        self.assertGreater(count_lit(width, height, pixels), 2000)
         self.x.press(window, "space")
         self.assertEqual(self.finish(process), (0, "", ""))
 
     def test_final_wait_uses_no_processor(self):
-        process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+        process, raw = self.start_sounding("0.25", "0.5")
         window = self.x.find_window("cgajulia: c = 0.25", process)
-
-        def cpu_s():
-            total = 0
-            for task in os.listdir(f"/proc/{process.pid}/task"):
-                with open(f"/proc/{process.pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            return total / 1e9
-
-        # The wait has begun once the drawing and the tone are over: on a loaded
-        # machine that can take a while, so wait for a quiet half second first.
-        deadline = time.monotonic() + 20
-        last = cpu_s()
-        while time.monotonic() < deadline:
-            time.sleep(0.5)
-            now = cpu_s()
-            if now - last < 0.005:
-                break
-            last = now
-        before = cpu_s()
-        time.sleep(3)
-        self.assertLess(cpu_s() - before, 0.03, "a waiting program must block, not spin")
+        self.wait_for_the_tone(process, raw)
+        # Whatever the window still had to show goes out as the wait begins.
+        self.wait_for_the_picture(window, lambda w, h, pixels: count_lit(w, h, pixels) > 2000,
+                                  "the window never showed more than 2000 lit pixels")
+        before = cpu_s(process.pid)
+        time.sleep(3)  # a fixed time: what is measured is the processor used over it
+        self.assertLess(cpu_s(process.pid) - before, 0.03, "a waiting program must block, not spin")
         self.x.press(window, "space")
         self.assertEqual(self.finish(process)[0], 0)
 
     def test_modifier_keys_alone_are_not_keys(self):
-        process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
+        process, raw = self.start_sounding("1", "0")
         window = self.x.find_window("cgajulia: c = 1", process)
-        time.sleep(0.5)
+        self.wait_for_the_tone(process, raw)
         for key in ("Shift_L", "Control_L", "Alt_L", "Shift_R"):
             self.x.press(window, key)
-        time.sleep(0.3)
+        time.sleep(1.0)  # a fixed time: the modifiers must not end the program within it
         self.assertIsNone(process.poll(), "a modifier alone must not end the program")
         self.x.press(window, "a")
         self.assertEqual(self.finish(process), (0, "", ""))
 
     def test_a_resized_window_keeps_the_picture_at_4_3_letterboxed(self):
-        process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
+        process, raw = self.start_sounding("1", "0")
         window = self.x.find_window("cgajulia: c = 1", process)
-        time.sleep(0.5)
+        self.wait_for_the_tone(process, raw)
         self.x.run("xdotool", "windowsize", "--sync", window, "900", "300")
-        time.sleep(0.5)
-        width, height, pixels = self.x.screenshot(window)
-        self.assertEqual((width, height), (900, 300))
-        lit_columns = {i // 3 % width for i in range(0, len(pixels), 3) if pixels[i] > 128}
-        # A 400x300 picture in the middle: 250 black columns on either side.
-        self.assertGreaterEqual(min(lit_columns), 250)
-        self.assertLess(max(lit_columns), 650)
-        self.assertGreater(max(lit_columns) - min(lit_columns), 300)  # the basilica is wide
+
+        def letterboxed(width, height, pixels):
+            # A 400x300 picture in the middle: 250 black columns on either side.
+            # Until the program draws again the window holds the top of the old
+            # picture, or nothing.
+            lit = lit_columns(width, pixels)
+            return ((width, height) == (900, 300) and lit and min(lit) >= 250 and max(lit) < 650
+                    and max(lit) - min(lit) > 300)  # the basilica is wide
+
+        self.wait_for_the_picture(window, letterboxed, "the resized window never showed the "
+                                  "whole picture at 400x300 between black side bars")
         self.x.press(window, "space")
         self.assertEqual(self.finish(process), (0, "", ""))
 
     def test_extended_key_at_the_final_wait_ends_the_program(self):
-        process = self.start("1", "0", SDL_AUDIODRIVER="dummy")
+        process, raw = self.start_sounding("1", "0")
         window = self.x.find_window("cgajulia: c = 1", process)
-        time.sleep(0.5)
+        self.wait_for_the_tone(process, raw)
         self.x.press(window, "Up")
         self.assertEqual(self.finish(process), (0, "", ""))
 
@@ -179,7 +266,6 @@ class InTheWindow(unittest.TestCase):
         for _ in range(3):
             process = self.start(SDL_AUDIODRIVER="dummy")
             window = self.x.find_window("cgajulia: c = ", process)
-            time.sleep(1.0)
             title = self.x.title(window)
             match = re.fullmatch(r"cgajulia: c = (\S+) ([+-]) (\S+)i", title)
             self.assertIsNotNone(match, title)
@@ -187,7 +273,8 @@ class InTheWindow(unittest.TestCase):
             im_text = "-" + im_text if sign == "-" else im_text
             probe = subprocess.run([BOUNDED_PROBE, re_text, im_text])
             self.assertEqual(probe.returncode, 0, f"{title}: c fails the boundedness test")
-            self.assertGreater(count_lit(*self.x.screenshot(window)), 300)
+            self.wait_for_the_picture(window, lambda w, h, pixels: count_lit(w, h, pixels) > 300,
+                                      f"{title}: the window never showed more than 300 lit pixels")
             self.x.press(window, "Return")
             status, out, err = self.finish(process)
             self.assertEqual((status, out), (0, ""))
@@ -202,10 +289,10 @@ class InTheWindow(unittest.TestCase):
     def test_close_button_or_signal_ends_the_program_cleanly(self):
         for how in ("close at once", "close while waiting", "SIGINT", "SIGTERM", "SIGHUP"):
             with self.subTest(how=how):
-                process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+                process, raw = self.start_sounding("0.25", "0.5")
                 window = self.x.find_window("cgajulia", process)
                 if how != "close at once":
-                    time.sleep(0.5)
+                    self.wait_for_the_tone(process, raw)
                 if how.startswith("close"):
                     subprocess.run([CLOSE_WINDOW, window], env=self.x.env(), check=True)
                 else:
@@ -213,6 +300,17 @@ class InTheWindow(unittest.TestCase):
                 self.assertEqual(self.finish(process), (0, "", ""))
                 listed = self.x.run("xdotool", "search", "--name", "cgajulia", check=False)
                 self.assertEqual(listed.stdout, "", "the window must be gone")
+
+    def test_sigpipe_is_ignored(self):
+        # Ignored on purpose, so that a reader that has gone makes a write fail
+        # rather than end the program; sent by hand it changes nothing either.
+        process, raw = self.start_sounding("0.25", "0.5")
+        window = self.x.find_window("cgajulia: c = 0.25", process)
+        os.kill(process.pid, signal.SIGPIPE)
+        self.wait_for_the_tone(process, raw)
+        os.kill(process.pid, signal.SIGPIPE)
+        self.x.press(window, "space")
+        self.assertEqual(self.finish(process), (0, "", ""))
 
     def test_a_display_that_stops_answering_still_lets_a_signal_end_the_program(self):
         for how in ("SIGINT", "SIGTERM", "SIGHUP"):
@@ -224,7 +322,7 @@ class InTheWindow(unittest.TestCase):
                     os.kill(process.pid, getattr(signal, how))
                     # A clean close needs the display; where it does not answer the
                     # program ends by the signal instead.
-                    process.wait(timeout=10)
+                    process.wait(timeout=30)
                 finally:
                     os.kill(self.x.process.pid, signal.SIGCONT)
                 self.assertIn(process.returncode, (0, -getattr(signal, how)))
@@ -237,24 +335,32 @@ class InTheWindow(unittest.TestCase):
                                    stderr=subprocess.PIPE, text=True)
         self.processes.append(process)
         window = self.x.find_window("cgajulia: c = 1", process)
-        time.sleep(0.5)
+        # Which speaker an empty driver leaves depends on the machine (a sound
+        # card, or none and the X bell), so the sign that the tone is over is
+        # that the program has gone quiet: half a second without processor time.
+        def quiet():
+            before = cpu_s(process.pid)
+            time.sleep(0.5)
+            return cpu_s(process.pid) - before < 0.005
+
+        wait_until(quiet, 30, "the program never went quiet for half a second", interval_s=0)
         self.x.press(window, "space")
         self.assertEqual(self.finish(process), (0, "", ""))
 
     def test_without_an_audio_device_the_tone_is_the_x_bell(self):
         watch = subprocess.Popen([BELL_WATCH], env=self.x.env(), stdout=subprocess.PIPE)
         self.processes.append(watch)
-        self.assertEqual(read_line(watch.stdout, 10), "ready")
+        self.assertEqual(read_line(watch.stdout, 30), "ready")
         process = self.start("1", "0", SDL_AUDIODRIVER="no-such-driver")
         window = self.x.find_window("cgajulia: c = 1", process)
-        self.assertEqual(read_line(watch.stdout, 20), "bell", "the drawing ended without a bell")
+        self.assertEqual(read_line(watch.stdout, 60), "bell", "the drawing ended without a bell")
         self.x.press(window, "space")
         self.assertEqual(self.finish(process), (0, "", ""))
 
     def test_the_x_server_going_away_ends_the_program(self):
-        process = self.start("0.25", "0.5", SDL_AUDIODRIVER="dummy")
+        process, raw = self.start_sounding("0.25", "0.5")
         self.x.find_window("cgajulia", process)
-        time.sleep(0.5)
+        self.wait_for_the_tone(process, raw)
         self.x.close()
         self.x = XServer()  # for tearDown
         status, out, err = self.finish(process)
@@ -263,15 +369,13 @@ class InTheWindow(unittest.TestCase):
         self.assertIn("X connection", err)
 
     def test_tone_is_2000_hz_for_20_ms(self):
-        with tempfile.TemporaryDirectory() as folder:
-            raw = os.path.join(folder, "tone.raw")
-            process = self.start("0.25", "0.5", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw)
-            window = self.x.find_window("cgajulia: c = 0.25", process)
-            time.sleep(1.5)
-            self.x.press(window, "space")
-            self.assertEqual(self.finish(process)[0], 0)
-            with open(raw, "rb") as f:
-                data = f.read()
+        process, raw = self.start_sounding("0.25", "0.5")
+        window = self.x.find_window("cgajulia: c = 0.25", process)
+        self.wait_for_the_tone(process, raw)
+        self.x.press(window, "space")
+        self.assertEqual(self.finish(process)[0], 0)
+        with open(raw, "rb") as f:
+            data = f.read()
         samples = [int.from_bytes(data[i:i + 2], "little", signed=True)
                    for i in range(0, len(data) - 1, 2)]
         sounding = [i for i, s in enumerate(samples) if s != 0]

@@ -125,6 +125,11 @@ TEST_P(CgaDefault, IsTheProgramsScreenForTheSameSeed) {
   EXPECT_EQ(picture.AspectX, 0u);  // square pixels
 }
 
+void PrintTo(const CgaCase& c, std::ostream* os) {
+  *os << (*c.re ? "c = " + std::string(c.re) + " " + c.im : std::string("c chosen")) << ", seed "
+      << c.seed;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CgaDefault,
                          ::testing::Values(CgaCase{"0.123", "-0.745", 1}, CgaCase{"1", "0", 2},
                                            CgaCase{"0.25", "0.5", 3}, CgaCase{"2.5", "0", 4},
@@ -234,6 +239,11 @@ TEST_P(KnownShapes, LieWhereThePlaneSaysAndAreWhole) {
   }
 }
 
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.re << " 0 -m " << c.method;
+  for (const std::string& word : c.view) *os << ' ' << word;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, KnownShapes,
     ::testing::Values(ShapeCase{"0", "complete", {"-s", "800x600"}},
@@ -245,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"0", "complete", {"-s", "400x400", "--view", "0.6,0.8,0.002"}},
                       ShapeCase{"2", "tracer", {"-s", "1200x900", "--view", "0,0,4.5"}}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) {
+      // The shape, the method and the size, as in CircleComplete800x600.
       return std::string(*info.param.re == '0' ? "Circle" : "Segment") +
-             (*info.param.method == 'c' ? "Complete" : "Tracer") + std::to_string(info.index);
+             (*info.param.method == 'c' ? "Complete" : "Tracer") + info.param.view.at(1);
     });
 
 }  // namespace
