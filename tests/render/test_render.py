@@ -81,6 +81,27 @@ class Pictures(Folder):
         again, _ = self.render_file("--seed", "99", "0.4", "0.6", name="4.png")
         self.assertNotEqual(other, again)
 
+    def test_any_number_of_threads_writes_the_same_file(self):
+        # Each way of drawing: the complete mode whole and grown in a deep view,
+        # its grey levels, the screen, the tracer, the locus map; and sizes
+        # whose rows cut the file's bands and the tiles unevenly.
+        for args in (["0.123", "-0.745", "-s", "1920x1440"],
+                     ["1", "0", "-s", "801x603", "-a", "3"],
+                     ["0", "-1", "-s", "640x480", "--view", "0.1,-0.9,0.01"],
+                     ["1", "0", "-s", "300x300", "--view", "1.618033988749895,0,1e-5"],
+                     ["0.390541", "0.586788", "-m", "complete"],
+                     ["-0.25", "0", "-s", "1000x700", "-c", "yellow,blue"],
+                     ["--seed", "5", "-m", "tracer", "-s", "500x400", "0.25", "0.5"],
+                     ["--locus", "-s", "333x222", "-a", "2", "--mark", "0.123", "-0.745"]):
+            with self.subTest(args=args):
+                files = {}
+                for threads in ("1", "2", "8"):
+                    files[threads], _ = self.render_file(*args, "--threads", threads,
+                                                         name=f"{threads}.png")
+                self.assertEqual(files["2"], files["1"])
+                self.assertEqual(files["8"], files["1"])
+                self.assertTrue(any(read_png(files["1"]).lit()), "nothing drawn")
+
     def test_a_chosen_c_is_told_and_the_seed_draws_the_same_picture_again(self):
         data, told = self.render_file("--seed", "21", "--raw")
         match = TOLD.fullmatch(told)
@@ -220,6 +241,14 @@ class Usage(Folder):
         self.expect_usage_error(["1", "-0.7.4"], "IM '-0.7.4'", "character 5")
         self.expect_usage_error(["1", "1e99999"], "IM '1e99999'", "character")
         self.expect_usage_error(["1", "abc"], "IM 'abc'", "character 1")
+
+    def test_a_thread_count_is_a_whole_number_from_1_to_1024(self):
+        for value in ("0", "1025", "-1", "two", "", "1.5", " 4"):
+            with self.subTest(value=value):
+                result = run("--threads", value, "-o", self.path())
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("--threads", result.stderr.decode())
+                self.assertFalse(os.path.exists(self.path()))
 
     def test_bad_sizes_views_and_options_say_what_is_wrong(self):
         for args, words in ((["-s", "0x10"], ["--size '0x10'"]), (["-s", "16385x10"], ["16384"]),
