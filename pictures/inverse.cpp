@@ -126,8 +126,8 @@ bool InversePicture::Find(double x, double y, Candidate& at) const {
   double fi = (x - level.Left) * level.InverseStep;
   double fj = (y - level.Bottom) * level.InverseStep;
   if (!(fi >= 0 && fj >= 0 && fi < level.Side && fj < level.Side)) return false;
-  at = {x, y, static_cast<uint32_t>(fi), static_cast<uint32_t>(fj),
-        static_cast<uint32_t>(static_cast<std::size_t>(l) * kOrbitPoints + j)};
+  at = {x, y, static_cast<int32_t>(fi), static_cast<int32_t>(fj),
+        static_cast<int32_t>(static_cast<std::size_t>(l) * kOrbitPoints + j)};
   return true;
 }
 
@@ -140,11 +140,13 @@ void InversePicture::LightCell(double x, double y, SharedTiledBits& lit) const {
 }
 
 std::size_t InversePicture::GroupOf(const Candidate& at) const {
-  const Level& level = levels_[at.slot / kOrbitPoints][at.slot % kOrbitPoints];
+  const Level& level = levels_[static_cast<std::size_t>(at.slot / kOrbitPoints)]
+                              [static_cast<std::size_t>(at.slot % kOrbitPoints)];
   uint64_t tile = level.Marks.TileOf(at.i, at.j);
   // Neighbouring tiles in different groups, so that a busy part of the set is
   // shared out too.
-  uint64_t mixed = (tile + uint64_t{at.slot} * 0x9e3779b97f4a7c15u) * 0xbf58476d1ce4e5b9u;
+  uint64_t mixed =
+      (tile + static_cast<uint64_t>(at.slot) * 0x9e3779b97f4a7c15u) * 0xbf58476d1ce4e5b9u;
   return static_cast<std::size_t>(mixed >> (64 - kGroupBits));
 }
 

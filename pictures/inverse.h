@@ -62,8 +62,8 @@ class InversePicture {
   // mark lies in (slot l * kOrbitPoints + j, as levels_[l][j]) and the mark.
   struct Candidate {
     double x, y;
-    uint32_t i, j;
-    uint32_t slot;
+    int32_t i, j;
+    int32_t slot;
   };
   struct Point {
     double x, y;
@@ -75,7 +75,9 @@ class InversePicture {
   // Marks at_ 's mark; true when it was not marked before.
   bool Mark(const Candidate& at) { return MarksOf(at).Set(at.i, at.j); }
   TiledBits& MarksOf(const Candidate& at) {
-    return levels_[at.slot / kOrbitPoints][at.slot % kOrbitPoints].Marks;
+    return levels_[static_cast<std::size_t>(at.slot / kOrbitPoints)]
+                  [static_cast<std::size_t>(at.slot % kOrbitPoints)]
+                      .Marks;
   }
   // The group of marks a candidate is tested in: each group's marks are its
   // own, so the groups can be tested side by side.

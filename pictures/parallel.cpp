@@ -57,7 +57,9 @@ bool TaskPool::SpinUntil(const std::function<bool()>& ready) {
   auto until = std::chrono::steady_clock::now() + kSpin;
   for (int looks = 0; !ready(); ++looks) {
     if ((looks & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();  // the processor's hint for a loop that waits
+#endif
   }
   return true;
 }
