@@ -32,7 +32,7 @@ Rows RowsOf(const PngPicture& picture) {
     picture.Row(y, bytes.data());
     std::vector<uint8_t>& row = rows[static_cast<std::size_t>(y)];
     for (std::size_t x = 0; x < width; ++x) {
-      row[x] = picture.BitDepth == 1 ? (bytes[x / 8] >> (7 - x % 8)) & 1 : bytes[x];
+      row[x] = static_cast<uint8_t>(picture.BitDepth == 1 ? (bytes[x / 8] >> (7 - x % 8)) & 1 : bytes[x]);
     }
   }
   return rows;
