@@ -1,8 +1,9 @@
 // The 48-bit rounding worked out on the numbers' bits, and the boundedness
 // test's shortcut for the interior, held against the reference below: the
 // rounding as first written, on values alone, and the test's loop over it.
-// Fixed seeds throughout. CGAJULIA_REAL48_SCALE=N multiplies every sample
-// (N = 200 is a sweep of some 10^6 values of c; run it on an optimised build).
+// Fixed seeds throughout. CGAJULIA_REAL48_SCALE=N multiplies every sample, for
+// a longer sweep on an optimised build: at N = 200, 2 x 10^8 roundings of each
+// kind and 10^6 values of c by the edge; at N = 40 the whole map is 1920 x 1440.
 #include "julia/real48.h"
 
 #include <gtest/gtest.h>
