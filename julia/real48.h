@@ -20,8 +20,14 @@ class Real48 {
   friend Real48 operator-(Real48 a, Real48 b);
 
  private:
-  // Rounds hi + lo, where |lo| is at most half a unit in the last place of hi.
-  Real48(Extended hi, Extended lo);
+  explicit Real48(double value, int) : value_(value) {}
 
   double value_;
 };
+
+// The nearest 48-bit value to hi + lo, where |lo| is at most half a unit in the
+// last place of hi: ties away from zero, and at exactly half way lo decides
+// (one of the opposite sign keeps the truncation). Extended is one of the two
+// types; both are here so that each can be held against the other.
+double RoundTo48(double hi, double lo);
+double RoundTo48(long double hi, long double lo);
