@@ -204,18 +204,21 @@ def timed(argv, cpus=None, cpu_limit_s=None):
         if cpu_limit_s is not None:
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit_s, cpu_limit_s + 1))
-    start = time.monotonic()
-    process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               preexec_fn=limit)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.monotonic() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    err = process.stderr.read().decode(errors="replace")
-    process.stderr.close()
-    stopped = os.WIFSIGNALED(status) and os.WTERMSIG(status) in (signal.SIGXCPU, signal.SIGKILL)
-    if process.returncode != 0 and not (stopped and cpu_limit_s is not None):
+    with tempfile.TemporaryFile() as err_file:
+        start = time.monotonic()
+        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=err_file,
+                                   preexec_fn=limit)
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.monotonic() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        err_file.seek(0)
+        err = err_file.read().decode(errors="replace")
+    cpu = usage.ru_utime + usage.ru_stime
+    stopped = (cpu_limit_s is not None and cpu >= 0.95 * cpu_limit_s and os.WIFSIGNALED(status)
+               and os.WTERMSIG(status) in (signal.SIGXCPU, signal.SIGKILL))
+    if process.returncode != 0 and not stopped:
         raise RuntimeError(f"{' '.join(argv)} failed ({process.returncode}): {err}")
-    return wall, usage.ru_utime + usage.ru_stime, not stopped
+    return wall, cpu, not stopped
 
 
 def renderer_threads():
@@ -249,6 +252,16 @@ def peer():
     print(f"     (renderer threads: {how})")
     with tempfile.TemporaryDirectory() as folder:
         ours, theirs = os.path.join(folder, "render.png"), os.path.join(folder, "peer.png")
+        # The peer's vector kernel against the plain scan of the same test.
+        for name, re_part, im_part in FAMOUS:
+            subprocess.run([TOOL("de_peer"), re_part, im_part, "640", "480", "0", theirs],
+                           check=True)
+            lit = json.loads(subprocess.run([TOOL("png_rows"), "agree", theirs, theirs],
+                                            check=True, capture_output=True,
+                                            text=True).stdout)["a_lit"]
+            plain = render_json("reference", "640", "480", re_part, im_part)["lit"]
+            figure(f"peer 640x480 {name} (lit)", f"{lit}", f"{plain}", "-",
+                   "= the plain scan's", lit == plain)
         for (width, height), target in [((1920, 1440), 0.7), ((3840, 2880), 0.5)]:
             for name, re_part, im_part in FAMOUS:
                 render = [RENDER, re_part, im_part, "-s", f"{width}x{height}", "-q", "-o", ours]
