@@ -2,11 +2,14 @@
 """Every benchmark figure of cgajulia, each beside its reference and measured in
 this one run, so a noisy machine moves both sides alike.
 
-Usage: run.py BUILD_DIR   (the bench preset's build folder)
+Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
+sections, all by default: tracer screen large growth peer window)
 """
 
 import json
 import os
+import resource
+import signal
 import statistics
 import subprocess
 import sys
@@ -186,13 +189,133 @@ def render_growth():
            "<= 2 (pixels grow 144x)", spread <= 2)
 
 
-def main():
-    print(f"cgajulia benchmarks, {time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores")
-    print(f"     {'figure':32} {'cgajulia':>16} {'reference':>16} {'ratio':>7} target")
-    tracer()
-    render_screen()
-    render_large()
-    render_growth()
+# The famous c of the comparison with the peer.
+FAMOUS = [("rabbit", "0.123", "-0.745"), ("basilica", "1", "0"), ("dendrite", "0", "-1"),
+          ("Siegel disk", "0.390541", "0.586788")]
+
+
+def timed(argv, cpus=None, cpu_limit_s=None):
+    """A whole process's wall and CPU seconds (user + system, its threads
+    summed), and whether it finished: on the CPUs given, stopped once it has
+    used cpu_limit_s of CPU."""
+    def limit():
+        if cpus is not None:
+            os.sched_setaffinity(0, cpus)
+        if cpu_limit_s is not None:
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit_s, cpu_limit_s + 1))
+    with tempfile.TemporaryFile() as err_file:
+        start = time.monotonic()
+        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=err_file,
+                                   preexec_fn=limit)
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.monotonic() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        err_file.seek(0)
+        err = err_file.read().decode(errors="replace")
+    cpu = usage.ru_utime + usage.ru_stime
+    stopped = (cpu_limit_s is not None and cpu >= 0.95 * cpu_limit_s and os.WIFSIGNALED(status)
+               and os.WTERMSIG(status) in (signal.SIGXCPU, signal.SIGKILL))
+    if process.returncode != 0 and not stopped:
+        raise RuntimeError(f"{' '.join(argv)} failed ({process.returncode}): {err}")
+    return wall, cpu, not stopped
+
+
+def renderer_threads():
+    """The renderer's options for one thread and for all, and the CPUs to run
+    each on: --threads where it has the option, else one CPU by affinity."""
+    allowed = sorted(os.sched_getaffinity(0))
+    with_option = "--threads" in subprocess.run([RENDER, "--help"], capture_output=True,
+                                                text=True, check=True).stdout
+    if with_option:
+        return ((["--threads", "1"], None), (["--threads", str(len(allowed))], None),
+                "--threads 1 and --threads N")
+    # The last CPU: the first takes more of the machine's interrupts.
+    return (([], {allowed[-1]}), ([], None),
+            f"no --threads; one thread is the renderer on CPU {allowed[-1]} alone")
+
+
+def interleaved(commands, runs=3):
+    """Median wall seconds of each command, run in turn, runs times."""
+    walls = [[] for _ in commands]
+    for _ in range(runs):
+        for times, (argv, cpus) in zip(walls, commands):
+            times.append(timed(argv, cpus)[0])
+    return [statistics.median(times) for times in walls]
+
+
+def peer():
+    """The renderer's complete mode beside de_peer, a vectorised distance-estimate
+    scan on every CPU, as whole processes; its threads; its PNG encoding; the
+    locus map's CPU."""
+    one, every, how = renderer_threads()
+    print(f"     (renderer threads: {how})")
+    with tempfile.TemporaryDirectory() as folder:
+        ours, theirs = os.path.join(folder, "render.png"), os.path.join(folder, "peer.png")
+        # The peer's vector kernel against the plain scan of the same test.
+        for name, re_part, im_part in FAMOUS:
+            subprocess.run([TOOL("de_peer"), re_part, im_part, "640", "480", "0", theirs],
+                           check=True)
+            lit = json.loads(subprocess.run([TOOL("png_rows"), "agree", theirs, theirs],
+                                            check=True, capture_output=True,
+                                            text=True).stdout)["a_lit"]
+            plain = render_json("reference", "640", "480", re_part, im_part)["lit"]
+            figure(f"peer 640x480 {name} (lit)", f"{lit}", f"{plain}", "-",
+                   "= the plain scan's", lit == plain)
+        for (width, height), target in [((1920, 1440), 0.7), ((3840, 2880), 0.5)]:
+            for name, re_part, im_part in FAMOUS:
+                render = [RENDER, re_part, im_part, "-s", f"{width}x{height}", "-q", "-o", ours]
+                scan = [TOOL("de_peer"), re_part, im_part, str(width), str(height), "0", theirs]
+                a, b = interleaved([(render + every[0], every[1]), (scan, None)])
+                figure(f"complete {width}x{height} {name} (s)", f"{a:.3f}", f"{b:.3f}",
+                       f"{a / b:.2f}x", f"<= {target}x the peer", a / b <= target)
+                if (width, height) == (1920, 1440):
+                    agree(name, width, height, ours, theirs)
+
+        render = [RENDER, "0.123", "-0.745", "-s", "7680x5760", "-q", "-o", ours]
+        single, full = interleaved([(render + one[0], one[1]), (render + every[0], every[1])])
+        cpus = len(os.sched_getaffinity(0))
+        speedup = single / full
+        enough = cpus < 4 or speedup >= 0.4 * cpus
+        figure("complete 7680x5760 speed-up", f"{full:.3f} s all", f"{single:.3f} s 1",
+               f"{speedup:.2f}x", f">= {0.4 * cpus:.1f}x (0.4 x {cpus} CPUs)" if cpus >= 4
+               else "- (fewer than 4 CPUs)", enough)
+
+        render = [RENDER, "0.123", "-0.745", "-s", "16384x12288", "-q", "-o", ours]
+        whole = interleaved([(render + every[0], every[1])])[0]
+        encode = json.loads(subprocess.run([TOOL("png_rows"), "encode", ours], check=True,
+                                           capture_output=True, text=True).stdout)["seconds"]
+        figure("complete 16384x12288 rabbit (s)", f"{whole:.3f}", f"{encode:.3f} png",
+               f"{whole / encode:.1f}x", "<= 2x encoding alone", whole / encode <= 2)
+
+        for supersample, target_s in [(1, 3), (4, 40)]:
+            for label, (option, cpus_given) in [("1 thread", one), ("all", every)]:
+                # Stopped at half as much again as the target, so that a slow map
+                # keeps the run short; its row then says so.
+                cap = int(target_s * 1.5)
+                wall, cpu, finished = timed(
+                    [RENDER, "-l", "-s", "1920x1440", "-a", str(supersample), "-q", "-o", ours]
+                    + option, cpus_given, cpu_limit_s=cap)
+                figure(f"locus 1920x1440 -a {supersample} {label}",
+                       f"{cpu:.1f} s CPU" if finished else f"> {cap} s CPU",
+                       f"{wall:.1f} s wall", "-", f"<= {target_s} s CPU",
+                       finished and cpu <= target_s)
+
+
+def agree(name, width, height, ours, theirs):
+    """How far the renderer's lit pixels and the peer's agree: precision (of the
+    renderer's, the share the peer lights) and recall (of the peer's, the share
+    the renderer lights), exactly and within one pixel."""
+    r = json.loads(subprocess.run([TOOL("png_rows"), "agree", ours, theirs], check=True,
+                                  capture_output=True, text=True).stdout)
+    precision = (r["both"] / r["a_lit"], r["a_near_b"] / r["a_lit"])
+    recall = (r["both"] / r["b_lit"], r["b_near_a"] / r["b_lit"])
+    figure(f"agreement {width}x{height} {name}", f"P {precision[0]:.3f}/{precision[1]:.3f}",
+           f"R {recall[0]:.3f}/{recall[1]:.3f}", "-", "exact/1 px; 1 px >= 0.9",
+           min(precision[1], recall[1]) >= 0.9)
+
+
+def window():
     x = XServer()
     try:
         keypoll(x)
@@ -200,6 +323,21 @@ def main():
         memory_and_idle(x)
     finally:
         x.close()
+
+
+SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
+            "growth": render_growth, "peer": peer, "window": window}
+
+
+def main():
+    print(f"cgajulia benchmarks, {time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores")
+    print(f"     {'figure':32} {'cgajulia':>16} {'reference':>16} {'ratio':>7} target")
+    chosen = sys.argv[2:] or list(SECTIONS)
+    unknown = [name for name in chosen if name not in SECTIONS]
+    if unknown:
+        sys.exit(f"run.py: no section {', '.join(unknown)}; the sections: {' '.join(SECTIONS)}")
+    for name in chosen:
+        SECTIONS[name]()
     missed = [row[0] for row in rows if not row[5]]
     print("every target met" if not missed else f"targets missed: {', '.join(missed)}")
     return 1 if missed else 0
