@@ -151,8 +151,7 @@ std::size_t InversePicture::GroupOf(const Candidate& at) const {
 }
 
 template <typename Lists>
-void InversePicture::Spread(const Point* points, std::size_t count, SharedTiledBits& lit,
-                            Lists* groups) const {
+void InversePicture::Spread(const Point* points, std::size_t count, Lists* groups) const {
   const double cr = c_.real();
   const double ci = c_.imag();
   for (std::size_t first = 0; first < count; first += kBatch) {
@@ -174,11 +173,7 @@ void InversePicture::Spread(const Point* points, std::size_t count, SharedTiledB
       double x = sign * u[q / 2];
       double y = sign * v[q / 2];
       Candidate at;
-      if (!Find(x, y, at)) continue;
-      // A point whose branch ends lies on the set all the same, and lighting
-      // it closes the gaps a mark across two cells would leave.
-      LightCell(x, y, lit);
-      groups[GroupOf(at)].list.push_back(at);
+      if (Find(x, y, at)) groups[GroupOf(at)].list.push_back(at);
     }
   }
 }
@@ -223,7 +218,7 @@ void InversePicture::Fill(int threads) {
       int chunks = static_cast<int>((count + chunk_size - 1) / chunk_size);
       pool.Run(chunks, [&](int chunk) {
         std::size_t start = static_cast<std::size_t>(chunk) * chunk_size;
-        Spread(generation.data() + first + start, std::min(chunk_size, count - start), lit,
+        Spread(generation.data() + first + start, std::min(chunk_size, count - start),
                &sorted[static_cast<std::size_t>(chunk) * kGroups]);
       });
       pool.Run(static_cast<int>(kGroups), [&](int group) {
@@ -233,6 +228,10 @@ void InversePicture::Fill(int threads) {
               sorted[static_cast<std::size_t>(chunk) * kGroups + static_cast<std::size_t>(group)]
                   .list;
           for (const Candidate& at : candidates) {
+            // A point whose branch ends lies on the set all the same, and
+            // lighting it closes the gaps a mark across two cells would leave.
+            // The group's cells lie together, so the threads seldom meet on one.
+            LightCell(at.x, at.y, lit);
             if (Mark(at)) kept.push_back({at.x, at.y});
           }
           candidates.clear();

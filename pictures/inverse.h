@@ -82,9 +82,9 @@ class InversePicture {
   // The group of marks a candidate is tested in: each group's marks are its
   // own, so the groups can be tested side by side.
   std::size_t GroupOf(const Candidate& at) const;
-  // The preimages of points[0 .. count), lit, and sorted into their groups.
+  // The preimages of points[0 .. count), sorted into their groups.
   template <typename Lists>
-  void Spread(const Point* points, std::size_t count, SharedTiledBits& lit, Lists* groups) const;
+  void Spread(const Point* points, std::size_t count, Lists* groups) const;
   void FindSpread();
   void MakeLevels();
 
