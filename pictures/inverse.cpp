@@ -214,14 +214,18 @@ void InversePicture::Fill(int threads) {
     next.clear();
     for (std::size_t first = 0; first < generation.size(); first += kPiece) {
       std::size_t count = std::min(kPiece, generation.size() - first);
-      std::size_t chunk_size = std::max(kLeastChunk, (count + most_chunks - 1) / most_chunks);
+      // A small generation (a thin set has many) is not worth waking the
+      // threads for: its rounds run on this one, to the same result.
+      bool shared = count >= kLeastShared;
+      std::size_t chunk_size =
+          shared ? std::max(kLeastChunk, (count + most_chunks - 1) / most_chunks) : count;
       int chunks = static_cast<int>((count + chunk_size - 1) / chunk_size);
-      pool.Run(chunks, [&](int chunk) {
+      auto spread = [&](int chunk) {
         std::size_t start = static_cast<std::size_t>(chunk) * chunk_size;
         Spread(generation.data() + first + start, std::min(chunk_size, count - start),
                &sorted[static_cast<std::size_t>(chunk) * kGroups]);
-      });
-      pool.Run(static_cast<int>(kGroups), [&](int group) {
+      };
+      auto test = [&](int group) {
         std::vector<Point>& kept = found[static_cast<std::size_t>(group)].list;
         for (int chunk = 0; chunk < chunks; ++chunk) {
           std::vector<Candidate>& candidates =
@@ -236,7 +240,14 @@ void InversePicture::Fill(int threads) {
           }
           candidates.clear();
         }
-      });
+      };
+      if (shared) {
+        pool.Run(chunks, spread);
+        pool.Run(static_cast<int>(kGroups), test);
+      } else {
+        spread(0);
+        for (int group = 0; group < static_cast<int>(kGroups); ++group) test(group);
+      }
       for (Points& kept : found) {
         next.insert(next.end(), kept.list.begin(), kept.list.end());
         kept.list.clear();

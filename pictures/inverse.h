@@ -56,7 +56,8 @@ class InversePicture {
   static constexpr int kGroupBits = 6;
   static constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
   static constexpr std::size_t kPiece = std::size_t{1} << 16;
-  static constexpr std::size_t kLeastChunk = 64;
+  static constexpr std::size_t kLeastChunk = 256;
+  static constexpr std::size_t kLeastShared = 4096;  // points of a piece worth the threads
 
   // A preimage whose mark is to be tested: the point, the level's square its
   // mark lies in (slot l * kOrbitPoints + j, as levels_[l][j]) and the mark.
