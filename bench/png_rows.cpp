@@ -1,7 +1,9 @@
 // Small PNG jobs for bench/run.py, through libpng:
-//   png_rows encode FILE      times encoding FILE's rows again, as stored, at
-//                             libpng's default filter and zlib level (what the
-//                             renderer uses); the decoding is not timed
+//   png_rows encode FILE [THREADS]
+//                             times encoding FILE's rows again, as stored, the
+//                             renderer's way (its filters and zlib level, its
+//                             bands on THREADS threads, all by default); the
+//                             decoding is not timed
 //   png_rows agree A.png B.png
 //                             how far the lit pixels of two pictures of one
 //                             size agree, exactly and within one pixel
@@ -15,6 +17,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "pictures/parallel.h"
+#include "render/png_file.h"
 
 namespace {
 
@@ -67,37 +72,26 @@ Rows Read(const char* path, bool expand) {
   return rows;
 }
 
-std::size_t Encode(const Rows& rows) {
-  std::vector<uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) Fail("out of memory");
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t length) {
-        auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-        bytes->insert(bytes->end(), data, data + length);
-      },
-      nullptr);
-  png_set_IHDR(png, info, rows.Width, rows.Height, rows.BitDepth, rows.ColourType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (png_uint_32 j = 0; j < rows.Height; ++j) {
-    png_write_row(png, rows.Bytes.data() + j * rows.Stride);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out.size();
+std::size_t Encode(const Rows& rows, int threads) {
+  PngPicture picture;
+  picture.Width = static_cast<int>(rows.Width);
+  picture.Height = static_cast<int>(rows.Height);
+  picture.BitDepth = rows.BitDepth;
+  picture.Row = [&rows](int y, uint8_t* bytes) {
+    const uint8_t* row = rows.Bytes.data() + static_cast<std::size_t>(y) * rows.Stride;
+    std::copy(row, row + rows.Stride, bytes);
+  };
+  return EncodePng(picture, threads).size();
 }
 
-int EncodeTimes(const char* path) {
+int EncodeTimes(const char* path, int threads) {
   Rows rows = Read(path, false);
-  if (rows.ColourType == PNG_COLOR_TYPE_PALETTE) Fail("a palette is not copied; give a grey PNG");
+  if (rows.ColourType != PNG_COLOR_TYPE_GRAY) Fail("give a grey PNG");
   std::vector<double> seconds;
   std::size_t bytes = 0;
   for (int run = 0; run < 3; ++run) {
     auto start = std::chrono::steady_clock::now();
-    bytes = Encode(rows);
+    bytes = Encode(rows, threads);
     seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
@@ -139,8 +133,10 @@ int Agree(const char* a_path, const char* b_path) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "encode" && argc == 3) return EncodeTimes(argv[2]);
+  if (mode == "encode" && (argc == 3 || argc == 4)) {
+    return EncodeTimes(argv[2], argc == 4 ? std::atoi(argv[3]) : AvailableThreads());
+  }
   if (mode == "agree" && argc == 4) return Agree(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: png_rows encode FILE | agree A.png B.png\n");
+  std::fprintf(stderr, "usage: png_rows encode FILE [THREADS] | agree A.png B.png\n");
   return 2;
 }
