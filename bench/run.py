@@ -283,7 +283,7 @@ def peer():
 
         render = [RENDER, "0.123", "-0.745", "-s", "16384x12288", "-q", "-o", ours]
         whole = interleaved([(render + every[0], every[1])])[0]
-        encode = json.loads(subprocess.run([TOOL("png_rows"), "encode", ours], check=True,
+        encode = json.loads(subprocess.run([TOOL("png_rows"), "encode", ours, "1"], check=True,
                                            capture_output=True, text=True).stdout)["seconds"]
         figure("complete 16384x12288 rabbit (s)", f"{whole:.3f}", f"{encode:.3f} png",
                f"{whole / encode:.1f}x", "<= 2x encoding alone", whole / encode <= 2)

@@ -178,6 +178,33 @@ void InversePicture::Spread(const Point* points, std::size_t count, Lists* group
   }
 }
 
+template <typename Lists>
+void InversePicture::Follow(const Point* points, std::size_t count, SharedTiledBits& lit,
+                            Lists* kept) {
+  const double cr = c_.real();
+  const double ci = c_.imag();
+  for (std::size_t first = 0; first < count; first += kBatch) {
+    std::size_t n = std::min<std::size_t>(kBatch, count - first);
+    std::array<double, kBatch> u{}, v{};
+    for (std::size_t q = 0; q < n; ++q) {
+      const Point& w = points[first + q];
+      double a = w.x + cr;
+      double b = w.y + ci;
+      double t = std::sqrt((std::sqrt(a * a + b * b) + std::fabs(a)) * 0.5);
+      double half_over_t = t == 0 ? 0 : 0.5 / t;
+      u[q] = a >= 0 ? t : std::fabs(b) * half_over_t;
+      v[q] = a >= 0 ? b * half_over_t : std::copysign(t, b);
+    }
+    for (std::size_t q = 0; q < 2 * n; ++q) {
+      double sign = (q & 1) != 0 ? -1 : 1;
+      Candidate at;
+      if (!Find(sign * u[q / 2], sign * v[q / 2], at)) continue;
+      LightCell(at.x, at.y, lit);
+      if (Mark(at)) kept[GroupOf(at)].list.push_back({at.x, at.y});
+    }
+  }
+}
+
 // The preimages are followed a generation at a time, in pieces of a fixed
 // size. A piece's preimages are worked out and lit in fixed chunks, each
 // sorting its own into the groups of marks; then each group's marks are
@@ -245,8 +272,10 @@ void InversePicture::Fill(int threads) {
         pool.Run(chunks, spread);
         pool.Run(static_cast<int>(kGroups), test);
       } else {
-        spread(0);
-        for (int group = 0; group < static_cast<int>(kGroups); ++group) test(group);
+        // On one thread the marks are tested as the preimages are found: a
+        // mark is only ever tested against those of its own group that came
+        // before it in the piece, as above, so the same points are kept.
+        Follow(generation.data() + first, count, lit, found.data());
       }
       for (Points& kept : found) {
         next.insert(next.end(), kept.list.begin(), kept.list.end());

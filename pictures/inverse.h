@@ -86,6 +86,10 @@ class InversePicture {
   // The preimages of points[0 .. count), sorted into their groups.
   template <typename Lists>
   void Spread(const Point* points, std::size_t count, Lists* groups) const;
+  // The same preimages lit and tested at once, on one thread; those that made
+  // a new mark go to their group's list in kept.
+  template <typename Lists>
+  void Follow(const Point* points, std::size_t count, SharedTiledBits& lit, Lists* kept);
   void FindSpread();
   void MakeLevels();
 

@@ -25,9 +25,7 @@ constexpr auto kSpin = std::chrono::microseconds(50);
 
 }  // namespace
 
-TaskPool::TaskPool(int threads) {
-  for (int w = 1; w < threads; ++w) workers_.emplace_back([this] { Work(); });
-}
+TaskPool::TaskPool(int threads) : threads_(std::max(1, threads)) {}
 
 TaskPool::~TaskPool() {
   {
@@ -65,6 +63,10 @@ bool TaskPool::SpinUntil(const std::function<bool()>& ready) {
 }
 
 void TaskPool::RunErased(int count, Call call, const void* task) {
+  if (workers_.empty()) {
+    workers_.reserve(static_cast<std::size_t>(threads_ - 1));
+    for (int w = 1; w < threads_; ++w) workers_.emplace_back([this] { Work(); });
+  }
   {
     std::lock_guard<std::mutex> hold(mutex_);
     call_ = call;

@@ -49,16 +49,18 @@ void RunTasks(int count, int threads, const Task& task) {
 // A task that throws ends its round early; Run throws the first exception.
 class TaskPool {
  public:
-  explicit TaskPool(int threads);  // the caller's thread is one of them
+  // The caller's thread is one of them; the others start with the first round
+  // that has more than one task, so a picture that needs none costs none.
+  explicit TaskPool(int threads);
   ~TaskPool();
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
-  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
+  int Threads() const { return threads_; }
 
   template <typename Task>
   void Run(int count, const Task& task) {
-    if (workers_.empty() || count <= 1) {
+    if (threads_ <= 1 || count <= 1) {
       for (int i = 0; i < count; ++i) task(i);
       return;
     }
@@ -72,6 +74,7 @@ class TaskPool {
   void Claim();
   static bool SpinUntil(const std::function<bool()>& ready);
 
+  int threads_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable start_;
