@@ -7,8 +7,8 @@
 #include "julia/set_geometry.h"
 
 struct CycleTrap {
-  int Period = 0;  // of the cycle 0's orbit settles on; 0 when none was found
-  Complex Point;   // one point of it, to full precision
+  int Period = 0;      // of the cycle 0's orbit settles on; 0 when none was found
+  Complex Point;       // one point of it, to full precision
   Complex Multiplier;  // (f^Period)' at that point
   // The disc |z - Centre|^2 < Radius2 that only bounded orbits enter; none
   // when Radius2 < 0.

@@ -16,12 +16,8 @@ constexpr int kRowsDown = 201;
 PixelGrid CgaGrid(Scales scales) {
   int half_x = DisplayMaxX() / 2;
   int half_y = DisplayMaxY() / 2;
-  return {DisplayMaxX() + 1,
-          DisplayMaxY() + 1,
-          -(half_x + 0.5) * scales.X,
-          (half_y + 0.5) * scales.Y,
-          scales.X,
-          scales.Y};
+  return {DisplayMaxX() + 1,         DisplayMaxY() + 1, -(half_x + 0.5) * scales.X,
+          (half_y + 0.5) * scales.Y, scales.X,          scales.Y};
 }
 
 View ProgramView(Scales scales) {

@@ -74,7 +74,7 @@ class GrownPicture {
   double near_;
   double radius2_ = 0;     // the filled set lies in the disc of this radius^2
   double expansion2_ = 0;  // (4 x twice that radius)^2
-  CycleTrap trap_;  // orbits that enter it stay bounded
+  CycleTrap trap_;         // orbits that enter it stay bounded
   std::size_t tiles_across_;
   std::vector<std::unique_ptr<Tile>> tiles_;
   std::vector<std::pair<int, int>> queue_;

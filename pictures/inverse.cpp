@@ -243,7 +243,7 @@ void InversePicture::Fill(int threads) {
       std::size_t count = std::min(kPiece, generation.size() - first);
       // A small generation (a thin set has many) is not worth waking the
       // threads for: its rounds run on this one, to the same result.
-      bool shared = count >= kLeastShared;
+      bool shared = pool.Threads() > 1 && count >= kLeastShared;
       std::size_t chunk_size =
           shared ? std::max(kLeastChunk, (count + most_chunks - 1) / most_chunks) : count;
       int chunks = static_cast<int>((count + chunk_size - 1) / chunk_size);

@@ -35,7 +35,8 @@ std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook, int t
         }
       }
       levels[static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.Width) +
-             static_cast<std::size_t>(i)] = static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
+             static_cast<std::size_t>(i)] =
+          static_cast<uint8_t>((passed * 255 + k * k / 2) / (k * k));
     }
   });
   return levels;

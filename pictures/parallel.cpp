@@ -21,7 +21,7 @@ int AvailableThreads() {
 
 namespace {
 
-constexpr auto kSpin = std::chrono::microseconds(50);
+constexpr auto kSpin = std::chrono::microseconds(1000);
 
 }  // namespace
 
@@ -49,8 +49,9 @@ void TaskPool::Claim() {
 }
 
 // Rounds follow one another closely while a picture is drawn, so a thread
-// that has finished one looks for the next for a moment before it sleeps:
-// a wake-up through the system costs more than a short round.
+// that has finished one looks for the next for up to a millisecond before it
+// sleeps: a wake-up through the system costs more than a short round, and the
+// threads are the picture's alone.
 bool TaskPool::SpinUntil(const std::function<bool()>& ready) {
   auto until = std::chrono::steady_clock::now() + kSpin;
   for (int looks = 0; !ready(); ++looks) {
@@ -90,7 +91,8 @@ void TaskPool::RunErased(int count, Call call, const void* task) {
 void TaskPool::Work() {
   uint64_t seen = 0;
   for (;;) {
-    if (!SpinUntil([&] { return round_.load(std::memory_order_acquire) != seen; })) {
+    if (!SpinUntil(
+            [&] { return closing_.load() || round_.load(std::memory_order_acquire) != seen; })) {
       std::unique_lock<std::mutex> hold(mutex_);
       start_.wait(hold, [&] { return closing_ || round_.load() != seen; });
       if (closing_) return;

@@ -64,7 +64,8 @@ class TaskPool {
       for (int i = 0; i < count; ++i) task(i);
       return;
     }
-    RunErased(count, [](const void* t, int i) { (*static_cast<const Task*>(t))(i); }, &task);
+    RunErased(
+        count, [](const void* t, int i) { (*static_cast<const Task*>(t))(i); }, &task);
   }
 
  private:
@@ -81,7 +82,7 @@ class TaskPool {
   std::condition_variable done_;
   // Goes up for each Run, under the mutex; workers wait for the next.
   std::atomic<uint64_t> round_{0};
-  bool closing_ = false;
+  std::atomic<bool> closing_{false};
   std::atomic<int> busy_{0};  // workers still in this round
   Call call_ = nullptr;
   const void* task_ = nullptr;

@@ -92,7 +92,8 @@ class SharedTiledBits {
  private:
   using Tile = std::array<std::atomic<uint64_t>, 64>;
   Tile* TileAt(long i, long j) {
-    std::atomic<Tile*>& slot = tiles_[static_cast<std::size_t>((j >> 6) * tiles_across_ + (i >> 6))];
+    std::atomic<Tile*>& slot =
+        tiles_[static_cast<std::size_t>((j >> 6) * tiles_across_ + (i >> 6))];
     Tile* tile = slot.load(std::memory_order_acquire);
     return tile ? tile : Make(slot);
   }

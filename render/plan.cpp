@@ -25,9 +25,8 @@ PicturePlan PlanPicture(const RenderOptions& options) {
   }
   plan.Kind = PictureKind::kPlaneView;
   plan.JuliaMethod = options.ChosenMethod.value_or(Method::kComplete);
-  plan.Grid = options.PlaneView
-                  ? SquareGrid(options.Width, options.Height, *options.PlaneView)
-                  : FittedGrid(options.Width, options.Height, ProgramView(plan.ScreenScales),
-                               plan.ScreenScales);
+  plan.Grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
+                                : FittedGrid(options.Width, options.Height,
+                                             ProgramView(plan.ScreenScales), plan.ScreenScales);
   return plan;
 }

@@ -128,7 +128,8 @@ std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
     image.insert(image.end(), band.deflated.begin(), band.deflated.end());
     adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
   }
-  for (int shift = 24; shift >= 0; shift -= 8) image.push_back(static_cast<uint8_t>(adler >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    image.push_back(static_cast<uint8_t>(adler >> shift));
   return image;
 }
 

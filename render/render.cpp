@@ -69,8 +69,7 @@ std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
       for (int b = 0; b < k; ++b) {
         for (int a = 0; a < k; ++a) lit += is_lit(x * k + a, y * k + b) ? 1 : 0;
       }
-      values[static_cast<std::size_t>(x)] =
-          k == 1 ? static_cast<uint8_t>(lit) : Level(lit, k * k);
+      values[static_cast<std::size_t>(x)] = k == 1 ? static_cast<uint8_t>(lit) : Level(lit, k * k);
     }
     if (k == 1) {
       Pack(values.data(), width, bytes);
@@ -86,7 +85,8 @@ std::function<void(int, uint8_t*)> CompleteRows(std::shared_ptr<const CompleteSe
                                                 int k) {
   if (k == 1) {
     return [set, width](int y, uint8_t* bytes) {
-      PackWords(width, [&](int w) { return set->RowWord(y, w); }, bytes);
+      PackWords(
+          width, [&](int w) { return set->RowWord(y, w); }, bytes);
     };
   }
   return [set, width, k](int y, uint8_t* bytes) {
@@ -99,7 +99,8 @@ std::function<void(int, uint8_t*)> CompleteRows(std::shared_ptr<const CompleteSe
         auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
         // k <= 8 cells, within one word or across two.
         uint64_t bits = row[first / 64] >> (first % 64);
-        if (first % 64 + static_cast<std::size_t>(k) > 64) bits |= row[first / 64 + 1] << (64 - first % 64);
+        if (first % 64 + static_cast<std::size_t>(k) > 64)
+          bits |= row[first / 64 + 1] << (64 - first % 64);
         lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
       }
     }
@@ -130,7 +131,8 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
     picture.AspectX = aspect.X;
     picture.AspectY = aspect.Y;
     picture.Row = [image](int y, uint8_t* bytes) {
-      PackWords(ScreenImage::kWidth, [&](int w) { return image->RowWord(y, w); }, bytes);
+      PackWords(
+          ScreenImage::kWidth, [&](int w) { return image->RowWord(y, w); }, bytes);
     };
     return;
   }

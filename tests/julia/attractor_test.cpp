@@ -13,10 +13,10 @@ namespace {
 
 struct TrapCase {
   const char* name;
-  Complex c;    // in the program's convention, z^2 - c
-  int period;   // of the cycle 0's orbit settles on; 0 for none
-  bool trap;    // a trap is promised: the cycle attracts, or is a one-petal parabolic one
-  bool hole;    // a parabolic cycle's point is kept out of it
+  Complex c;   // in the program's convention, z^2 - c
+  int period;  // of the cycle 0's orbit settles on; 0 for none
+  bool trap;   // a trap is promised: the cycle attracts, or is a one-petal parabolic one
+  bool hole;   // a parabolic cycle's point is kept out of it
 };
 
 void PrintTo(const TrapCase& c, std::ostream* out) {
@@ -24,15 +24,15 @@ void PrintTo(const TrapCase& c, std::ostream* out) {
 }
 
 const TrapCase kTraps[] = {
-    {"Circle", {0, 0}, 1, true, false},            // 0 is a superattracting fixed point
-    {"Basilica", {1, 0}, 2, true, false},          // 0 -> -1 -> 0
-    {"Rabbit", {0.123, -0.745}, 3, true, false},   // Douady's rabbit
-    {"Airplane", {1.7549, 0}, 3, true, false},     // the real period-3 window
-    {"Cusp", {-0.25, 0}, 1, true, true},           // the fixed point 1/2, multiplier 1
-    {"Segment", {2, 0}, 1, false, false},          // 0 lands on the repelling point 2
-    {"Dendrite", {0, 1}, 2, false, false},         // 0 lands on a repelling 2-cycle
-    {"Escaping", {2.5, 0}, 0, false, false},       // 0 escapes
-    {"Dust", {0.4, 0.6}, 0, false, false},         // outside the locus: 0 escapes
+    {"Circle", {0, 0}, 1, true, false},           // 0 is a superattracting fixed point
+    {"Basilica", {1, 0}, 2, true, false},         // 0 -> -1 -> 0
+    {"Rabbit", {0.123, -0.745}, 3, true, false},  // Douady's rabbit
+    {"Airplane", {1.7549, 0}, 3, true, false},    // the real period-3 window
+    {"Cusp", {-0.25, 0}, 1, true, true},          // the fixed point 1/2, multiplier 1
+    {"Segment", {2, 0}, 1, false, false},         // 0 lands on the repelling point 2
+    {"Dendrite", {0, 1}, 2, false, false},        // 0 lands on a repelling 2-cycle
+    {"Escaping", {2.5, 0}, 0, false, false},      // 0 escapes
+    {"Dust", {0.4, 0.6}, 0, false, false},        // outside the locus: 0 escapes
 };
 
 class CycleTraps : public ::testing::TestWithParam<TrapCase> {};
@@ -94,9 +94,9 @@ TEST(CycleTraps, HoldsIsTheDiscLessTheHole) {
   trap.HoleCentre = {0.5, 0};
   trap.HoleRadius2 = 0.01;
   EXPECT_TRUE(trap.Holds(1.5, 0));
-  EXPECT_FALSE(trap.Holds(2.5, 0));   // outside the disc
-  EXPECT_FALSE(trap.Holds(0.55, 0));  // in the hole
-  EXPECT_TRUE(trap.Holds(0.7, 0));    // beside the hole
+  EXPECT_FALSE(trap.Holds(2.5, 0));       // outside the disc
+  EXPECT_FALSE(trap.Holds(0.55, 0));      // in the hole
+  EXPECT_TRUE(trap.Holds(0.7, 0));        // beside the hole
   EXPECT_FALSE(CycleTrap{}.Holds(0, 0));  // no trap holds nothing
 }
 

@@ -48,7 +48,8 @@ TEST(Pictures, DrawnAtOnceOnManyThreadsEqualThoseDrawnInTurnOnOne) {
   // along the set.
   const Job jobs[2] = {
       {{0.123, -0.745}, SquareGrid(320, 240, {0, 0, 3.4}), LocusGrid(120, 90)},
-      {{1, 0}, SquareGrid(160, 120, {1.618033988749895, 0, 1e-4}),
+      {{1, 0},
+       SquareGrid(160, 120, {1.618033988749895, 0, 1e-4}),
        SquareGrid(100, 100, {1, 0, 0.5})},
   };
   Drawn in_turn[2] = {Draw(jobs[0], 1), Draw(jobs[1], 1)};
