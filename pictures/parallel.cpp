@@ -21,7 +21,7 @@ int AvailableThreads() {
 
 namespace {
 
-constexpr auto kSpin = std::chrono::microseconds(1000);
+constexpr auto kSpin = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void TaskPool::Claim() {
 }
 
 // Rounds follow one another closely while a picture is drawn, so a thread
-// that has finished one looks for the next for up to a millisecond before it
+// that has finished one looks for the next for 50 microseconds before it
 // sleeps: a wake-up through the system costs more than a short round, and the
 // threads are the picture's alone.
 bool TaskPool::SpinUntil(const std::function<bool()>& ready) {
