@@ -180,6 +180,9 @@ void GrownPicture::SeedUnder(double u0, double u1, double v0, double v1) {
                   int& first, int& last) {
     double a = down ? (edge - high) / step : (low - edge) / step;
     double b = down ? (edge - low) / step : (high - edge) / step;
+    // Far off the picture is as good as just off it, and fits an int.
+    a = std::clamp(a, -2.0, count + 2.0);
+    b = std::clamp(b, -2.0, count + 2.0);
     first = static_cast<int>(std::ceil(a - 0.5));
     last = static_cast<int>(std::floor(b - 0.5));
     if (first > last) first = last = static_cast<int>(std::floor((a + b) / 2));

@@ -14,8 +14,8 @@ constexpr int kCrossArm = 6;  // pixels on each side of the centre
 
 }  // namespace
 
-PixelGrid LocusGrid(int width, int height) {
-  return FitGrid(width, height, 0.5, 0, 3.4, 2.4);
+PixelGrid LocusGrid(int width, int height, bool textbook) {
+  return FitGrid(width, height, FlipIfTextbook(0.5, textbook).real(), 0, 3.4, 2.4);
 }
 
 std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook, int threads) {

@@ -9,8 +9,10 @@
 #include "pictures/grid.h"
 
 // width x height square pixels holding the program's sampling box, -1 .. 2 by
-// -1 .. 1, with a margin of 0.2 all round: -1.2 .. 2.2 by -1.2 .. 1.2.
-PixelGrid LocusGrid(int width, int height);
+// -1 .. 1, with a margin of 0.2 all round: -1.2 .. 2.2 by -1.2 .. 1.2; in the
+// textbook's c, the same box turned round, -2.2 .. 1.2, as the Mandelbrot set
+// is usually shown.
+PixelGrid LocusGrid(int width, int height, bool textbook = false);
 
 // The share of k x k samples of pixel (i, j) whose c passes the test, 0 .. 255,
 // for every pixel, row by row. textbook: the grid is in the textbook's c, so

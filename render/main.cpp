@@ -70,6 +70,13 @@ int main(int argc, char** argv) {
       return kFailureStatus;
     }
     Tell(options, report);
+    // Said even with -q: an empty file is easily taken for a failure.
+    if (report.Blank) {
+      std::fprintf(stderr, "cgajulia-render: %s\n",
+                   options.Locus ? "the map holds no c of the locus: the view lies outside it"
+                                 : "the picture holds no point of the set: none was found in "
+                                   "the view");
+    }
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "cgajulia-render: out of memory\n");
     return kFailureStatus;

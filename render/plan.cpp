@@ -14,7 +14,7 @@ PicturePlan PlanPicture(const RenderOptions& options) {
   if (options.Locus) {
     plan.Kind = PictureKind::kLocusMap;
     plan.Grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
-                                  : LocusGrid(options.Width, options.Height);
+                                  : LocusGrid(options.Width, options.Height, options.Textbook);
     return plan;
   }
   if (!options.SizeGiven && !options.PlaneView && options.Supersample == 1) {

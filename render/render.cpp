@@ -123,6 +123,7 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
     }
     report.LitCount = set.LitCount();
   }
+  report.Blank = image->CountLit() == 0;
   picture.BitDepth = 1;
   if (plan.Kind == PictureKind::kRawScreen) {
     Aspect aspect = DisplayAspect();
@@ -176,6 +177,7 @@ bool RenderPlaneView(const PicturePlan& plan, Complex c, std::unique_ptr<TracerS
   }
   auto set = std::make_shared<const CompleteSet>(c, fine, plan.Threads);
   report.LitCount = set->LitCount();
+  report.Blank = report.LitCount == 0;
   picture.Row = CompleteRows(set, plan.Grid.Width, k);
   return true;
 }
@@ -189,6 +191,7 @@ void RenderLocus(const PicturePlan& plan, std::optional<Complex> c, PngPicture& 
     MarkPoint(plan.Grid, marked.real(), marked.imag(), *levels);
   }
   report.LitCount = static_cast<long>(std::count(levels->begin(), levels->end(), 255));
+  report.Blank = std::all_of(levels->begin(), levels->end(), [](uint8_t l) { return l == 0; });
   int width = plan.Grid.Width;
   bool grey = plan.Supersample > 1;
   picture.Width = plan.Grid.Width;

@@ -17,6 +17,7 @@ struct RenderReport {
   uint64_t Seed = 0;
   long LitCount = 0;  // the lit pixels or cells of the method's own grid
   int Threads = 1;    // that drew it, for the encoding to share too
+  bool Blank = false;  // nothing of the set (or of the locus) was found in the picture
 };
 
 // Draws what options ask for into picture. False, with a message in error,

@@ -226,6 +226,47 @@ class Pictures(Folder):
         self.assertGreaterEqual(len(changed), 20)
 
 
+    def test_the_textbook_locus_map_is_the_usual_picture_turned_round(self):
+        # In the textbook's c the map is the program's turned half a turn: the
+        # whole of the locus in the picture, its tip at -2 on the left.
+        own = read_png(self.render_file("--locus", "-s", "340x240", name="own.png")[0])
+        book = read_png(self.render_file("--locus", "--textbook", "-s", "340x240",
+                                         name="book.png")[0])
+        differ = sum(own.rows[y][x] != book.rows[239 - y][339 - x]
+                     for y in range(240) for x in range(340))
+        self.assertLessEqual(differ, 340 * 240 // 1000)
+        # A pixel is 0.01 wide and the left edge at -2.2: the period-2 disc
+        # reaches -1.25, the cardioid and its bulbs under 0.5 on the right.
+        lit_columns = [x for x in range(340) if any(book.rows[y][x] for y in range(240))]
+        self.assertLess(lit_columns[0], 100)
+        self.assertGreater(lit_columns[-1], 240)
+        self.assertLess(lit_columns[-1], 270)
+
+    def test_a_picture_with_nothing_of_the_set_says_so_and_is_written(self):
+        # Inside the basilica's basin, and a map far off the locus.
+        for args, says, told_c in (
+                (["1", "0", "-s", "100x100", "--view", "0,0,0.01"], "no point of the set", 1),
+                (["--locus", "-s", "100x100", "--view", "5,5,0.1"], "no c of the locus", 0)):
+            for quiet in ([], ["-q"]):
+                with self.subTest(args=args, quiet=quiet):
+                    data, told = self.render_file(*args, *quiet)
+                    self.assertIn(says, told)
+                    self.assertEqual(told.count("\n"), 1 + (0 if quiet else told_c), told)
+                    self.assertFalse(any(read_png(data).lit()))
+        _, told = self.render_file("1", "0", "-s", "100x100", "-q")
+        self.assertEqual(told, "")
+
+    def test_deep_views_draw_without_a_fault(self):
+        # Under the sanitizers any conversion out of range ends the process.
+        for width in ("1e-8", "1e-10", "1e-12", "3e-14"):
+            for c in (["0.123", "-0.745"], ["1", "0"]):
+                with self.subTest(c=c, width=width):
+                    result = run(*c, "-s", "200x150", "-q", "--view",
+                                 "1.276581949455926,-0.4796660548973278," + width,
+                                 "-o", self.path())
+                    self.assertEqual(result.returncode, 0, result.stderr.decode())
+                    read_png_file(self.path())
+
 class Usage(Folder):
     def expect_usage_error(self, args, *words):
         result = run(*args, "-o", self.path(), text=True)
