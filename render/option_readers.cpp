@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "control/parse_parameter.h"
 
@@ -43,6 +44,32 @@ bool ReadColour(std::string_view text, Colour& colour) {
     return true;
   }
   return false;
+}
+
+// The option that argument `text` (starting with "--") names, in full or by an
+// unambiguous prefix, or null. A prefix is ambiguous, as getopt_long has it, when
+// the options it starts differ in what they do; those go into `candidates`.
+const option* LongOptionNamed(std::string_view text, const option* longs,
+                              std::string* candidates = nullptr) {
+  std::string_view name = text.substr(2, text.find('=') - 2);
+  const option* found = nullptr;
+  bool ambiguous = false;
+  std::string matches;
+  for (const option* o = longs; o->name; ++o) {
+    if (name == o->name) return o;
+    if (!name.empty() && std::string_view(o->name).starts_with(name)) {
+      ambiguous = ambiguous || (found && (found->has_arg != o->has_arg || found->val != o->val));
+      if (!found) found = o;
+      matches += std::string(matches.empty() ? "" : ", ") + "--" + o->name;
+    }
+  }
+  if (ambiguous && candidates) *candidates = matches;
+  return ambiguous ? nullptr : found;
+}
+
+bool ShortTakesArgument(char ch, const char* shorts) {
+  const char* at = std::strchr(shorts + 1, ch);
+  return ch != ':' && at && at[1] == ':';
 }
 
 }  // namespace
@@ -115,3 +142,54 @@ std::string NumberText(double x) {
   FormatParameter(x, text, sizeof text);
   return text;
 }
+
+// What is wrong with the long option `text` that getopt_long refused, naming it as typed.
+std::string LongOptionError(std::string_view text, const option* longs) {
+  std::string typed = Quoted(text.substr(0, text.find('=')));
+  std::string candidates;
+  const option* o = LongOptionNamed(text, longs, &candidates);
+  if (!candidates.empty()) return "option " + typed + " is ambiguous: it could be " + candidates;
+  if (!o) return "unknown option " + typed;
+  if (o->has_arg == no_argument) return "option " + typed + " takes no value";
+  return "option " + typed + " needs a value";
+}
+
+// Splits argv into the options with their values, in order, and the positional
+// arguments, in order. getopt_long would take "-0.745" for options; here an
+// argument that starts like a negative number is positional, as users type it.
+void SplitArguments(int argc, char** argv, const char* shorts, const option* longs,
+                    std::vector<char*>& option_words, std::vector<std::string>& positional) {
+  option_words.push_back(argv[0]);
+  bool only_positional = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (only_positional || word == "-" || word.empty() || word[0] != '-') {
+      positional.emplace_back(word);
+      continue;
+    }
+    if (word == "--") {
+      only_positional = true;
+      continue;
+    }
+    if (word[1] == '.' || (word[1] >= '0' && word[1] <= '9')) {
+      positional.emplace_back(word);
+      continue;
+    }
+    option_words.push_back(argv[i]);
+    bool value_follows = false;
+    if (word.starts_with("--")) {
+      const option* o = LongOptionNamed(word, longs);
+      value_follows = o && o->has_arg == required_argument && word.find('=') == word.npos;
+    } else {
+      for (std::size_t k = 1; k < word.size(); ++k) {
+        if (ShortTakesArgument(word[k], shorts)) {
+          value_follows = k + 1 == word.size();
+          break;
+        }
+      }
+    }
+    if (value_follows && i + 1 < argc) option_words.push_back(argv[++i]);
+  }
+  option_words.push_back(nullptr);
+}
+

@@ -3,9 +3,12 @@
 // reader gives false with a message naming the argument when it cannot read it.
 #pragma once
 
+#include <getopt.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pictures/grid.h"
 
@@ -35,3 +38,13 @@ std::string ColourName(Colour colour);
 
 // A double as the shortest digits that ReadNumber reads back as exactly x.
 std::string NumberText(double x);
+
+// What is wrong with the long option `text` (as typed, "--" and all) that
+// getopt_long refused from longs: unknown, ambiguous, or its value.
+std::string LongOptionError(std::string_view text, const option* longs);
+
+// Splits argv into the options with their values, in order (argv[0] first and
+// a null last, for getopt_long), and the positional arguments, in order. An
+// argument that starts like a negative number is positional, as users type it.
+void SplitArguments(int argc, char** argv, const char* shorts, const option* longs,
+                    std::vector<char*>& option_words, std::vector<std::string>& positional);

@@ -82,87 +82,12 @@ bool ReadColours(std::string_view text, RenderOptions& options, std::string& err
   return ::ReadColours(text, options.Foreground, options.Background, error);
 }
 
-// The option that argument `text` (starting with "--") names, in full or by an
-// unambiguous prefix, or null. A prefix is ambiguous, as getopt_long has it, when
-// the options it starts differ in what they do; those go into `candidates`.
-const option* LongOptionNamed(std::string_view text, std::string* candidates = nullptr) {
-  std::string_view name = text.substr(2, text.find('=') - 2);
-  const option* found = nullptr;
-  bool ambiguous = false;
-  std::string matches;
-  for (const option* o = kLongOptions; o->name; ++o) {
-    if (name == o->name) return o;
-    if (!name.empty() && std::string_view(o->name).starts_with(name)) {
-      ambiguous = ambiguous || (found && (found->has_arg != o->has_arg || found->val != o->val));
-      if (!found) found = o;
-      matches += std::string(matches.empty() ? "" : ", ") + "--" + o->name;
-    }
-  }
-  if (ambiguous && candidates) *candidates = matches;
-  return ambiguous ? nullptr : found;
-}
-
-// What is wrong with the long option `text` that getopt_long refused, naming it as typed.
-std::string LongOptionError(std::string_view text) {
-  std::string typed = Quoted(text.substr(0, text.find('=')));
-  std::string candidates;
-  const option* o = LongOptionNamed(text, &candidates);
-  if (!candidates.empty()) return "option " + typed + " is ambiguous: it could be " + candidates;
-  if (!o) return "unknown option " + typed;
-  if (o->has_arg == no_argument) return "option " + typed + " takes no value";
-  return "option " + typed + " needs a value";
-}
-
-bool ShortTakesArgument(char ch) {
-  const char* at = std::strchr(kShortOptions + 1, ch);
-  return ch != ':' && at && at[1] == ':';
-}
-
-// Splits argv into the options with their values, in order, and the positional
-// arguments, in order. getopt_long would take "-0.745" for options; here an
-// argument that starts like a negative number is positional, as users type it.
-void Split(int argc, char** argv, std::vector<char*>& option_words,
-           std::vector<std::string>& positional) {
-  option_words.push_back(argv[0]);
-  bool only_positional = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view word = argv[i];
-    if (only_positional || word == "-" || word.empty() || word[0] != '-') {
-      positional.emplace_back(word);
-      continue;
-    }
-    if (word == "--") {
-      only_positional = true;
-      continue;
-    }
-    if (word[1] == '.' || (word[1] >= '0' && word[1] <= '9')) {
-      positional.emplace_back(word);
-      continue;
-    }
-    option_words.push_back(argv[i]);
-    bool value_follows = false;
-    if (word.starts_with("--")) {
-      const option* o = LongOptionNamed(word);
-      value_follows = o && o->has_arg == required_argument && word.find('=') == word.npos;
-    } else {
-      for (std::size_t k = 1; k < word.size(); ++k) {
-        if (ShortTakesArgument(word[k])) {
-          value_follows = k + 1 == word.size();
-          break;
-        }
-      }
-    }
-    if (value_follows && i + 1 < argc) option_words.push_back(argv[++i]);
-  }
-  option_words.push_back(nullptr);
-}
-
 }  // namespace
 
 ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error) {
   std::vector<char*> words;
   std::vector<std::string> positional;
-  Split(argc, argv, words, positional);
+  SplitArguments(argc, argv, kShortOptions, kLongOptions, words, positional);
 
   bool help = false, version = false;
   opterr = 0;
@@ -248,7 +173,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
       case ':':
       case '?':
         if (long_word) {
-          error = LongOptionError(word);
+          error = LongOptionError(word, kLongOptions);
         } else {
           error = std::string(ch == ':' ? "option " : "unknown option ") +
                   Quoted(std::string("-") + static_cast<char>(optopt)) +
