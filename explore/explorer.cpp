@@ -149,10 +149,7 @@ void Explorer::SetView(Pane pane, View view, double now_ms) {
   at_limit_ = !(view.Width > narrowest);
   view.Width = Clamp(view.Width, narrowest, kWidestView);
   View& current = ViewOf(pane);
-  if (current.CentreRe == view.CentreRe && current.CentreIm == view.CentreIm &&
-      current.Width == view.Width) {
-    return;
-  }
+  if (SameView(current, view)) return;
   current = view;
   if (pane == Pane::kJulia) {
     JuliaChanged(now_ms);

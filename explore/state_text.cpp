@@ -63,6 +63,12 @@ bool ReadFlag(std::string_view name, std::string_view value, bool& flag, std::st
 
 }  // namespace
 
+bool ExploreState::operator==(const ExploreState& other) const {
+  return C == other.C && SameView(Julia, other.Julia) && SameView(Locus, other.Locus) &&
+         Foreground == other.Foreground && Background == other.Background &&
+         Textbook == other.Textbook && Follow == other.Follow;
+}
+
 std::string PrintState(const ExploreState& state) {
   Complex shown = ShownC(state);
   std::string text = std::string(kMark) + std::to_string(kStateVersion);

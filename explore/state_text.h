@@ -26,8 +26,13 @@ struct ExploreState {
   Colour Background{0, 0, 0};
   bool Textbook = false;  // c is shown and typed for z^2 + c
   bool Follow = false;    // c follows the pointer over the locus
-  bool operator==(const ExploreState&) const = default;
+  bool operator==(const ExploreState& other) const;
 };
+
+// The same centre and width, exactly.
+inline bool SameView(const View& a, const View& b) {
+  return a.CentreRe == b.CentreRe && a.CentreIm == b.CentreIm && a.Width == b.Width;
+}
 
 // c as the user sees and types it: the textbook's when Textbook.
 inline Complex ShownC(const ExploreState& state) {
