@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -224,6 +225,14 @@ std::string Title(const Explorer& explorer) {
 }  // namespace
 
 bool RunWindow(Explorer& explorer, int width, int height, int threads, std::string& error) {
+  // Without a window system SDL would fall back on a driver that shows
+  // nothing (offscreen) and the program would run unseen; one named in
+  // SDL_VIDEODRIVER is the user's choice.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if ((!driver || !*driver) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    error = "no window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
   SdlOpen open;
   // The window's own surface, as cgajulia's: no GL driver loaded for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
