@@ -272,6 +272,7 @@ void Explorer::Key(ExploreKey key, double now_ms) {
     case ExploreKey::kPrint:
       Say(false, "state: " + PrintState(state_));
       Say(false, "render: " + RenderCommand("cgajulia.png"));
+      status_ = "printed the state and its cgajulia-render command";
       break;
     case ExploreKey::kHelp:
       help_ = !help_;
@@ -327,8 +328,8 @@ std::vector<std::string> Explorer::Notes() const {
   std::vector<std::string> notes;
   Complex shown = ShownC(state_);
   std::string c = "c = " + CText(shown);
-  c += state_.Textbook ? " (z^2 + c; this program's z^2 - c: " + CText(state_.C) + ")"
-                       : " (textbook z^2 + c: " + CText(-state_.C) + ")";
+  c += state_.Textbook ? " (z^2 + c; as z^2 - c: " + CText(state_.C) + ")"
+                       : " (z^2 - c; as z^2 + c: " + CText(-state_.C) + ")";
   notes.push_back(c);
   notes.push_back(ViewNote("Julia", state_.Julia));
   notes.push_back(ViewNote("locus", state_.Locus));

@@ -96,12 +96,16 @@ void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia
   int mx = static_cast<int>(std::lround(mark.real()));
   int my = static_cast<int>(std::lround(mark.imag()));
   if (l.Holds(mx, my)) {
-    SDL_Rect across{std::max(mx - 6, l.X), my, 13, 1}, down{mx, std::max(my - 6, l.Y), 1, 13};
-    SDL_SetClipRect(surface, nullptr);
+    SDL_Rect locus_clip{l.X, l.Y, l.Width, l.Height};
+    SDL_SetClipRect(surface, &locus_clip);
+    SDL_Rect across{mx - 6, my, 13, 1}, down{mx, my - 6, 1, 13};
     SDL_FillRect(surface, &across, Map(surface, kMarkColour));
     SDL_FillRect(surface, &down, Map(surface, kMarkColour));
   }
   PaneRect j = explorer.JuliaRect();
+  // The text stays in the Julia pane, over the set, never over the locus.
+  SDL_Rect julia_clip{j.X, j.Y, j.Width, j.Height};
+  SDL_SetClipRect(surface, &julia_clip);
   std::vector<std::string> notes = explorer.Notes();
   if (julia && !julia->Error.empty()) notes.push_back(julia->Error);
   DrawLines(font, notes, j.X + kMargin, j.Y + kMargin, surface);
@@ -115,6 +119,7 @@ void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia
   if (explorer.HelpShown()) {
     DrawLines(font, Explorer::KeyHelp(), j.X + j.Width / 8, j.Y + j.Height / 3, surface);
   }
+  SDL_SetClipRect(surface, nullptr);
 }
 
 std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
