@@ -38,8 +38,9 @@ std::string Short(double x) {
 }
 
 std::string ViewNote(const char* name, const View& view) {
-  return std::string(name) + " centre " + Short(view.CentreRe) + (view.CentreIm < 0 ? " - " : " + ") +
-         Short(std::fabs(view.CentreIm)) + "i, width " + Short(view.Width);
+  return std::string(name) + " centre " + Short(view.CentreRe) +
+         (view.CentreIm < 0 ? " - " : " + ") + Short(std::fabs(view.CentreIm)) + "i, width " +
+         Short(view.Width);
 }
 
 std::string CText(Complex c) {
@@ -219,9 +220,9 @@ void Explorer::Zoom(int x, int y, double factor, double now_ms) {
   if (pane == Pane::kNone || !(factor > 0)) return;
   View view = ViewOf(pane);
   Complex fixed = PointAt(pane, x, y);
-  double width = Clamp(view.Width / factor,
-                       NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width),
-                       kWidestView);
+  double width =
+      Clamp(view.Width / factor, NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width),
+            kWidestView);
   double shrink = width / view.Width;
   // The point under the pointer stays where it is: the centre moves toward it.
   view.CentreRe = fixed.real() + (view.CentreRe - fixed.real()) * shrink;
@@ -289,7 +290,7 @@ DrawPlan Explorer::Plan(double now_ms) {
   bool fast = moving && full_draw_ms_ > kFrameBudgetMs;
   bool planned = julia_planned_generation_ == julia_generation_;
   if (!planned || (julia_planned_fast_ && !fast)) {
-    plan.Julia = JuliaJob{state_.C,           JuliaGrid(),        fast,
+    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       fast,
                           state_.Foreground, state_.Background, julia_generation_};
     julia_planned_generation_ = julia_generation_;
     julia_planned_fast_ = fast;

@@ -33,7 +33,7 @@ struct PaneRect {
 enum class Pane { kNone, kJulia, kLocus };
 enum class PointerButton { kLeft, kMiddle, kRight };
 enum class ExploreKey {
-  kLeft,     // c a step left on the locus
+  kLeft,  // c a step left on the locus
   kRight,
   kUp,
   kDown,
@@ -167,9 +167,7 @@ class Explorer {
   void JuliaChanged(double now_ms);
   void LocusChanged(double now_ms);
   View& ViewOf(Pane pane) { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
-  const View& ViewOf(Pane pane) const {
-    return pane == Pane::kJulia ? state_.Julia : state_.Locus;
-  }
+  const View& ViewOf(Pane pane) const { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
   PaneRect RectOf(Pane pane) const { return pane == Pane::kJulia ? julia_rect_ : locus_rect_; }
   void Say(bool error, std::string text);
 

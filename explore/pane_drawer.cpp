@@ -30,7 +30,8 @@ void Fill(PanePicture& picture, int width, int height, Colour colour) {
 
 void Put(PanePicture& picture, int x, int y, Colour colour) {
   std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
-                    static_cast<std::size_t>(x)) * 4;
+                    static_cast<std::size_t>(x)) *
+                   4;
   picture.Rgba[at] = colour.Red;
   picture.Rgba[at + 1] = colour.Green;
   picture.Rgba[at + 2] = colour.Blue;
@@ -60,7 +61,7 @@ PanePicture DrawJulia(const JuliaJob& job, int threads) {
   PixelGrid cells = job.Grid;
   if (job.Fast) {
     cells = {(job.Grid.Width + 1) / 2, (job.Grid.Height + 1) / 2, job.Grid.Left, job.Grid.Top,
-             job.Grid.StepX * 2, job.Grid.StepY * 2};
+             job.Grid.StepX * 2,       job.Grid.StepY * 2};
   }
   try {
     CompleteSet set(job.C, cells, threads);

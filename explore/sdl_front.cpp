@@ -281,7 +281,8 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
       if (plan.Locus) locus_drawer.Submit(*plan.Locus);
       int wait_ms = explorer.MsUntilRefine(NowMs());
       SDL_Event event;
-      bool got = wait_ms < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, wait_ms) == 1;
+      bool got =
+          wait_ms < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, wait_ms) == 1;
       int window_width = 0, window_height = 0;
       SDL_GetWindowSize(open.Window, &window_width, &window_height);
       if (got) {

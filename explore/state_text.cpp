@@ -9,8 +9,7 @@ namespace {
 constexpr std::string_view kMark = "cgajulia-explore/";
 
 std::string ViewText(const View& view) {
-  return NumberText(view.CentreRe) + "," + NumberText(view.CentreIm) + "," +
-         NumberText(view.Width);
+  return NumberText(view.CentreRe) + "," + NumberText(view.CentreIm) + "," + NumberText(view.Width);
 }
 
 std::vector<std::string_view> Words(std::string_view text) {

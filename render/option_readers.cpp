@@ -192,4 +192,3 @@ void SplitArguments(int argc, char** argv, const char* shorts, const option* lon
   }
   option_words.push_back(nullptr);
 }
-

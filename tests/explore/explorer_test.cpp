@@ -1,6 +1,9 @@
 // The explorer's core without a window: its state's changes under events, its
 // limits, its text form, and what it asks to draw.
+#include "explore/explorer.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "explore/explorer.h"
 #include "explore/pane_drawer.h"
 #include "explore/state_text.h"
 #include "pictures/complete.h"
@@ -52,7 +52,8 @@ TEST_P(ZoomAtThePointer, KeepsThePointUnderThePointer) {
   int x = rect.X + static_cast<int>(zoom.x_share * (rect.Width - 1));
   int y = rect.Y + static_cast<int>(zoom.y_share * (rect.Height - 1));
   Complex before = explorer.PointAt(zoom.pane, x, y);
-  double width = (zoom.pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus).Width;
+  double width =
+      (zoom.pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus).Width;
   explorer.Wheel(x, y, zoom.steps, 0);
   const View& after = zoom.pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
   EXPECT_NEAR(after.Width, width / std::pow(kZoomStep, zoom.steps), 1e-12 * width);
@@ -93,19 +94,18 @@ TEST_P(Pan, TheGrabbedPointFollowsThePointer) {
   explorer.PointerMoved(x + pan.dx / 2, y + pan.dy / 2, 1);
   explorer.PointerMoved(x + pan.dx, y + pan.dy, 2);
   explorer.PointerReleased(x + pan.dx, y + pan.dy, pan.button, 3);
-  EXPECT_LT(PixelsApart(explorer, pan.pane, explorer.PointAt(pan.pane, x + pan.dx, y + pan.dy),
-                        grabbed),
-            1e-6);
+  EXPECT_LT(
+      PixelsApart(explorer, pan.pane, explorer.PointAt(pan.pane, x + pan.dx, y + pan.dy), grabbed),
+      1e-6);
   EXPECT_EQ(explorer.State().C, c);  // panning leaves c alone
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Pan,
-                         testing::Values(PanCase{"JuliaLeft", Pane::kJulia, PointerButton::kLeft, 37, -12},
-                                         PanCase{"JuliaRight", Pane::kJulia, PointerButton::kRight, -80, 50},
-                                         PanCase{"LocusRight", Pane::kLocus, PointerButton::kRight, 20, 30}),
-                         [](const testing::TestParamInfo<PanCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pan,
+    testing::Values(PanCase{"JuliaLeft", Pane::kJulia, PointerButton::kLeft, 37, -12},
+                    PanCase{"JuliaRight", Pane::kJulia, PointerButton::kRight, -80, 50},
+                    PanCase{"LocusRight", Pane::kLocus, PointerButton::kRight, 20, 30}),
+    [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
 
 TEST(MoveC, DraggingOnTheLocusPutsCUnderThePointerInEitherConvention) {
   for (bool textbook : {false, true}) {
@@ -168,7 +168,8 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
     for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
     EXPECT_TRUE(noted);
     explorer.Key(ExploreKey::kReset, 300);
-    for (const std::string& note : explorer.Notes()) EXPECT_EQ(note.find("deepest zoom"), std::string::npos);
+    for (const std::string& note : explorer.Notes())
+      EXPECT_EQ(note.find("deepest zoom"), std::string::npos);
   }
 }
 
@@ -231,9 +232,10 @@ TEST(TextForm, AFormWithFewerFieldsReadsWithTheRestAsTheyWere) {
     bool textbook;
   };
   ExploreState defaults;
-  for (const Case& form : {Case{"cgajulia-explore/1 c=1,0", {1, 0}, defaults.Julia, false},
-                           Case{"cgajulia-explore/1 view=0,0.5,2 c=0.25,-0.5", {0.25, -0.5}, {0, 0.5, 2}, false},
-                           Case{"  cgajulia-explore/1\tc=-1,0  textbook=1 ", {1, 0}, defaults.Julia, true}}) {
+  for (const Case& form :
+       {Case{"cgajulia-explore/1 c=1,0", {1, 0}, defaults.Julia, false},
+        Case{"cgajulia-explore/1 view=0,0.5,2 c=0.25,-0.5", {0.25, -0.5}, {0, 0.5, 2}, false},
+        Case{"  cgajulia-explore/1\tc=-1,0  textbook=1 ", {1, 0}, defaults.Julia, true}}) {
     SCOPED_TRACE(form.text);
     ExploreState read;
     std::string error;
@@ -287,7 +289,7 @@ TEST(Plan, TheFasterPictureWhileMovingWhenTheFullOneIsSlowThenTheFull) {
   DrawPlan moving = explorer.Plan(100);
   ASSERT_TRUE(moving.Julia);
   EXPECT_TRUE(moving.Julia->Fast);
-  EXPECT_FALSE(moving.Locus);  // c moving leaves the locus as it is
+  EXPECT_FALSE(moving.Locus);                  // c moving leaves the locus as it is
   EXPECT_EQ(explorer.MsUntilRefine(100), -1);  // while held, the release refines
   explorer.PointerMoved(x + 3, y, 110);
   explorer.PointerReleased(x + 3, y, PointerButton::kLeft, 120);
@@ -318,8 +320,8 @@ TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
   ASSERT_EQ(full.Height, explorer.JuliaRect().Height);
   CompleteSet set(job.C, job.Grid, 1);
   PixelGrid half = job.Grid;
-  half = {(half.Width + 1) / 2, (half.Height + 1) / 2, half.Left, half.Top, half.StepX * 2,
-          half.StepY * 2};
+  half = {(half.Width + 1) / 2, (half.Height + 1) / 2, half.Left, half.Top,
+          half.StepX * 2,       half.StepY * 2};
   CompleteSet coarse(job.C, half, 1);
   job.Fast = true;
   PanePicture fast = DrawJulia(job, 2);
@@ -327,7 +329,8 @@ TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
   for (int y = 0; y < full.Height; ++y) {
     for (int x = 0; x < full.Width; ++x) {
       std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(full.Width) +
-                        static_cast<std::size_t>(x)) * 4;
+                        static_cast<std::size_t>(x)) *
+                       4;
       bool shown = full.Rgba[at] == 255;
       lit += shown;
       mismatched += shown != set.IsLit(x, y);
@@ -413,8 +416,8 @@ TEST_F(Save, AFolderThatCannotBeWrittenSaysWhyAndTheStateStays) {
     folder_ /= "not-there";
     reason = std::strerror(ENOENT);
   } else {
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_read |
-                                              std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   }
   ExploreState state;
   Explorer explorer(state, 320, 200, folder_.string());

@@ -194,12 +194,20 @@ class InTheWindow(unittest.TestCase):
 
     def test_a_wheel_step_keeps_the_point_under_the_pointer(self):
         self.start("1", "0")
-        for x, y, button in ((200, 400, "4"), (450, 150, "4"), (100, 500, "5")):
+        # Wheel steps (buttons 4 and 5), then + and - at the pointer.
+        for x, y, button, factor in ((200, 400, "4", 1.5), (450, 150, "4", 1.5),
+                                     (100, 500, "5", 1 / 1.5), (300, 250, "plus", 1.5),
+                                     (520, 80, "minus", 1 / 1.5)):
             with self.subTest(x=x, y=y, button=button):
                 before, _ = self.print_state()
-                self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y),
-                           "click", button)
+                if button in ("4", "5"):
+                    self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y),
+                               "click", button)
+                else:
+                    self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+                    self.x.press(self.window, button)
                 after, command = self.print_state()
+                self.assertAlmostEqual(float(after["view"][2]), float(before["view"][2]) / factor)
                 self.assertNotEqual(after["view"], before["view"])
                 old = plane_point(before["view"], x, y, PANE, HEIGHT)
                 new = plane_point(after["view"], x, y, PANE, HEIGHT)
@@ -239,6 +247,30 @@ class InTheWindow(unittest.TestCase):
         _, err = self.process.communicate(timeout=DEADLINE_S)
         self.assertEqual(self.process.returncode, 0)
         self.assertIn(f"cgajulia-explore: cannot save in {blocked}: No such file or directory", err.decode())
+
+    def test_f_makes_c_follow_the_pointer_and_arrows_move_it_by_a_locus_pixel(self):
+        self.start("0.75", "0")
+        self.x.press(self.window, "f")
+        x, y = PANE + 120, 260
+        self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        state, _ = self.print_state()
+        re, im, step = plane_point(state["locus"], x - PANE, y, WIDTH - PANE, HEIGHT)
+        self.assertAlmostEqual(float(state["c"][0]), re, delta=step / 1000)
+        self.assertAlmostEqual(float(state["c"][1]), im, delta=step / 1000)
+        self.assertEqual(state["follow"], ["1"])
+        self.x.press(self.window, "f")
+        # Pointer in the Julia pane, where it moves nothing, while the arrows move c.
+        self.x.run("xdotool", "mousemove", "--window", self.window, "100", "100")
+        for key, (dx, dy) in (("Right", (1, 0)), ("Up", (0, 1)), ("Left", (-1, 0)),
+                              ("Down", (0, -1))):
+            with self.subTest(key=key):
+                before, _ = self.print_state()
+                self.x.press(self.window, key)
+                after, _ = self.print_state()
+                self.assertAlmostEqual(float(after["c"][0]) - float(before["c"][0]), dx * step,
+                                       delta=step / 1000)
+                self.assertAlmostEqual(float(after["c"][1]) - float(before["c"][1]), dy * step,
+                                       delta=step / 1000)
 
     def test_r_resets_the_views(self):
         self.start("0.75", "0")
