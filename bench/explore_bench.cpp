@@ -68,9 +68,9 @@ void Print(const char* name, const Frames& frames, const std::string& extra = ""
   std::printf(
       "{\"name\": \"%s\", \"frames\": %zu, \"fast\": %ld, \"median_ms\": %.3f, \"p95_ms\": "
       "%.3f, \"worst_ms\": %.3f, \"settle_p95_ms\": %.3f, \"settle_worst_ms\": %.3f%s}\n",
-      name, frames.ms.size(), frames.fast, Percentile(frames.ms, 0.5),
-      Percentile(frames.ms, 0.95), Percentile(frames.ms, 1.0),
-      Percentile(frames.settle_ms, 0.95), Percentile(frames.settle_ms, 1.0), extra.c_str());
+      name, frames.ms.size(), frames.fast, Percentile(frames.ms, 0.5), Percentile(frames.ms, 0.95),
+      Percentile(frames.ms, 1.0), Percentile(frames.settle_ms, 0.95),
+      Percentile(frames.settle_ms, 1.0), extra.c_str());
 }
 
 // c on the main cardioid's edge, shrunk toward its centre a little, in the

@@ -60,6 +60,9 @@ Explorer::Explorer(const ExploreState& state, int width, int height, std::string
                    int threads)
     : state_(state), save_dir_(std::move(save_dir)), threads_(std::max(threads, 1)) {
   Layout(width, height);
+  // A view as typed may lie beyond what can be drawn: it is brought within.
+  SetView(Pane::kJulia, state.Julia, 0);
+  SetView(Pane::kLocus, state.Locus, 0);
 }
 
 void Explorer::Layout(int width, int height) {

@@ -93,9 +93,11 @@ void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia
   SDL_Rect border = l.X > 0 ? SDL_Rect{l.X, 0, 1, l.Height} : SDL_Rect{0, l.Y, l.Width, 1};
   SDL_FillRect(surface, &border, SDL_MapRGB(surface->format, 0x55, 0x55, 0x55));
   Complex mark = explorer.CMarker();
-  int mx = static_cast<int>(std::lround(mark.real()));
-  int my = static_cast<int>(std::lround(mark.imag()));
-  if (l.Holds(mx, my)) {
+  // A c far off the pane (or typed beyond any pane) is not marked.
+  bool near = std::fabs(mark.real()) < 1e6 && std::fabs(mark.imag()) < 1e6;
+  int mx = near ? static_cast<int>(std::lround(mark.real())) : -1;
+  int my = near ? static_cast<int>(std::lround(mark.imag())) : -1;
+  if (near && l.Holds(mx, my)) {
     SDL_Rect locus_clip{l.X, l.Y, l.Width, l.Height};
     SDL_SetClipRect(surface, &locus_clip);
     SDL_Rect across{mx - 6, my, 13, 1}, down{mx, my - 6, 1, 13};

@@ -186,6 +186,29 @@ TEST(Limits, ZoomOutAndPanStopAtTheirBounds) {
   EXPECT_LE(std::fabs(explorer.State().Julia.CentreIm), kFarthestCentre);
 }
 
+TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
+  struct Case {
+    View given;
+    double width;  // 0: the narrowest the arithmetic resolves there
+  };
+  for (const Case& bad : {Case{{0, 0, 1e300}, kWidestView}, Case{{0.5, 0.5, 1e-300}, 0},
+                          Case{{1e200, -1e200, 1}, 1}}) {
+    ExploreState state;
+    state.Julia = bad.given;
+    state.Locus = bad.given;
+    Explorer explorer(state, kWidth, kHeight);
+    for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
+      const View& view = pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
+      int pixels = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
+      EXPECT_LE(std::fabs(view.CentreRe), kFarthestCentre);
+      EXPECT_LE(std::fabs(view.CentreIm), kFarthestCentre);
+      double width =
+          bad.width > 0 ? bad.width : NarrowestWidth(view.CentreRe, view.CentreIm, pixels);
+      EXPECT_EQ(view.Width, width);
+    }
+  }
+}
+
 TEST(Layout, SideBySideWhenWideStackedWhenNarrow) {
   Explorer wide(ExploreState{}, 1200, 700);
   EXPECT_GT(wide.JuliaRect().Width, wide.LocusRect().Width);
