@@ -156,6 +156,10 @@ void PaneDrawer::Work() {
     }
     lock.lock();
     done_ = std::move(picture);
+    // Told outside the lock, so that a caller may hold a lock of its own,
+    // which the callback takes too, while it submits.
+    lock.unlock();
     if (ready_) ready_();
+    lock.lock();
   }
 }

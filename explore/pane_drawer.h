@@ -1,7 +1,8 @@
 // The explorer's pictures: a Julia pane by the complete mode, a locus pane by
 // the locus map, as RGBA. DrawJulia and DrawLocus draw on the caller's thread;
 // a PaneDrawer draws on a thread of its own, the newest job replacing any that
-// has not started, and calls `ready` (from that thread) when a picture is done:
+// has not started, and calls `ready` (from that thread, holding none of its
+// locks) when a picture is done:
 //
 //   PaneDrawer drawer(threads, [] { /* wake the front end */ });
 //   drawer.Submit(job);                      // returns at once

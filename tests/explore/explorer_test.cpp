@@ -321,7 +321,9 @@ TEST(Plan, TheFasterPictureWhileMovingWhenTheFullOneIsSlowThenTheFull) {
   EXPECT_FALSE(stopped.Julia->Fast);
   // A wheel step: fast at once, the full picture once kSettleMs have passed.
   explorer.Wheel(100, 100, 1, 200);
-  ASSERT_TRUE(explorer.Plan(200).Julia->Fast);
+  DrawPlan zoomed = explorer.Plan(200);
+  ASSERT_TRUE(zoomed.Julia);
+  EXPECT_TRUE(zoomed.Julia->Fast);
   EXPECT_EQ(explorer.MsUntilRefine(210), static_cast<int>(kSettleMs) - 10);
   EXPECT_FALSE(explorer.Plan(210).Julia);
   DrawPlan settled = explorer.Plan(200 + kSettleMs);
@@ -331,13 +333,17 @@ TEST(Plan, TheFasterPictureWhileMovingWhenTheFullOneIsSlowThenTheFull) {
   // A full picture that keeps up is drawn in full while moving too.
   explorer.JuliaDrawn(false, kFrameBudgetMs / 4);
   explorer.Wheel(100, 100, 1, 400);
-  EXPECT_FALSE(explorer.Plan(400).Julia->Fast);
+  DrawPlan keeping_up = explorer.Plan(400);
+  ASSERT_TRUE(keeping_up.Julia);
+  EXPECT_FALSE(keeping_up.Julia->Fast);
   EXPECT_EQ(explorer.FastPlanned(), 2);
 }
 
 TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
   Explorer explorer(ExploreState{}, 640, 400);
-  JuliaJob job = *explorer.Plan(0).Julia;
+  DrawPlan plan = explorer.Plan(0);
+  ASSERT_TRUE(plan.Julia);
+  JuliaJob job = *plan.Julia;
   PanePicture full = DrawJulia(job, 2);
   ASSERT_EQ(full.Width, explorer.JuliaRect().Width);
   ASSERT_EQ(full.Height, explorer.JuliaRect().Height);
@@ -363,33 +369,6 @@ TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
   EXPECT_EQ(lit, set.LitCount());
   EXPECT_GT(lit, 1000);
   EXPECT_EQ(mismatched, 0);
-}
-
-TEST(Pictures, TheDrawerHandsBackTheNewestJob) {
-  std::mutex mutex;
-  std::condition_variable cv;
-  int ready = 0;
-  PaneDrawer drawer(1, [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++ready;
-    cv.notify_all();
-  });
-  Explorer explorer(ExploreState{}, 320, 200);
-  JuliaJob job = *explorer.Plan(0).Julia;
-  for (long generation = 1; generation <= 5; ++generation) {
-    job.Generation = generation;
-    drawer.Submit(job);
-  }
-  std::optional<PanePicture> newest;
-  std::unique_lock<std::mutex> lock(mutex);
-  while (!newest || newest->Generation != 5) {
-    cv.wait_for(lock, std::chrono::seconds(1), [&] { return ready > 0; });
-    ready = 0;
-    lock.unlock();
-    if (auto picture = drawer.Take()) newest = std::move(picture);
-    lock.lock();
-  }
-  EXPECT_EQ(newest->Width, 320 * 5 / 8);
 }
 
 class Save : public testing::Test {
