@@ -128,12 +128,13 @@ void Explorer::Resize(int width, int height, double now_ms) {
 }
 
 void Explorer::JuliaChanged(double now_ms) {
-  ++julia_generation_;
-  julia_changed_ms_ = now_ms;
+  ++julia_.Generation;
+  julia_.ChangedMs = now_ms;
 }
 
-void Explorer::LocusChanged(double) {
-  ++locus_generation_;
+void Explorer::LocusChanged(double now_ms) {
+  ++locus_.Generation;
+  locus_.ChangedMs = now_ms;
 }
 
 void Explorer::SetC(Complex shown, double now_ms) {
@@ -210,8 +211,9 @@ void Explorer::PointerPressed(int x, int y, PointerButton button, int clicks, do
 void Explorer::PointerReleased(int x, int y, PointerButton, double now_ms) {
   PointerMoved(x, y, now_ms);
   drag_ = Drag::kNone;
-  // The motion has stopped: the full picture need not wait.
-  julia_changed_ms_ = now_ms - kSettleMs;
+  // The motion has stopped: the full pictures need not wait.
+  julia_.ChangedMs = std::min(julia_.ChangedMs, now_ms - kSettleMs);
+  locus_.ChangedMs = std::min(locus_.ChangedMs, now_ms - kSettleMs);
 }
 
 void Explorer::Wheel(int x, int y, double steps, double now_ms) {
@@ -287,36 +289,50 @@ void Explorer::Key(ExploreKey key, double now_ms) {
   }
 }
 
+std::optional<bool> Explorer::Schedule::Next(bool dragging, double now_ms) {
+  bool moving = dragging || now_ms - ChangedMs < kSettleMs;
+  bool fast = moving && FullDrawMs > kFrameBudgetMs;
+  if (PlannedGeneration == Generation && !(PlannedFast && !fast)) return std::nullopt;
+  PlannedGeneration = Generation;
+  PlannedFast = fast;
+  return fast;
+}
+
+int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
+  if (!(PlannedFast && PlannedGeneration == Generation)) return -1;
+  if (dragging) return -1;  // the release refines
+  double left = ChangedMs + kSettleMs - now_ms;
+  return static_cast<int>(std::ceil(std::max(left, 0.0)));
+}
+
 DrawPlan Explorer::Plan(double now_ms) {
   DrawPlan plan;
-  bool moving = drag_ != Drag::kNone || now_ms - julia_changed_ms_ < kSettleMs;
-  bool fast = moving && full_draw_ms_ > kFrameBudgetMs;
-  bool planned = julia_planned_generation_ == julia_generation_;
-  if (!planned || (julia_planned_fast_ && !fast)) {
-    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       fast,
-                          state_.Foreground, state_.Background, julia_generation_};
-    julia_planned_generation_ = julia_generation_;
-    julia_planned_fast_ = fast;
+  if (std::optional<bool> fast = julia_.Next(drag_ != Drag::kNone, now_ms)) {
+    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,
+                          state_.Foreground, state_.Background, julia_.Generation};
     ++julia_planned_;
-    if (fast) ++fast_planned_;
+    if (*fast) ++fast_planned_;
   }
-  if (locus_planned_generation_ != locus_generation_) {
-    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   false,
-                          state_.Foreground, state_.Background, locus_generation_};
-    locus_planned_generation_ = locus_generation_;
+  if (std::optional<bool> fast = locus_.Next(drag_ != Drag::kNone, now_ms)) {
+    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,
+                          state_.Foreground, state_.Background, locus_.Generation};
   }
   return plan;
 }
 
 int Explorer::MsUntilRefine(double now_ms) const {
-  if (!(julia_planned_fast_ && julia_planned_generation_ == julia_generation_)) return -1;
-  if (drag_ != Drag::kNone) return -1;  // the release refines
-  double left = julia_changed_ms_ + kSettleMs - now_ms;
-  return static_cast<int>(std::ceil(std::max(left, 0.0)));
+  int julia = julia_.MsUntilRefine(drag_ != Drag::kNone, now_ms);
+  int locus = locus_.MsUntilRefine(drag_ != Drag::kNone, now_ms);
+  if (julia < 0 || locus < 0) return std::max(julia, locus);
+  return std::min(julia, locus);
 }
 
 void Explorer::JuliaDrawn(bool fast, double draw_ms) {
-  if (!fast) full_draw_ms_ = draw_ms;
+  if (!fast) julia_.FullDrawMs = draw_ms;
+}
+
+void Explorer::LocusDrawn(bool fast, double draw_ms) {
+  if (!fast) locus_.FullDrawMs = draw_ms;
 }
 
 std::vector<OutputLine> Explorer::TakeOutput() {

@@ -8,9 +8,9 @@
 //   DrawPlan plan = explorer.Plan(now_ms);   // the pictures now wanted
 //   int wait_ms = explorer.MsUntilRefine(now_ms);  // then wait for events that long
 //
-// While c or a view moves, the Julia pane is drawn at half the resolution each
-// way if a full picture takes longer than a frame; once the motion stops (no
-// change for kSettleMs, or a drag let go), the full picture follows.
+// While c or a view moves, a pane is drawn at half the resolution each way if
+// its full picture takes longer than a frame; once the motion stops (no change
+// for kSettleMs, or a drag let go), the full picture follows.
 #pragma once
 
 #include <optional>
@@ -134,8 +134,9 @@ class Explorer {
   DrawPlan Plan(double now_ms);
   // How long until Plan wants a full picture in place of a faster one; -1 for never.
   int MsUntilRefine(double now_ms) const;
-  // Tells how long a full Julia picture took, so that Plan knows whether it keeps up.
+  // Tells how long a pane's picture took, so that Plan knows whether the full one keeps up.
   void JuliaDrawn(bool fast, double draw_ms);
+  void LocusDrawn(bool fast, double draw_ms);
   // How many Julia pictures Plan asked for, and how many of those were faster ones.
   long JuliaPlanned() const { return julia_planned_; }
   long FastPlanned() const { return fast_planned_; }
@@ -186,13 +187,20 @@ class Explorer {
   int pointer_x_ = -1;
   int pointer_y_ = -1;
 
-  long julia_generation_ = 1;
-  long locus_generation_ = 1;
-  double julia_changed_ms_ = -1e9;
-  long julia_planned_generation_ = 0;
-  bool julia_planned_fast_ = false;
-  long locus_planned_generation_ = 0;
-  double full_draw_ms_ = 0;
+  // What a pane has had planned, against its changes.
+  struct Schedule {
+    long Generation = 1;  // goes up with each change to what the pane shows
+    double ChangedMs = -1e9;
+    long PlannedGeneration = 0;
+    bool PlannedFast = false;
+    double FullDrawMs = 0;  // the last full picture's time
+    // The pane's next picture, if one is owed: faster while moving when the
+    // full one does not keep up; marks it planned.
+    std::optional<bool> Next(bool dragging, double now_ms);
+    int MsUntilRefine(bool dragging, double now_ms) const;
+  };
+  Schedule julia_;
+  Schedule locus_;
   long julia_planned_ = 0;
   long fast_planned_ = 0;
 

@@ -49,20 +49,19 @@ Colour Between(Colour background, Colour foreground, int share_of_256) {
 
 }  // namespace
 
+PixelGrid Halved(const PixelGrid& grid) {
+  return {(grid.Width + 1) / 2, (grid.Height + 1) / 2, grid.Left, grid.Top,
+          grid.StepX * 2,       grid.StepY * 2};
+}
+
 PanePicture DrawJulia(const JuliaJob& job, int threads) {
   double start = NowMs();
   PanePicture picture;
   picture.Fast = job.Fast;
   picture.Generation = job.Generation;
   Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
-  // The faster picture covers the same rectangle with cells twice as wide and
-  // as high, each shown as 2 x 2 pixels.
   int k = job.Fast ? 2 : 1;
-  PixelGrid cells = job.Grid;
-  if (job.Fast) {
-    cells = {(job.Grid.Width + 1) / 2, (job.Grid.Height + 1) / 2, job.Grid.Left, job.Grid.Top,
-             job.Grid.StepX * 2,       job.Grid.StepY * 2};
-  }
+  PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
   try {
     CompleteSet set(job.C, cells, threads);
     for (int j = 0; j < cells.Height; ++j) {
@@ -93,12 +92,14 @@ PanePicture DrawLocus(const LocusJob& job, int threads) {
   picture.Fast = job.Fast;
   picture.Generation = job.Generation;
   Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
-  std::vector<uint8_t> levels = MapLocus(job.Grid, 1, job.Textbook, threads);
+  int k = job.Fast ? 2 : 1;
+  PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
+  std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads);
   Colour lit = Between(job.Background, job.Foreground, 160);
   for (int y = 0; y < job.Grid.Height; ++y) {
     for (int x = 0; x < job.Grid.Width; ++x) {
-      if (levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(job.Grid.Width) +
-                 static_cast<std::size_t>(x)] > 127) {
+      if (levels[static_cast<std::size_t>(y / k) * static_cast<std::size_t>(cells.Width) +
+                 static_cast<std::size_t>(x / k)] > 127) {
         Put(picture, x, y, lit);
       }
     }

@@ -33,6 +33,10 @@ struct PanePicture {
   std::string Error;  // why it is blank, when it could not be drawn
 };
 
+// The faster picture's cells: the same rectangle, cells twice as wide and as
+// high (the last row and column may reach past it), each shown as 2 x 2 pixels.
+PixelGrid Halved(const PixelGrid& grid);
+
 PanePicture DrawJulia(const JuliaJob& job, int threads);
 PanePicture DrawLocus(const LocusJob& job, int threads);
 

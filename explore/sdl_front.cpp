@@ -295,7 +295,10 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
         explorer.JuliaDrawn(drawn->Fast, drawn->DrawMs);
         julia = std::move(drawn);
       }
-      if (auto drawn = locus_drawer.Take()) locus = std::move(drawn);
+      if (auto drawn = locus_drawer.Take()) {
+        explorer.LocusDrawn(drawn->Fast, drawn->DrawMs);
+        locus = std::move(drawn);
+      }
       Print(explorer);
       if (explorer.QuitAsked()) break;
       if (Title(explorer) != title) {

@@ -20,6 +20,7 @@
 #include "explore/pane_drawer.h"
 #include "explore/state_text.h"
 #include "pictures/complete.h"
+#include "pictures/locus_map.h"
 
 namespace {
 
@@ -339,6 +340,28 @@ TEST(Plan, TheFasterPictureWhileMovingWhenTheFullOneIsSlowThenTheFull) {
   EXPECT_EQ(explorer.FastPlanned(), 2);
 }
 
+TEST(Plan, TheLocusPaneToo) {
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  ASSERT_TRUE(explorer.Plan(0).Locus);
+  explorer.LocusDrawn(false, 10 * kFrameBudgetMs);
+  PaneRect locus = explorer.LocusRect();
+  int x = locus.X + 50, y = locus.Y + 50;
+  explorer.PointerPressed(x, y, PointerButton::kRight, 1, 100);
+  explorer.PointerMoved(x + 20, y + 10, 110);
+  DrawPlan moving = explorer.Plan(110);
+  ASSERT_TRUE(moving.Locus);
+  EXPECT_TRUE(moving.Locus->Fast);
+  EXPECT_FALSE(moving.Julia);  // the locus's view leaves the Julia set as it is
+  explorer.PointerReleased(x + 20, y + 10, PointerButton::kRight, 120);
+  DrawPlan stopped = explorer.Plan(120);
+  ASSERT_TRUE(stopped.Locus);
+  EXPECT_FALSE(stopped.Locus->Fast);
+  // A wheel step on the locus: the refinement is owed kSettleMs on.
+  explorer.Wheel(x, y, 1, 200);
+  ASSERT_TRUE(explorer.Plan(200).Locus);
+  EXPECT_EQ(explorer.MsUntilRefine(200), static_cast<int>(kSettleMs));
+}
+
 TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
   Explorer explorer(ExploreState{}, 640, 400);
   DrawPlan plan = explorer.Plan(0);
@@ -369,6 +392,35 @@ TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
   EXPECT_EQ(lit, set.LitCount());
   EXPECT_GT(lit, 1000);
   EXPECT_EQ(mismatched, 0);
+}
+
+TEST(Pictures, TheLocusIsTheMapAndTheFastOneItsHalfScaledUp) {
+  Explorer explorer(ExploreState{}, 640, 400);
+  DrawPlan plan = explorer.Plan(0);
+  ASSERT_TRUE(plan.Locus);
+  LocusJob job = *plan.Locus;
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "full");
+    job.Fast = fast;
+    PanePicture picture = DrawLocus(job, 2);
+    PixelGrid cells = fast ? Halved(job.Grid) : job.Grid;
+    std::vector<uint8_t> levels = MapLocus(cells, 1, false, 1);
+    int k = fast ? 2 : 1;
+    long mismatched = 0, lit = 0;
+    for (int y = 0; y < picture.Height; ++y) {
+      for (int x = 0; x < picture.Width; ++x) {
+        std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
+                          static_cast<std::size_t>(x)) *
+                         4;
+        bool shown = picture.Rgba[at] != 0;
+        lit += shown;
+        mismatched +=
+            shown != (levels[static_cast<std::size_t>(y / k * cells.Width + x / k)] > 127);
+      }
+    }
+    EXPECT_GT(lit, 1000);
+    EXPECT_EQ(mismatched, 0);
+  }
 }
 
 class Save : public testing::Test {
