@@ -439,7 +439,7 @@ void Explorer::Save() {
   int fd = -1;
   // A new name each time, made by this call alone (O_EXCL), so nothing is overwritten.
   for (int n = 1; n <= 100000 && fd < 0; ++n) {
-    path = folder + "/cgajulia-" + std::to_string(n) + ".png";
+    path = folder + (folder.back() == '/' ? "" : "/") + "cgajulia-" + std::to_string(n) + ".png";
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       Say(true, "cannot save in " + folder + ": " + std::strerror(errno));
