@@ -8,6 +8,7 @@
 //   explore_bench zoom       60 wheel steps into a point of the set, down to a
 //                            width of 1e-10
 //   explore_bench memory     the resident size after 1,000 and after 10,000 frames
+// EXPLORE_THREADS=N draws on N threads instead of every allowed processor.
 // Each prints one JSON object: frame milliseconds (median, 95th, worst), how
 // many frames were the faster picture, and the full pictures' times.
 #include <algorithm>
@@ -136,7 +137,9 @@ long ResidentKib() {
 
 int main(int argc, char** argv) {
   std::string what = argc > 1 ? argv[1] : "path";
-  int threads = AvailableThreads();
+  // EXPLORE_THREADS=N draws on N threads, for comparing counts on one machine.
+  const char* asked = std::getenv("EXPLORE_THREADS");
+  int threads = asked ? std::max(1, std::atoi(asked)) : AvailableThreads();
   if (what == "path") {
     int points = argc > 2 ? std::atoi(argv[2]) : 1000;
     Explorer explorer = MakeExplorer(threads);
