@@ -463,6 +463,14 @@ TEST_F(Save, ANewNameEachTimeAndNothingOverwritten) {
   }
 }
 
+TEST_F(Save, AFolderWithATrailingSlashGivesTheNameOnce) {
+  Explorer explorer(ExploreState{}, 320, 200, folder_.string() + "/");
+  explorer.Key(ExploreKey::kSave, 0);
+  std::vector<OutputLine> output = explorer.TakeOutput();
+  ASSERT_FALSE(output.empty());
+  EXPECT_EQ(output[0].Text, "saved: " + (folder_ / "cgajulia-1.png").string());
+}
+
 TEST_F(Save, AFolderThatCannotBeWrittenSaysWhyAndTheStateStays) {
   std::string reason = std::strerror(EACCES);
   if (::geteuid() == 0) {
