@@ -393,7 +393,7 @@ ScaleBar Explorer::JuliaScale() const {
   return {static_cast<int>(std::lround(unit / step)), label};
 }
 
-RenderOptions Explorer::RenderOptionsFor(const std::string& output) const {
+RenderOptions Explorer::RenderOptionsFor(const std::string& output, int width, int height) const {
   RenderOptions options;
   Complex shown = ShownC(state_);
   options.ParamRe = shown.real();
@@ -401,8 +401,8 @@ RenderOptions Explorer::RenderOptionsFor(const std::string& output) const {
   options.Textbook = state_.Textbook;
   options.Output = output;
   options.SizeGiven = true;
-  options.Width = julia_rect_.Width;
-  options.Height = julia_rect_.Height;
+  options.Width = width > 0 ? width : julia_rect_.Width;
+  options.Height = height > 0 ? height : julia_rect_.Height;
   options.PlaneView = state_.Julia;
   options.ChosenMethod = Method::kComplete;
   options.Foreground = state_.Foreground;
@@ -412,12 +412,13 @@ RenderOptions Explorer::RenderOptionsFor(const std::string& output) const {
   return options;
 }
 
-std::string Explorer::RenderCommand(const std::string& output) const {
+std::string Explorer::RenderCommand(const std::string& output, int width, int height) const {
   Complex shown = ShownC(state_);
   std::string command = "cgajulia-render";
   if (state_.Textbook) command += " --textbook";
   command += " " + NumberText(shown.real()) + " " + NumberText(shown.imag());
-  command += " -s " + std::to_string(julia_rect_.Width) + "x" + std::to_string(julia_rect_.Height);
+  command += " -s " + std::to_string(width > 0 ? width : julia_rect_.Width) + "x" +
+             std::to_string(height > 0 ? height : julia_rect_.Height);
   command += " --view " + NumberText(state_.Julia.CentreRe) + "," +
              NumberText(state_.Julia.CentreIm) + "," + NumberText(state_.Julia.Width);
   std::string colours = ColourName(state_.Foreground) + "," + ColourName(state_.Background);
@@ -455,11 +456,11 @@ void Explorer::Save() {
   try {
     PngPicture picture;
     RenderReport report;
-    if (RenderPicture(RenderOptionsFor(path), picture, report, error)) {
+    if (RenderPicture(RenderOptionsFor(path, save_width_, save_height_), picture, report, error)) {
       std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
       if (WriteWholeFile(path, bytes, error)) {
         Say(false, "saved: " + path);
-        Say(false, "render: " + RenderCommand(path));
+        Say(false, "render: " + RenderCommand(path, save_width_, save_height_));
         status_ = "saved " + path;
         return;
       }

@@ -153,10 +153,16 @@ class Explorer {
   // Where c falls in the window on the locus pane (fractional pixels).
   Complex CMarker() const { return PixelAt(Pane::kLocus, ShownC(state_)); }
 
-  // The cgajulia-render command that draws the Julia pane as shown, to output.
-  std::string RenderCommand(const std::string& output) const;
-  // The renderer's options for the Julia pane as shown, to output.
-  RenderOptions RenderOptionsFor(const std::string& output) const;
+  // The cgajulia-render command that draws the Julia pane's view at width x
+  // height pixels (the pane's own size when 0), to output.
+  std::string RenderCommand(const std::string& output, int width = 0, int height = 0) const;
+  // The renderer's options for the same.
+  RenderOptions RenderOptionsFor(const std::string& output, int width = 0, int height = 0) const;
+  // The size S saves at: width x height, or the pane's own size when 0.
+  void SetSaveSize(int width, int height) {
+    save_width_ = width;
+    save_height_ = height;
+  }
   // Saves the Julia pane's picture under a new name in the save folder; the
   // name, or why it could not, goes to the output and the notes.
   void Save();
@@ -174,6 +180,8 @@ class Explorer {
 
   ExploreState state_;
   std::string save_dir_;
+  int save_width_ = 0;
+  int save_height_ = 0;
   int threads_;
   int width_ = 0;
   int height_ = 0;

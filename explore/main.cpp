@@ -35,6 +35,7 @@ enum LongOnly {
   kThreadsOption,
   kSaveDirOption,
   kStateOption,
+  kSaveSizeOption,
 };
 
 constexpr const char* kShortOptions = ":s:tc:h";
@@ -50,6 +51,7 @@ const option kLongOptions[] = {
     {"threads", required_argument, nullptr, kThreadsOption},
     {"save-dir", required_argument, nullptr, kSaveDirOption},
     {"state", required_argument, nullptr, kStateOption},
+    {"save-size", required_argument, nullptr, kSaveSizeOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -72,6 +74,8 @@ negative ones included.
                            processors the program may run on)
       --save-dir DIR       where S saves its pictures (the current folder by
                            default)
+      --save-size WxH      the size S saves at (the Julia pane's by default),
+                           up to 16384 on a side
       --state FORM         open a state that P printed (cgajulia-explore/1 ...)
   -h, --help               print this help and exit
       --version            print the version and exit
@@ -97,6 +101,8 @@ struct Arguments {
   std::optional<uint64_t> Seed;
   std::optional<int> Threads;
   std::string SaveDir = ".";
+  int SaveWidth = 0;  // 0: the Julia pane's size
+  int SaveHeight = 0;
 };
 
 enum class Outcome { kRun, kHelp, kVersion, kUsageError };
@@ -113,6 +119,22 @@ bool ReadWhole(const std::string& text, const std::string& what, long low, long 
     return false;
   }
   value = static_cast<long>(n);
+  return true;
+}
+
+bool ReadSize(const std::string& value, const std::string& option, long smallest, int& width,
+              int& height, std::string& error) {
+  std::size_t cross = value.find_first_of("xX");
+  long w = 0, h = 0;
+  if (cross == std::string::npos ||
+      !ReadWhole(value.substr(0, cross), "width", smallest, kLargestWindow, w, error) ||
+      !ReadWhole(value.substr(cross + 1), "height", smallest, kLargestWindow, h, error)) {
+    error = option + " " + Quoted(value) + ": give WIDTHxHEIGHT, each from " +
+            std::to_string(smallest) + " to " + std::to_string(kLargestWindow);
+    return false;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
   return true;
 }
 
@@ -136,19 +158,12 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
     std::string value = optarg ? optarg : "";
     long n = 0;
     switch (ch) {
-      case 's': {
-        std::size_t cross = value.find_first_of("xX");
-        long w = 0, h = 0;
-        if (cross == std::string::npos ||
-            !ReadWhole(value.substr(0, cross), "width", 2, kLargestWindow, w, error) ||
-            !ReadWhole(value.substr(cross + 1), "height", 2, kLargestWindow, h, error)) {
-          error = "--size " + Quoted(value) + ": give WIDTHxHEIGHT, each from 2 to " +
-                  std::to_string(kLargestWindow);
-        }
-        arguments.Width = static_cast<int>(w);
-        arguments.Height = static_cast<int>(h);
+      case 's':
+        ReadSize(value, "--size", 2, arguments.Width, arguments.Height, error);
         break;
-      }
+      case kSaveSizeOption:
+        ReadSize(value, "--save-size", 1, arguments.SaveWidth, arguments.SaveHeight, error);
+        break;
       case kViewOption:
         julia.emplace();
         ReadView(value, "--view", *julia, error);
@@ -270,6 +285,7 @@ int main(int argc, char** argv) {
   }
   int threads = arguments.Threads.value_or(AvailableThreads());
   Explorer explorer(state, arguments.Width, arguments.Height, arguments.SaveDir, threads);
+  explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
   if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
   if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
   if (!RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) {

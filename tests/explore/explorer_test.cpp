@@ -463,6 +463,23 @@ TEST_F(Save, ANewNameEachTimeAndNothingOverwritten) {
   }
 }
 
+TEST_F(Save, AtTheSizeAskedForWithTheCommandForIt) {
+  Explorer explorer(ExploreState{}, 320, 200, folder_.string());
+  explorer.SetSaveSize(301, 77);
+  explorer.Key(ExploreKey::kSave, 0);
+  std::vector<OutputLine> output = explorer.TakeOutput();
+  ASSERT_EQ(output.size(), 2u);
+  EXPECT_NE(output[1].Text.find(" -s 301x77 --view "), std::string::npos) << output[1].Text;
+  std::ifstream png(folder_ / "cgajulia-1.png", std::ios::binary);
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), sizeof header);
+  auto word = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  EXPECT_EQ(word(16), 301);  // IHDR's width and height
+  EXPECT_EQ(word(20), 77);
+}
+
 TEST_F(Save, AFolderWithATrailingSlashGivesTheNameOnce) {
   Explorer explorer(ExploreState{}, 320, 200, folder_.string() + "/");
   explorer.Key(ExploreKey::kSave, 0);

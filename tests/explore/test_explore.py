@@ -75,6 +75,8 @@ class CommandLine(unittest.TestCase):
                  (("--locus-view", "0,0,0"), "--locus-view '0,0,0': the width must be above 0"),
                  (("--colours", "mauve"), "--colours 'mauve'"),
                  (("--threads", "0"), "--threads '0' must be a whole number from 1"),
+                 (("--save-size", "0x10"), "--save-size '0x10': give WIDTHxHEIGHT, each from 1"),
+                 (("--size", "1x10"), "--size '1x10': give WIDTHxHEIGHT, each from 2"),
                  (("--state", "cgajulia-explore/9 c=1,0"), "--state: the state is of version 9"),
                  (("1x", "0"), "RE '1x' is not a number: reading stopped at character 2"),
                  (("1", "2", "3"), "give c as two numbers"),
