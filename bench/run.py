@@ -3,7 +3,7 @@
 this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
-sections, all by default: tracer screen large growth peer window)
+sections, all by default: tracer screen large growth peer explore window)
 """
 
 import json
@@ -315,6 +315,29 @@ def agree(name, width, height, ours, theirs):
            min(precision[1], recall[1]) >= 0.9)
 
 
+def explore_json(*args):
+    out = subprocess.run([TOOL("explore_bench"), *args], check=True, capture_output=True,
+                         text=True, timeout=1800).stdout
+    return json.loads(out)
+
+
+def explore():
+    """The explorer's frames in process, the Julia pane at 1280x960: c dragged
+    round the locus's edge, a deep zoom, and the memory over 10,000 frames."""
+    for r, what in ((explore_json("path"), "path"), (explore_json("zoom"), "zoom 1e-10")):
+        figure(f"explore {what} frame p95 (ms)", f"{r['p95_ms']:.1f}",
+               f"median {r['median_ms']:.1f}", f"worst {r['worst_ms']:.0f}", "<= 16",
+               r["p95_ms"] <= 16)
+        figure(f"explore {what} faster pictures", f"{r['fast']} of {r['frames']}", "-", "-",
+               "(told)", True)
+        figure(f"explore {what} full after stop p95", f"{r['settle_p95_ms']:.1f} ms",
+               f"worst {r['settle_worst_ms']:.0f}", "-", "<= 100 ms", r["settle_p95_ms"] <= 100)
+    r = explore_json("memory")
+    growth = r["rss_10000_kib"] / r["rss_1000_kib"]
+    figure("explore RSS 10000 / 1000 frames", f"{r['rss_10000_kib'] / 1024:.1f} MiB",
+           f"{r['rss_1000_kib'] / 1024:.1f} MiB", f"{growth:.2f}x", "<= 1.1x", growth <= 1.1)
+
+
 def window():
     x = XServer()
     try:
@@ -326,7 +349,7 @@ def window():
 
 
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
-            "growth": render_growth, "peer": peer, "window": window}
+            "growth": render_growth, "peer": peer, "explore": explore, "window": window}
 
 
 def main():

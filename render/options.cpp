@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/parse_parameter.h"
+#include "render/option_readers.h"
 
 namespace {
 
@@ -36,36 +37,6 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
-
-// The CGA palette's sixteen colours, by the names users know them by.
-struct NamedColour {
-  const char* name;
-  Colour colour;
-};
-constexpr NamedColour kCgaColours[] = {
-    {"black", {0x00, 0x00, 0x00}},       {"blue", {0x00, 0x00, 0xaa}},
-    {"green", {0x00, 0xaa, 0x00}},       {"cyan", {0x00, 0xaa, 0xaa}},
-    {"red", {0xaa, 0x00, 0x00}},         {"magenta", {0xaa, 0x00, 0xaa}},
-    {"brown", {0xaa, 0x55, 0x00}},       {"light-grey", {0xaa, 0xaa, 0xaa}},
-    {"dark-grey", {0x55, 0x55, 0x55}},   {"light-blue", {0x55, 0x55, 0xff}},
-    {"light-green", {0x55, 0xff, 0x55}}, {"light-cyan", {0x55, 0xff, 0xff}},
-    {"light-red", {0xff, 0x55, 0x55}},   {"light-magenta", {0xff, 0x55, 0xff}},
-    {"yellow", {0xff, 0xff, 0x55}},      {"white", {0xff, 0xff, 0xff}},
-};
-
-std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
-}
-
-// A number as cgajulia reads its arguments, or an error naming where reading stopped.
-bool ReadNumber(std::string_view text, const std::string& what, double& value, std::string& error) {
-  long position = 0;
-  value = ParseParameter(text, position);
-  if (position == 0) return true;
-  error = what + " " + Quoted(text) + " is not a number: reading stopped at character " +
-          std::to_string(position);
-  return false;
-}
 
 bool ReadInteger(std::string_view text, const std::string& what, long low, long high, long& value,
                  std::string& error) {
@@ -101,140 +72,14 @@ bool ReadSize(std::string_view text, RenderOptions& options, std::string& error)
 }
 
 bool ReadView(std::string_view text, RenderOptions& options, std::string& error) {
-  double parts[3];
-  std::string_view rest = text;
-  for (int i = 0; i < 3; ++i) {
-    std::size_t comma = rest.find(',');
-    if ((i < 2) != (comma != std::string_view::npos)) {
-      error = "--view " + Quoted(text) + ": give RE,IM,WIDTH (the centre and the width)";
-      return false;
-    }
-    static const char* const kNames[] = {"the centre's real part", "the centre's imaginary part",
-                                         "the width"};
-    if (!ReadNumber(rest.substr(0, comma), std::string("--view: ") + kNames[i], parts[i], error)) {
-      return false;
-    }
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-  }
-  if (!(parts[2] > 0)) {
-    error = "--view " + Quoted(text) + ": the width must be above 0";
-    return false;
-  }
-  options.PlaneView = View{parts[0], parts[1], parts[2]};
+  View view{};
+  if (!::ReadView(text, "--view", view, error)) return false;
+  options.PlaneView = view;
   return true;
 }
 
-bool ReadColour(std::string_view text, Colour& colour) {
-  for (const NamedColour& named : kCgaColours) {
-    if (text == named.name) {
-      colour = named.colour;
-      return true;
-    }
-  }
-  if (text.size() == 7 && text[0] == '#') {
-    uint8_t bytes[3];
-    for (int i = 0; i < 3; ++i) {
-      std::string pair(text.substr(static_cast<std::size_t>(1 + 2 * i), 2));
-      char* end = nullptr;
-      long value = std::strtol(pair.c_str(), &end, 16);
-      if (*end != '\0' || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ') return false;
-      bytes[i] = static_cast<uint8_t>(value);
-    }
-    colour = {bytes[0], bytes[1], bytes[2]};
-    return true;
-  }
-  return false;
-}
-
 bool ReadColours(std::string_view text, RenderOptions& options, std::string& error) {
-  std::size_t comma = text.find(',');
-  std::string_view fg = text.substr(0, comma);
-  bool ok = ReadColour(fg, options.Foreground);
-  if (ok && comma != std::string_view::npos) {
-    ok = ReadColour(text.substr(comma + 1), options.Background);
-  }
-  if (!ok) {
-    error = "--colours " + Quoted(text) +
-            ": give FOREGROUND[,BACKGROUND], each a CGA colour name (black, blue, green, cyan, "
-            "red, magenta, brown, light-grey, dark-grey, light-blue, light-green, light-cyan, "
-            "light-red, light-magenta, yellow, white) or #rrggbb";
-  }
-  return ok;
-}
-
-// The option that argument `text` (starting with "--") names, in full or by an
-// unambiguous prefix, or null. A prefix is ambiguous, as getopt_long has it, when
-// the options it starts differ in what they do; those go into `candidates`.
-const option* LongOptionNamed(std::string_view text, std::string* candidates = nullptr) {
-  std::string_view name = text.substr(2, text.find('=') - 2);
-  const option* found = nullptr;
-  bool ambiguous = false;
-  std::string matches;
-  for (const option* o = kLongOptions; o->name; ++o) {
-    if (name == o->name) return o;
-    if (!name.empty() && std::string_view(o->name).starts_with(name)) {
-      ambiguous = ambiguous || (found && (found->has_arg != o->has_arg || found->val != o->val));
-      if (!found) found = o;
-      matches += std::string(matches.empty() ? "" : ", ") + "--" + o->name;
-    }
-  }
-  if (ambiguous && candidates) *candidates = matches;
-  return ambiguous ? nullptr : found;
-}
-
-// What is wrong with the long option `text` that getopt_long refused, naming it as typed.
-std::string LongOptionError(std::string_view text) {
-  std::string typed = Quoted(text.substr(0, text.find('=')));
-  std::string candidates;
-  const option* o = LongOptionNamed(text, &candidates);
-  if (!candidates.empty()) return "option " + typed + " is ambiguous: it could be " + candidates;
-  if (!o) return "unknown option " + typed;
-  if (o->has_arg == no_argument) return "option " + typed + " takes no value";
-  return "option " + typed + " needs a value";
-}
-
-bool ShortTakesArgument(char ch) {
-  const char* at = std::strchr(kShortOptions + 1, ch);
-  return ch != ':' && at && at[1] == ':';
-}
-
-// Splits argv into the options with their values, in order, and the positional
-// arguments, in order. getopt_long would take "-0.745" for options; here an
-// argument that starts like a negative number is positional, as users type it.
-void Split(int argc, char** argv, std::vector<char*>& option_words,
-           std::vector<std::string>& positional) {
-  option_words.push_back(argv[0]);
-  bool only_positional = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view word = argv[i];
-    if (only_positional || word == "-" || word.empty() || word[0] != '-') {
-      positional.emplace_back(word);
-      continue;
-    }
-    if (word == "--") {
-      only_positional = true;
-      continue;
-    }
-    if (word[1] == '.' || (word[1] >= '0' && word[1] <= '9')) {
-      positional.emplace_back(word);
-      continue;
-    }
-    option_words.push_back(argv[i]);
-    bool value_follows = false;
-    if (word.starts_with("--")) {
-      const option* o = LongOptionNamed(word);
-      value_follows = o && o->has_arg == required_argument && word.find('=') == word.npos;
-    } else {
-      for (std::size_t k = 1; k < word.size(); ++k) {
-        if (ShortTakesArgument(word[k])) {
-          value_follows = k + 1 == word.size();
-          break;
-        }
-      }
-    }
-    if (value_follows && i + 1 < argc) option_words.push_back(argv[++i]);
-  }
-  option_words.push_back(nullptr);
+  return ::ReadColours(text, options.Foreground, options.Background, error);
 }
 
 }  // namespace
@@ -242,7 +87,7 @@ void Split(int argc, char** argv, std::vector<char*>& option_words,
 ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error) {
   std::vector<char*> words;
   std::vector<std::string> positional;
-  Split(argc, argv, words, positional);
+  SplitArguments(argc, argv, kShortOptions, kLongOptions, words, positional);
 
   bool help = false, version = false;
   opterr = 0;
@@ -328,7 +173,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
       case ':':
       case '?':
         if (long_word) {
-          error = LongOptionError(word);
+          error = LongOptionError(word, kLongOptions);
         } else {
           error = std::string(ch == ':' ? "option " : "unknown option ") +
                   Quoted(std::string("-") + static_cast<char>(optopt)) +

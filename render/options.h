@@ -7,14 +7,7 @@
 #include <string>
 
 #include "pictures/grid.h"
-
-// An sRGB colour.
-struct Colour {
-  uint8_t Red;
-  uint8_t Green;
-  uint8_t Blue;
-  bool operator==(const Colour&) const = default;
-};
+#include "render/option_readers.h"
 
 enum class Method { kTracer, kComplete };
 

@@ -3,7 +3,7 @@
 # needs and that this machine lacks. Usage: install-deps.sh run|test|bench|web
 set -euo pipefail
 
-packages=(g++ cmake ninja-build make libsdl2-dev libx11-dev libpng-dev)
+packages=(g++ cmake ninja-build make libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libx11-dev libpng-dev)
 case "${1:-run}" in
   run) ;;
   test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux strace clang libclang-rt-14-dev

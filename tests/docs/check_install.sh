@@ -10,6 +10,11 @@ test -x "$prefix/bin/cgajulia"
 test -f "$prefix/share/man/man1/cgajulia.1"
 test -x "$prefix/bin/cgajulia-render"
 test -f "$prefix/share/man/man1/cgajulia-render.1"
+if [[ -n "${CGAJULIA_EXPLORE_BUILT:-}" ]]; then
+  test -x "$prefix/bin/cgajulia-explore"
+  test -f "$prefix/share/man/man1/cgajulia-explore.1"
+  "$prefix/bin/cgajulia-explore" --version | grep -q '^cgajulia-explore '
+fi
 out=$(SDL_VIDEODRIVER=offscreen "$prefix/bin/cgajulia" 1x 0)
 test "$out" = 2
 "$prefix/bin/cgajulia-render" -q 1 0 -o "$prefix/basilica.png"

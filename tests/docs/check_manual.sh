@@ -12,6 +12,7 @@ fi
 text=$(groff -man -Tutf8 -ww "$page" 2>&1 | sed 's/.\x08//g')
 case $(basename "$page") in
   cgajulia.1) sections=(NAME SYNOPSIS DESCRIPTION "CHOOSING C" NUMBERS KEYS TONE DISPLAY "EXIT STATUS" EXAMPLES) ;;
+  cgajulia-explore.1) sections=(NAME SYNOPSIS DESCRIPTION "CHOOSING C" OPTIONS KEYS "EXIT STATUS" EXAMPLES) ;;
   *) sections=(NAME SYNOPSIS DESCRIPTION "CHOOSING C" OPTIONS "EXIT STATUS" EXAMPLES) ;;
 esac
 for section in "${sections[@]}"; do

@@ -1,0 +1,192 @@
+// The explorer's frames in one process, for bench/run.py, the Julia pane at
+// 1280x960 on every allowed processor, each frame what the core asks for
+// after an event, drawn at once:
+//   explore_bench path [N]   c dragged along N points (1000 by default) round the
+//                            edge of the locus's main cardioid, just inside it,
+//                            where every c is close to parabolic; then, at 50 of
+//                            them, the drag let go: the full picture's time
+//   explore_bench zoom       60 wheel steps into a point of the set, down to a
+//                            width of 1e-10
+//   explore_bench memory     the resident size after 1,000 and after 10,000 frames
+// EXPLORE_THREADS=N draws on N threads instead of every allowed processor.
+// Each prints one JSON object: frame milliseconds (median, 95th, worst), how
+// many frames were the faster picture, and the full pictures' times.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "explore/explorer.h"
+#include "explore/pane_drawer.h"
+#include "pictures/parallel.h"
+
+namespace {
+
+constexpr int kPaneWidth = 1280;
+constexpr int kPaneHeight = 960;
+// The window whose Julia pane, five eighths of it, is 1280 wide.
+constexpr int kWindowWidth = kPaneWidth * 8 / 5;
+constexpr double kPi = 3.14159265358979323846;
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct Frames {
+  std::vector<double> ms;
+  long fast = 0;
+  std::vector<double> settle_ms;  // from the motion's end to the full picture
+};
+
+// Draws what the core wants now, if anything; gives the time it took.
+double Frame(Explorer& explorer, int threads, Frames& frames) {
+  double start = NowMs();
+  DrawPlan plan = explorer.Plan(start);
+  if (!plan.Julia) return 0;
+  PanePicture picture = DrawJulia(*plan.Julia, threads);
+  explorer.JuliaDrawn(picture.Fast, picture.DrawMs);
+  double took = NowMs() - start;
+  frames.ms.push_back(took);
+  frames.fast += picture.Fast ? 1 : 0;
+  return took;
+}
+
+double Percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size()))) - 1;
+  return values[std::min(at, values.size() - 1)];
+}
+
+void Print(const char* name, const Frames& frames, const std::string& extra = "") {
+  std::printf(
+      "{\"name\": \"%s\", \"frames\": %zu, \"fast\": %ld, \"median_ms\": %.3f, \"p95_ms\": "
+      "%.3f, \"worst_ms\": %.3f, \"settle_p95_ms\": %.3f, \"settle_worst_ms\": %.3f%s}\n",
+      name, frames.ms.size(), frames.fast, Percentile(frames.ms, 0.5), Percentile(frames.ms, 0.95),
+      Percentile(frames.ms, 1.0), Percentile(frames.settle_ms, 0.95),
+      Percentile(frames.settle_ms, 1.0), extra.c_str());
+}
+
+// c on the main cardioid's edge, shrunk toward its centre a little, in the
+// program's convention (the textbook's c is (e^it / 2)(1 - e^it / 2)).
+Complex CardioidPoint(double t) {
+  Complex e = std::polar(1.0, t);
+  Complex textbook = 0.999 * (e / 2.0 - e * e / 4.0);
+  return -textbook;
+}
+
+Explorer MakeExplorer(int threads) {
+  ExploreState state;
+  Explorer explorer(state, kWindowWidth, kPaneHeight, ".", threads);
+  explorer.ResetView(Pane::kJulia, 0);
+  explorer.ResetView(Pane::kLocus, 0);
+  return explorer;
+}
+
+// The window pixel nearest to c on the locus pane.
+void LocusPixel(const Explorer& explorer, Complex c, int& x, int& y) {
+  Complex at = explorer.PixelAt(Pane::kLocus, c);
+  x = static_cast<int>(std::lround(at.real()));
+  y = static_cast<int>(std::lround(at.imag()));
+}
+
+// One pass of the path's points, dragged; stops_every > 0 lets go and presses
+// again every so many points, timing the full picture that follows.
+void DragAlong(Explorer& explorer, int points, int stops_every, int threads, Frames& frames) {
+  int x = 0, y = 0;
+  LocusPixel(explorer, CardioidPoint(0), x, y);
+  explorer.PointerPressed(x, y, PointerButton::kLeft, 1, NowMs());
+  Frame(explorer, threads, frames);
+  for (int i = 1; i <= points; ++i) {
+    LocusPixel(explorer, CardioidPoint(2 * kPi * i / points), x, y);
+    explorer.PointerMoved(x, y, NowMs());
+    Frame(explorer, threads, frames);
+    if (stops_every > 0 && i % stops_every == 0) {
+      explorer.PointerReleased(x, y, PointerButton::kLeft, NowMs());
+      Frames settled;
+      double start = NowMs();
+      Frame(explorer, threads, settled);
+      frames.settle_ms.push_back(NowMs() - start);
+      explorer.PointerPressed(x, y, PointerButton::kLeft, 1, NowMs());
+    }
+  }
+  explorer.PointerReleased(x, y, PointerButton::kLeft, NowMs());
+  Frame(explorer, threads, frames);
+}
+
+long ResidentKib() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  long kib = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
+  }
+  std::fclose(status);
+  return kib;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string what = argc > 1 ? argv[1] : "path";
+  // EXPLORE_THREADS=N draws on N threads, for comparing counts on one machine.
+  const char* asked = std::getenv("EXPLORE_THREADS");
+  int threads = asked ? std::max(1, std::atoi(asked)) : AvailableThreads();
+  if (what == "path") {
+    int points = argc > 2 ? std::atoi(argv[2]) : 1000;
+    Explorer explorer = MakeExplorer(threads);
+    Frames first, frames;
+    Frame(explorer, threads, first);  // the first picture, not a frame of the motion
+    DragAlong(explorer, points, points / 50, threads, frames);
+    Print("path", frames);
+  } else if (what == "zoom") {
+    Explorer explorer = MakeExplorer(threads);
+    Complex c = explorer.State().C;
+    Complex target = RepellingFixedPoint(c);  // on the set for every c
+    Frames ignored, frames;
+    Frame(explorer, threads, ignored);
+    double factor = std::pow(explorer.State().Julia.Width / 1e-10, 1.0 / 60);
+    for (int step = 0; step < 60; ++step) {
+      Complex at = explorer.PixelAt(Pane::kJulia, target);
+      explorer.Zoom(static_cast<int>(std::lround(at.real())),
+                    static_cast<int>(std::lround(at.imag())), factor, NowMs());
+      Frame(explorer, threads, frames);
+    }
+    // The motion over: the full picture at the end.
+    double start = NowMs();
+    for (int wait_ms = explorer.MsUntilRefine(NowMs()); wait_ms > 0;
+         wait_ms = explorer.MsUntilRefine(NowMs())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+    }
+    Frames settled;
+    Frame(explorer, threads, settled);
+    frames.settle_ms.push_back(NowMs() - start);
+    char extra[80];
+    std::snprintf(extra, sizeof extra, ", \"width\": %.3g", explorer.State().Julia.Width);
+    Print("zoom", frames, extra);
+  } else if (what == "memory") {
+    Explorer explorer = MakeExplorer(threads);
+    Frames frames;
+    long after_1000 = 0;
+    while (frames.ms.size() < 10000) {
+      DragAlong(explorer, 500, 0, threads, frames);
+      if (after_1000 == 0 && frames.ms.size() >= 1000) after_1000 = ResidentKib();
+    }
+    char extra[120];
+    std::snprintf(extra, sizeof extra, ", \"rss_1000_kib\": %ld, \"rss_10000_kib\": %ld",
+                  after_1000, ResidentKib());
+    Print("memory", frames, extra);
+  } else {
+    std::fprintf(stderr, "usage: explore_bench path [N] | zoom | memory\n");
+    return 2;
+  }
+  return 0;
+}

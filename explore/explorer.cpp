@@ -1,0 +1,473 @@
+#include "explore/explorer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "render/png_file.h"
+#include "render/render.h"
+
+namespace {
+
+// The share of the window the Julia pane takes, along the window's longer side.
+constexpr int kJuliaShareEighths = 5;
+// The rectangles that R fits into each pane: the set as the program frames it,
+// and the locus map's box with its margin.
+constexpr double kSetWidth = 3.4, kSetHeight = 2.6;
+constexpr double kLocusWidth = 3.4, kLocusHeight = 2.4, kLocusCentreRe = 0.5;
+// The most an arrow key moves c, in pixels of the locus pane.
+constexpr double kArrowStepPixels = 1;
+// The shortest a scale bar may be, as a share of the pane's width.
+constexpr double kScaleBarShare = 0.2;
+
+double Clamp(double x, double low, double high) {
+  return std::isnan(x) ? 0 : std::min(std::max(x, low), high);
+}
+
+std::string Short(double x) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", x);
+  return text;
+}
+
+std::string ViewNote(const char* name, const View& view) {
+  return std::string(name) + " centre " + Short(view.CentreRe) +
+         (view.CentreIm < 0 ? " - " : " + ") + Short(std::fabs(view.CentreIm)) + "i, width " +
+         Short(view.Width);
+}
+
+std::string CText(Complex c) {
+  return Short(c.real()) + (c.imag() < 0 ? " - " : " + ") + Short(std::fabs(c.imag())) + "i";
+}
+
+}  // namespace
+
+double NarrowestWidth(double re, double im, int pixels) {
+  // A pixel of a few units in the last place of the view's largest coordinate
+  // (or of the set's, about 1) is as fine as the grid's doubles tell apart.
+  double scale = std::max({1.0, std::fabs(re), std::fabs(im)});
+  return 16 * DBL_EPSILON * scale * std::max(pixels, 1);
+}
+
+Explorer::Explorer(const ExploreState& state, int width, int height, std::string save_dir,
+                   int threads)
+    : state_(state), save_dir_(std::move(save_dir)), threads_(std::max(threads, 1)) {
+  Layout(width, height);
+  // A view as typed may lie beyond what can be drawn: it is brought within.
+  SetView(Pane::kJulia, state.Julia, 0);
+  SetView(Pane::kLocus, state.Locus, 0);
+}
+
+void Explorer::Layout(int width, int height) {
+  width_ = std::max(width, 2);
+  height_ = std::max(height, 2);
+  if (width_ >= height_) {
+    int julia = width_ * kJuliaShareEighths / 8;
+    julia_rect_ = {0, 0, julia, height_};
+    locus_rect_ = {julia, 0, width_ - julia, height_};
+  } else {
+    int julia = height_ * kJuliaShareEighths / 8;
+    julia_rect_ = {0, 0, width_, julia};
+    locus_rect_ = {0, julia, width_, height_ - julia};
+  }
+}
+
+Pane Explorer::PaneAt(int x, int y) const {
+  if (julia_rect_.Holds(x, y)) return Pane::kJulia;
+  if (locus_rect_.Holds(x, y)) return Pane::kLocus;
+  return Pane::kNone;
+}
+
+Complex Explorer::PointAt(Pane pane, double x, double y) const {
+  const View& view = ViewOf(pane);
+  PaneRect rect = RectOf(pane);
+  double step = view.Width / rect.Width;
+  return {view.CentreRe + (x - rect.X + 0.5 - rect.Width / 2.0) * step,
+          view.CentreIm - (y - rect.Y + 0.5 - rect.Height / 2.0) * step};
+}
+
+Complex Explorer::PixelAt(Pane pane, Complex z) const {
+  const View& view = ViewOf(pane);
+  PaneRect rect = RectOf(pane);
+  double step = view.Width / rect.Width;
+  return {rect.X + rect.Width / 2.0 - 0.5 + (z.real() - view.CentreRe) / step,
+          rect.Y + rect.Height / 2.0 - 0.5 - (z.imag() - view.CentreIm) / step};
+}
+
+PixelGrid Explorer::JuliaGrid() const {
+  return SquareGrid(julia_rect_.Width, julia_rect_.Height, state_.Julia);
+}
+
+PixelGrid Explorer::LocusGrid() const {
+  return SquareGrid(locus_rect_.Width, locus_rect_.Height, state_.Locus);
+}
+
+void Explorer::ResetView(Pane pane, double now_ms) {
+  PaneRect rect = RectOf(pane);
+  double aspect = static_cast<double>(rect.Width) / rect.Height;
+  if (pane == Pane::kJulia) {
+    SetView(pane, {0, 0, std::max(kSetWidth, kSetHeight * aspect)}, now_ms);
+  } else if (pane == Pane::kLocus) {
+    double centre = state_.Textbook ? -kLocusCentreRe : kLocusCentreRe;
+    SetView(pane, {centre, 0, std::max(kLocusWidth, kLocusHeight * aspect)}, now_ms);
+  }
+}
+
+void Explorer::Resize(int width, int height, double now_ms) {
+  if (width == width_ && height == height_) return;
+  Layout(width, height);
+  JuliaChanged(now_ms);
+  LocusChanged(now_ms);
+}
+
+void Explorer::JuliaChanged(double now_ms) {
+  ++julia_.Generation;
+  julia_.ChangedMs = now_ms;
+}
+
+void Explorer::LocusChanged(double now_ms) {
+  ++locus_.Generation;
+  locus_.ChangedMs = now_ms;
+}
+
+void Explorer::SetC(Complex shown, double now_ms) {
+  shown = {Clamp(shown.real(), -kFarthestCentre, kFarthestCentre),
+           Clamp(shown.imag(), -kFarthestCentre, kFarthestCentre)};
+  Complex c = FlipIfTextbook(shown, state_.Textbook);
+  if (c == state_.C) return;
+  state_.C = c;
+  JuliaChanged(now_ms);
+}
+
+void Explorer::SetView(Pane pane, View view, double now_ms) {
+  PaneRect rect = RectOf(pane);
+  view.CentreRe = Clamp(view.CentreRe, -kFarthestCentre, kFarthestCentre);
+  view.CentreIm = Clamp(view.CentreIm, -kFarthestCentre, kFarthestCentre);
+  double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, rect.Width);
+  at_limit_ = !(view.Width > narrowest);
+  view.Width = Clamp(view.Width, narrowest, kWidestView);
+  View& current = ViewOf(pane);
+  if (SameView(current, view)) return;
+  current = view;
+  if (pane == Pane::kJulia) {
+    JuliaChanged(now_ms);
+  } else {
+    LocusChanged(now_ms);
+  }
+}
+
+void Explorer::PointerMoved(int x, int y, double now_ms) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+  switch (drag_) {
+    case Drag::kMoveC:
+      SetC(PointAt(Pane::kLocus, x, y), now_ms);
+      break;
+    case Drag::kPanJulia:
+    case Drag::kPanLocus: {
+      Pane pane = drag_ == Drag::kPanJulia ? Pane::kJulia : Pane::kLocus;
+      View view = ViewOf(pane);
+      double step = view.Width / RectOf(pane).Width;
+      view.CentreRe -= (x - drag_x_) * step;
+      view.CentreIm += (y - drag_y_) * step;
+      drag_x_ = x;
+      drag_y_ = y;
+      SetView(pane, view, now_ms);
+      break;
+    }
+    case Drag::kNone:
+      if (state_.Follow && PaneAt(x, y) == Pane::kLocus) SetC(PointAt(Pane::kLocus, x, y), now_ms);
+      break;
+  }
+}
+
+void Explorer::PointerPressed(int x, int y, PointerButton button, int clicks, double now_ms) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+  Pane pane = PaneAt(x, y);
+  if (pane == Pane::kNone) return;
+  if (button == PointerButton::kLeft && clicks >= 2) {
+    drag_ = Drag::kNone;
+    Zoom(x, y, kZoomStep * kZoomStep, now_ms);
+    return;
+  }
+  drag_x_ = x;
+  drag_y_ = y;
+  if (button == PointerButton::kLeft && pane == Pane::kLocus) {
+    drag_ = Drag::kMoveC;
+    SetC(PointAt(Pane::kLocus, x, y), now_ms);
+  } else {
+    drag_ = pane == Pane::kJulia ? Drag::kPanJulia : Drag::kPanLocus;
+  }
+}
+
+void Explorer::PointerReleased(int x, int y, PointerButton, double now_ms) {
+  PointerMoved(x, y, now_ms);
+  drag_ = Drag::kNone;
+  // The motion has stopped: the full pictures need not wait.
+  julia_.ChangedMs = std::min(julia_.ChangedMs, now_ms - kSettleMs);
+  locus_.ChangedMs = std::min(locus_.ChangedMs, now_ms - kSettleMs);
+}
+
+void Explorer::Wheel(int x, int y, double steps, double now_ms) {
+  Zoom(x, y, std::pow(kZoomStep, steps), now_ms);
+}
+
+void Explorer::Zoom(int x, int y, double factor, double now_ms) {
+  Pane pane = PaneAt(x, y);
+  if (pane == Pane::kNone || !(factor > 0)) return;
+  View view = ViewOf(pane);
+  Complex fixed = PointAt(pane, x, y);
+  double width =
+      Clamp(view.Width / factor, NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width),
+            kWidestView);
+  double shrink = width / view.Width;
+  // The point under the pointer stays where it is: the centre moves toward it.
+  view.CentreRe = fixed.real() + (view.CentreRe - fixed.real()) * shrink;
+  view.CentreIm = fixed.imag() + (view.CentreIm - fixed.imag()) * shrink;
+  view.Width = width;
+  SetView(pane, view, now_ms);
+}
+
+void Explorer::Key(ExploreKey key, double now_ms) {
+  double step = kArrowStepPixels * state_.Locus.Width / locus_rect_.Width;
+  Complex shown = ShownC(state_);
+  int x = pointer_x_, y = pointer_y_;
+  if (PaneAt(x, y) == Pane::kNone) {
+    x = julia_rect_.X + julia_rect_.Width / 2;
+    y = julia_rect_.Y + julia_rect_.Height / 2;
+  }
+  switch (key) {
+    case ExploreKey::kLeft:
+      SetC(shown - step, now_ms);
+      break;
+    case ExploreKey::kRight:
+      SetC(shown + step, now_ms);
+      break;
+    case ExploreKey::kUp:
+      SetC(shown + Complex(0, step), now_ms);
+      break;
+    case ExploreKey::kDown:
+      SetC(shown - Complex(0, step), now_ms);
+      break;
+    case ExploreKey::kZoomIn:
+      Zoom(x, y, kZoomStep, now_ms);
+      break;
+    case ExploreKey::kZoomOut:
+      Zoom(x, y, 1 / kZoomStep, now_ms);
+      break;
+    case ExploreKey::kReset:
+      ResetView(Pane::kJulia, now_ms);
+      ResetView(Pane::kLocus, now_ms);
+      at_limit_ = false;
+      break;
+    case ExploreKey::kFollow:
+      state_.Follow = !state_.Follow;
+      status_ = state_.Follow ? "c follows the pointer over the locus (F to stop)" : "";
+      break;
+    case ExploreKey::kSave:
+      Save();
+      break;
+    case ExploreKey::kPrint:
+      Say(false, "state: " + PrintState(state_));
+      Say(false, "render: " + RenderCommand("cgajulia.png"));
+      status_ = "printed the state and its cgajulia-render command";
+      break;
+    case ExploreKey::kHelp:
+      help_ = !help_;
+      break;
+    case ExploreKey::kQuit:
+      quit_ = true;
+      break;
+  }
+}
+
+std::optional<bool> Explorer::Schedule::Next(bool dragging, double now_ms) {
+  bool moving = dragging || now_ms - ChangedMs < kSettleMs;
+  bool fast = moving && FullDrawMs > kFrameBudgetMs;
+  if (PlannedGeneration == Generation && !(PlannedFast && !fast)) return std::nullopt;
+  PlannedGeneration = Generation;
+  PlannedFast = fast;
+  return fast;
+}
+
+int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
+  if (!(PlannedFast && PlannedGeneration == Generation)) return -1;
+  if (dragging) return -1;  // the release refines
+  double left = ChangedMs + kSettleMs - now_ms;
+  return static_cast<int>(std::ceil(std::max(left, 0.0)));
+}
+
+DrawPlan Explorer::Plan(double now_ms) {
+  DrawPlan plan;
+  if (std::optional<bool> fast = julia_.Next(drag_ != Drag::kNone, now_ms)) {
+    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,
+                          state_.Foreground, state_.Background, julia_.Generation};
+    ++julia_planned_;
+    if (*fast) ++fast_planned_;
+  }
+  if (std::optional<bool> fast = locus_.Next(drag_ != Drag::kNone, now_ms)) {
+    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,
+                          state_.Foreground, state_.Background, locus_.Generation};
+  }
+  return plan;
+}
+
+int Explorer::MsUntilRefine(double now_ms) const {
+  int julia = julia_.MsUntilRefine(drag_ != Drag::kNone, now_ms);
+  int locus = locus_.MsUntilRefine(drag_ != Drag::kNone, now_ms);
+  if (julia < 0 || locus < 0) return std::max(julia, locus);
+  return std::min(julia, locus);
+}
+
+void Explorer::JuliaDrawn(bool fast, double draw_ms) {
+  if (!fast) julia_.FullDrawMs = draw_ms;
+}
+
+void Explorer::LocusDrawn(bool fast, double draw_ms) {
+  if (!fast) locus_.FullDrawMs = draw_ms;
+}
+
+std::vector<OutputLine> Explorer::TakeOutput() {
+  return std::exchange(output_, {});
+}
+
+void Explorer::Say(bool error, std::string text) {
+  status_ = text;
+  output_.push_back({error, std::move(text)});
+}
+
+std::vector<std::string> Explorer::Notes() const {
+  std::vector<std::string> notes;
+  Complex shown = ShownC(state_);
+  std::string c = "c = " + CText(shown);
+  c += state_.Textbook ? " (z^2 + c; as z^2 - c: " + CText(state_.C) + ")"
+                       : " (z^2 - c; as z^2 + c: " + CText(-state_.C) + ")";
+  notes.push_back(c);
+  notes.push_back(ViewNote("Julia", state_.Julia));
+  notes.push_back(ViewNote("locus", state_.Locus));
+  if (pointer_x_ >= 0 && PaneAt(pointer_x_, pointer_y_) == Pane::kLocus) {
+    notes.push_back("pointer: c = " + CText(PointAt(Pane::kLocus, pointer_x_, pointer_y_)));
+  }
+  if (at_limit_) notes.push_back("deepest zoom: the arithmetic resolves no finer here");
+  if (!status_.empty()) notes.push_back(status_);
+  notes.push_back("H or ? for the keys");
+  return notes;
+}
+
+std::vector<std::string> Explorer::KeyHelp() {
+  return {
+      "drag on the locus   move c",
+      "F                   c follows the pointer over the locus",
+      "arrows              move c by a pixel of the locus",
+      "wheel, + and -      zoom at the pointer, in the pane under it",
+      "double click        zoom in",
+      "drag (Julia pane)   pan; right drag pans either pane",
+      "R                   reset both views",
+      "S                   save the Julia pane as a PNG",
+      "P                   print the state and a cgajulia-render command",
+      "H or ?              show or hide these keys",
+      "Q or Escape         quit",
+  };
+}
+
+ScaleBar Explorer::JuliaScale() const {
+  double step = state_.Julia.Width / julia_rect_.Width;
+  double shortest = kScaleBarShare * state_.Julia.Width;
+  double unit = std::pow(10.0, std::ceil(std::log10(shortest)));
+  for (double m : {0.2, 0.5, 1.0}) {
+    if (unit * m >= shortest) {
+      unit *= m;
+      break;
+    }
+  }
+  char label[40];
+  std::snprintf(label, sizeof label, "%.3g", unit);
+  return {static_cast<int>(std::lround(unit / step)), label};
+}
+
+RenderOptions Explorer::RenderOptionsFor(const std::string& output, int width, int height) const {
+  RenderOptions options;
+  Complex shown = ShownC(state_);
+  options.ParamRe = shown.real();
+  options.ParamIm = shown.imag();
+  options.Textbook = state_.Textbook;
+  options.Output = output;
+  options.SizeGiven = true;
+  options.Width = width > 0 ? width : julia_rect_.Width;
+  options.Height = height > 0 ? height : julia_rect_.Height;
+  options.PlaneView = state_.Julia;
+  options.ChosenMethod = Method::kComplete;
+  options.Foreground = state_.Foreground;
+  options.Background = state_.Background;
+  options.Threads = threads_;
+  options.Quiet = true;
+  return options;
+}
+
+std::string Explorer::RenderCommand(const std::string& output, int width, int height) const {
+  Complex shown = ShownC(state_);
+  std::string command = "cgajulia-render";
+  if (state_.Textbook) command += " --textbook";
+  command += " " + NumberText(shown.real()) + " " + NumberText(shown.imag());
+  command += " -s " + std::to_string(width > 0 ? width : julia_rect_.Width) + "x" +
+             std::to_string(height > 0 ? height : julia_rect_.Height);
+  command += " --view " + NumberText(state_.Julia.CentreRe) + "," +
+             NumberText(state_.Julia.CentreIm) + "," + NumberText(state_.Julia.Width);
+  std::string colours = ColourName(state_.Foreground) + "," + ColourName(state_.Background);
+  if (colours != "white,black") {
+    command += colours.find('#') == std::string::npos ? " -c " + colours : " -c '" + colours + "'";
+  }
+  bool plain = output.find_first_not_of(
+                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,") ==
+               std::string::npos;
+  std::string quoted = "'";
+  for (char ch : output) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  command += " -o " + (plain && !output.empty() ? output : quoted + "'");
+  return command;
+}
+
+void Explorer::Save() {
+  std::string folder = save_dir_.empty() ? "." : save_dir_;
+  std::string path;
+  int fd = -1;
+  // A new name each time, made by this call alone (O_EXCL), so nothing is overwritten.
+  for (int n = 1; n <= 100000 && fd < 0; ++n) {
+    path = folder + (folder.back() == '/' ? "" : "/") + "cgajulia-" + std::to_string(n) + ".png";
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      Say(true, "cannot save in " + folder + ": " + std::strerror(errno));
+      return;
+    }
+  }
+  if (fd < 0) {
+    Say(true, "cannot save in " + folder + ": every name up to cgajulia-100000.png is taken");
+    return;
+  }
+  ::close(fd);
+  std::string error;
+  try {
+    PngPicture picture;
+    RenderReport report;
+    if (RenderPicture(RenderOptionsFor(path, save_width_, save_height_), picture, report, error)) {
+      std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
+      if (WriteWholeFile(path, bytes, error)) {
+        Say(false, "saved: " + path);
+        Say(false, "render: " + RenderCommand(path, save_width_, save_height_));
+        status_ = "saved " + path;
+        return;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+  }
+  ::unlink(path.c_str());
+  Say(true, "cannot save " + path + ": " + error);
+}

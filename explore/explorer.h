@@ -1,0 +1,220 @@
+// The explorer's core, with no front end in it: one state, events in, and what
+// to draw out. A front end (a window, a terminal, a page) turns its own events
+// into these calls, asks Plan what pictures to draw, draws them (PaneDrawer
+// does it off the front end's thread) and shows them with the text of Notes:
+//
+//   Explorer explorer(state, width, height);
+//   explorer.PointerMoved(x, y, now_ms);     // ... any events
+//   DrawPlan plan = explorer.Plan(now_ms);   // the pictures now wanted
+//   int wait_ms = explorer.MsUntilRefine(now_ms);  // then wait for events that long
+//
+// While c or a view moves, a pane is drawn at half the resolution each way if
+// its full picture takes longer than a frame; once the motion stops (no change
+// for kSettleMs, or a drag let go), the full picture follows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "explore/state_text.h"
+#include "pictures/grid.h"
+#include "render/options.h"
+
+// A rectangle of the window in pixels.
+struct PaneRect {
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Holds(int x, int y) const { return x >= X && y >= Y && x < X + Width && y < Y + Height; }
+};
+
+enum class Pane { kNone, kJulia, kLocus };
+enum class PointerButton { kLeft, kMiddle, kRight };
+enum class ExploreKey {
+  kLeft,  // c a step left on the locus
+  kRight,
+  kUp,
+  kDown,
+  kZoomIn,   // + : zoom in at the pointer, in the pane under it
+  kZoomOut,  // -
+  kReset,    // R
+  kFollow,   // F: c follows the pointer over the locus, or stops following
+  kSave,     // S
+  kPrint,    // P
+  kHelp,     // H or ?
+  kQuit,     // Q or Escape
+};
+
+// A picture that a pane wants: drawn at Grid, or at half its resolution each
+// way when Fast, then shown at the pane's size.
+struct JuliaJob {
+  Complex C;
+  PixelGrid Grid;
+  bool Fast = false;
+  Colour Foreground;
+  Colour Background;
+  long Generation = 0;
+};
+struct LocusJob {
+  PixelGrid Grid;
+  bool Textbook = false;
+  bool Fast = false;
+  Colour Foreground;
+  Colour Background;
+  long Generation = 0;
+};
+struct DrawPlan {
+  std::optional<JuliaJob> Julia;
+  std::optional<LocusJob> Locus;
+};
+
+// A line for the user: the front end prints it on standard output, or on
+// standard error when Error.
+struct OutputLine {
+  bool Error = false;
+  std::string Text;
+};
+
+// A scale bar: Length pixels stand for Label of the plane.
+struct ScaleBar {
+  int Length = 0;
+  std::string Label;
+};
+
+// Motion younger than this keeps the faster picture; then the full one follows.
+inline constexpr double kSettleMs = 40;
+// A full picture slower than this is replaced by the faster one while moving.
+inline constexpr double kFrameBudgetMs = 16;
+// Each wheel step, + or -, and a double click zoom by this factor.
+inline constexpr double kZoomStep = 1.5;
+// The widest a pane's view may be, and the farthest from 0 its centre.
+inline constexpr double kWidestView = 64;
+inline constexpr double kFarthestCentre = 64;
+
+// The narrowest view over `pixels` across that the engine's arithmetic (the
+// grid's doubles) still resolves, centred at (re, im).
+double NarrowestWidth(double re, double im, int pixels);
+
+class Explorer {
+ public:
+  // A window of width x height pixels showing state; save_dir is where S saves.
+  Explorer(const ExploreState& state, int width, int height, std::string save_dir = ".",
+           int threads = 1);
+
+  const ExploreState& State() const { return state_; }
+  PaneRect JuliaRect() const { return julia_rect_; }
+  PaneRect LocusRect() const { return locus_rect_; }
+  Pane PaneAt(int x, int y) const;
+
+  // The plane point at the centre of window pixel (x, y) in pane, and back.
+  Complex PointAt(Pane pane, double x, double y) const;
+  // The window pixel (fractional) at plane point z of pane.
+  Complex PixelAt(Pane pane, Complex z) const;
+  // The Julia pane's grid, and the locus pane's, at their full sizes.
+  PixelGrid JuliaGrid() const;
+  PixelGrid LocusGrid() const;
+
+  // The pane's view as R sets it: the whole set, or the whole locus, fitted in.
+  void ResetView(Pane pane, double now_ms);
+
+  void Resize(int width, int height, double now_ms);
+  void PointerMoved(int x, int y, double now_ms);
+  // clicks is 2 for the second press of a double click.
+  void PointerPressed(int x, int y, PointerButton button, int clicks, double now_ms);
+  void PointerReleased(int x, int y, PointerButton button, double now_ms);
+  // steps > 0 zooms in, < 0 out, at (x, y) in the pane under it.
+  void Wheel(int x, int y, double steps, double now_ms);
+  // A pinch or any zoom by factor (> 1 in) keeping the point under (x, y) in place.
+  void Zoom(int x, int y, double factor, double now_ms);
+  void Key(ExploreKey key, double now_ms);
+
+  // The pictures to draw now, each once for each change; none when all are drawn.
+  DrawPlan Plan(double now_ms);
+  // How long until Plan wants a full picture in place of a faster one; -1 for never.
+  int MsUntilRefine(double now_ms) const;
+  // Tells how long a pane's picture took, so that Plan knows whether the full one keeps up.
+  void JuliaDrawn(bool fast, double draw_ms);
+  void LocusDrawn(bool fast, double draw_ms);
+  // How many Julia pictures Plan asked for, and how many of those were faster ones.
+  long JuliaPlanned() const { return julia_planned_; }
+  long FastPlanned() const { return fast_planned_; }
+
+  // Lines to print since the last call (from S and P).
+  std::vector<OutputLine> TakeOutput();
+  bool QuitAsked() const { return quit_; }
+  bool HelpShown() const { return help_; }
+  // The text to show on screen, a line each: c, the views, the limit note, hover, status.
+  std::vector<std::string> Notes() const;
+  // The key help, a line each.
+  static std::vector<std::string> KeyHelp();
+  ScaleBar JuliaScale() const;
+  // Where c falls in the window on the locus pane (fractional pixels).
+  Complex CMarker() const { return PixelAt(Pane::kLocus, ShownC(state_)); }
+
+  // The cgajulia-render command that draws the Julia pane's view at width x
+  // height pixels (the pane's own size when 0), to output.
+  std::string RenderCommand(const std::string& output, int width = 0, int height = 0) const;
+  // The renderer's options for the same.
+  RenderOptions RenderOptionsFor(const std::string& output, int width = 0, int height = 0) const;
+  // The size S saves at: width x height, or the pane's own size when 0.
+  void SetSaveSize(int width, int height) {
+    save_width_ = width;
+    save_height_ = height;
+  }
+  // Saves the Julia pane's picture under a new name in the save folder; the
+  // name, or why it could not, goes to the output and the notes.
+  void Save();
+
+ private:
+  void Layout(int width, int height);
+  void SetC(Complex shown, double now_ms);
+  void SetView(Pane pane, View view, double now_ms);
+  void JuliaChanged(double now_ms);
+  void LocusChanged(double now_ms);
+  View& ViewOf(Pane pane) { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
+  const View& ViewOf(Pane pane) const { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
+  PaneRect RectOf(Pane pane) const { return pane == Pane::kJulia ? julia_rect_ : locus_rect_; }
+  void Say(bool error, std::string text);
+
+  ExploreState state_;
+  std::string save_dir_;
+  int save_width_ = 0;
+  int save_height_ = 0;
+  int threads_;
+  int width_ = 0;
+  int height_ = 0;
+  PaneRect julia_rect_;
+  PaneRect locus_rect_;
+
+  enum class Drag { kNone, kMoveC, kPanJulia, kPanLocus };
+  Drag drag_ = Drag::kNone;
+  int drag_x_ = 0;
+  int drag_y_ = 0;
+  int pointer_x_ = -1;
+  int pointer_y_ = -1;
+
+  // What a pane has had planned, against its changes.
+  struct Schedule {
+    long Generation = 1;  // goes up with each change to what the pane shows
+    double ChangedMs = -1e9;
+    long PlannedGeneration = 0;
+    bool PlannedFast = false;
+    double FullDrawMs = 0;  // the last full picture's time
+    // The pane's next picture, if one is owed: faster while moving when the
+    // full one does not keep up; marks it planned.
+    std::optional<bool> Next(bool dragging, double now_ms);
+    int MsUntilRefine(bool dragging, double now_ms) const;
+  };
+  Schedule julia_;
+  Schedule locus_;
+  long julia_planned_ = 0;
+  long fast_planned_ = 0;
+
+  bool quit_ = false;
+  bool help_ = false;
+  bool at_limit_ = false;
+  std::string status_;
+  std::vector<OutputLine> output_;
+};

@@ -1,0 +1,296 @@
+// cgajulia-explore: the Julia set of c beside the connectedness locus, c moved
+// by dragging on the locus and the set redrawn as it moves; zoom and pan either
+// pane, save what is shown as a PNG that cgajulia-render draws again.
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "explore/explorer.h"
+#include "explore/sdl_front.h"
+#include "explore/state_text.h"
+#include "pictures/parallel.h"
+#include "pictures/tracer_session.h"
+#include "platform/random.h"
+#include "render/option_readers.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr int kFailureStatus = 1;
+constexpr int kLargestWindow = 16384;
+constexpr int kMostThreads = 1024;
+
+enum LongOnly {
+  kVersionOption = 256,
+  kViewOption,
+  kLocusViewOption,
+  kSeedOption,
+  kThreadsOption,
+  kSaveDirOption,
+  kStateOption,
+  kSaveSizeOption,
+};
+
+constexpr const char* kShortOptions = ":s:tc:h";
+
+const option kLongOptions[] = {
+    {"size", required_argument, nullptr, 's'},
+    {"view", required_argument, nullptr, kViewOption},
+    {"locus-view", required_argument, nullptr, kLocusViewOption},
+    {"textbook", no_argument, nullptr, 't'},
+    {"colours", required_argument, nullptr, 'c'},
+    {"colors", required_argument, nullptr, 'c'},
+    {"seed", required_argument, nullptr, kSeedOption},
+    {"threads", required_argument, nullptr, kThreadsOption},
+    {"save-dir", required_argument, nullptr, kSaveDirOption},
+    {"state", required_argument, nullptr, kStateOption},
+    {"save-size", required_argument, nullptr, kSaveSizeOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr const char* kUsage = R"(Usage: cgajulia-explore [OPTION]... [RE IM]
+Explore the Julia sets of f(z) = z^2 - c, c = RE + IM i, in a window: the set
+beside the connectedness locus, c moved by dragging on the locus. Without RE IM,
+choose c as cgajulia does. The numbers may come anywhere among the options,
+negative ones included.
+
+  -s, --size WxH           the window's size in pixels (1280x720 by default)
+      --view RE,IM,WIDTH   the Julia pane's centre and width
+      --locus-view RE,IM,WIDTH  the locus pane's centre and width
+  -t, --textbook           read and show c for z^2 + c (the program draws -c)
+  -c, --colours FG[,BG]    the set's colour and the background's: CGA colour
+                           names or #rrggbb, as cgajulia-render takes them
+      --seed N             seed the choice of c: the same seed, the same c
+      --threads N          draw on N threads (by default as many as the
+                           processors the program may run on)
+      --save-dir DIR       where S saves its pictures (the current folder by
+                           default)
+      --save-size WxH      the size S saves at (the Julia pane's by default),
+                           up to 16384 on a side
+      --state FORM         open a state that P printed (cgajulia-explore/1 ...)
+  -h, --help               print this help and exit
+      --version            print the version and exit
+
+Keys: drag on the locus to move c; F makes c follow the pointer; arrows move c
+by a pixel; the wheel, + and - zoom at the pointer in the pane under it; a
+double click zooms in; drag in the Julia pane to pan; R resets the views; S
+saves the Julia pane as a PNG (a new name each time) and prints the
+cgajulia-render command that draws it again; P prints the state and that
+command; H or ? shows the keys; Q or Escape quits.
+
+Exit status: 0 done, 1 no window could be opened, 2 bad usage.
+)";
+
+struct Arguments {
+  ExploreState State;
+  bool StateGiven = false;
+  bool CGiven = false;
+  bool JuliaViewGiven = false;
+  bool LocusViewGiven = false;
+  int Width = 1280;
+  int Height = 720;
+  std::optional<uint64_t> Seed;
+  std::optional<int> Threads;
+  std::string SaveDir = ".";
+  int SaveWidth = 0;  // 0: the Julia pane's size
+  int SaveHeight = 0;
+};
+
+enum class Outcome { kRun, kHelp, kVersion, kUsageError };
+
+bool ReadWhole(const std::string& text, const std::string& what, long low, long high, long& value,
+               std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || text[0] < '0' || text[0] > '9' || errno != 0 || n < low ||
+      n > high) {
+    error = what + " " + Quoted(text) + " must be a whole number from " + std::to_string(low) +
+            " to " + std::to_string(high);
+    return false;
+  }
+  value = static_cast<long>(n);
+  return true;
+}
+
+bool ReadSize(const std::string& value, const std::string& option, long smallest, int& width,
+              int& height, std::string& error) {
+  std::size_t cross = value.find_first_of("xX");
+  long w = 0, h = 0;
+  if (cross == std::string::npos ||
+      !ReadWhole(value.substr(0, cross), "width", smallest, kLargestWindow, w, error) ||
+      !ReadWhole(value.substr(cross + 1), "height", smallest, kLargestWindow, h, error)) {
+    error = option + " " + Quoted(value) + ": give WIDTHxHEIGHT, each from " +
+            std::to_string(smallest) + " to " + std::to_string(kLargestWindow);
+    return false;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
+  std::vector<char*> words;
+  std::vector<std::string> positional;
+  SplitArguments(argc, argv, kShortOptions, kLongOptions, words, positional);
+  bool help = false, version = false;
+  bool textbook = false;
+  std::optional<View> julia, locus;
+  std::optional<std::pair<Colour, Colour>> colours;
+  opterr = 0;
+  optind = 0;
+  int count = static_cast<int>(words.size()) - 1;
+  int index = 0;
+  while (error.empty()) {
+    int next = optind == 0 ? 1 : optind;
+    std::string_view word = next < count ? words[static_cast<std::size_t>(next)] : "";
+    int ch = getopt_long(count, words.data(), kShortOptions, kLongOptions, &index);
+    if (ch == -1) break;
+    std::string value = optarg ? optarg : "";
+    long n = 0;
+    switch (ch) {
+      case 's':
+        ReadSize(value, "--size", 2, arguments.Width, arguments.Height, error);
+        break;
+      case kSaveSizeOption:
+        ReadSize(value, "--save-size", 1, arguments.SaveWidth, arguments.SaveHeight, error);
+        break;
+      case kViewOption:
+        julia.emplace();
+        ReadView(value, "--view", *julia, error);
+        break;
+      case kLocusViewOption:
+        locus.emplace();
+        ReadView(value, "--locus-view", *locus, error);
+        break;
+      case 't':
+        textbook = true;
+        break;
+      case 'c':
+        colours.emplace(arguments.State.Foreground, arguments.State.Background);
+        ReadColours(value, colours->first, colours->second, error);
+        break;
+      case kSeedOption: {
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || value[0] < '0' || value[0] > '9' || errno != 0) {
+          error = "--seed " + Quoted(value) + ": give a whole number from 0 to " +
+                  std::to_string(UINT64_MAX);
+        }
+        arguments.Seed = seed;
+        break;
+      }
+      case kThreadsOption:
+        if (ReadWhole(value, "--threads", 1, kMostThreads, n, error)) {
+          arguments.Threads = static_cast<int>(n);
+        }
+        break;
+      case kSaveDirOption:
+        if (value.empty()) error = "--save-dir: the folder's name is empty";
+        arguments.SaveDir = value;
+        break;
+      case kStateOption:
+        arguments.StateGiven = ParseState(value, arguments.State, error);
+        if (!arguments.StateGiven) error = "--state: " + error;
+        break;
+      case 'h':
+        help = true;
+        break;
+      case kVersionOption:
+        version = true;
+        break;
+      case ':':
+      case '?':
+        if (word.starts_with("--")) {
+          error = LongOptionError(word, kLongOptions);
+        } else {
+          error = std::string(ch == ':' ? "option " : "unknown option ") +
+                  Quoted(std::string("-") + static_cast<char>(optopt)) +
+                  (ch == ':' ? " needs a value" : "");
+        }
+        break;
+      default:
+        error = "unknown option " + Quoted(word);
+        break;
+    }
+  }
+  if (!error.empty()) return Outcome::kUsageError;
+  if (help) return Outcome::kHelp;
+  if (version) return Outcome::kVersion;
+  ExploreState& state = arguments.State;
+  // Options given with --state override what it says.
+  if (textbook) state.Textbook = true;
+  if (julia) state.Julia = *julia;
+  if (locus) state.Locus = *locus;
+  if (colours) std::tie(state.Foreground, state.Background) = *colours;
+  if (positional.size() == 2) {
+    double re = 0, im = 0;
+    if (!ReadNumber(positional[0], "RE", re, error) ||
+        !ReadNumber(positional[1], "IM", im, error)) {
+      return Outcome::kUsageError;
+    }
+    state.C = FlipIfTextbook({re, im}, state.Textbook);
+    arguments.CGiven = true;
+  } else if (!positional.empty()) {
+    error = "give c as two numbers, RE IM, or none to let the program choose it (got " +
+            std::to_string(positional.size()) + ": " + Quoted(positional[0]) +
+            (positional.size() > 1 ? " ..." : "") + ")";
+    return Outcome::kUsageError;
+  }
+  arguments.JuliaViewGiven = julia.has_value() || arguments.StateGiven;
+  arguments.LocusViewGiven = locus.has_value() || arguments.StateGiven;
+  return Outcome::kRun;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  std::string error;
+  switch (Parse(argc, argv, arguments, error)) {
+    case Outcome::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case Outcome::kVersion:
+      std::printf("cgajulia-explore %s\n", CGAJULIA_VERSION);
+      return 0;
+    case Outcome::kUsageError:
+      std::fprintf(stderr, "cgajulia-explore: %s\nTry 'cgajulia-explore --help' for more.\n",
+                   error.c_str());
+      return kUsageStatus;
+    case Outcome::kRun:
+      break;
+  }
+  ExploreState& state = arguments.State;
+  if (!arguments.CGiven && !arguments.StateGiven) {
+    uint64_t seed = arguments.Seed ? *arguments.Seed : ClockSeed();
+    {
+      TracerSession session(seed);
+      state.C = session.ChooseParameter();
+    }
+    Complex shown = ShownC(state);
+    std::fprintf(stderr, "cgajulia-explore: chose c = %s %s (seed %llu)\n",
+                 NumberText(shown.real()).c_str(), NumberText(shown.imag()).c_str(),
+                 static_cast<unsigned long long>(seed));
+  }
+  int threads = arguments.Threads.value_or(AvailableThreads());
+  Explorer explorer(state, arguments.Width, arguments.Height, arguments.SaveDir, threads);
+  explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
+  if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
+  if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
+  if (!RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) {
+    std::fprintf(stderr, "cgajulia-explore: %s\n", error.c_str());
+    return kFailureStatus;
+  }
+  return 0;
+}

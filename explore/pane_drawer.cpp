@@ -1,0 +1,166 @@
+#include "explore/pane_drawer.h"
+
+#include <bit>
+#include <chrono>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "pictures/complete.h"
+#include "pictures/locus_map.h"
+
+namespace {
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void Fill(PanePicture& picture, int width, int height, Colour colour) {
+  picture.Width = width;
+  picture.Height = height;
+  picture.Rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+  for (std::size_t i = 0; i < picture.Rgba.size(); i += 4) {
+    picture.Rgba[i] = colour.Red;
+    picture.Rgba[i + 1] = colour.Green;
+    picture.Rgba[i + 2] = colour.Blue;
+  }
+}
+
+void Put(PanePicture& picture, int x, int y, Colour colour) {
+  std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
+                    static_cast<std::size_t>(x)) *
+                   4;
+  picture.Rgba[at] = colour.Red;
+  picture.Rgba[at + 1] = colour.Green;
+  picture.Rgba[at + 2] = colour.Blue;
+}
+
+// Part of the way from background to foreground, for the locus, so that the
+// mark on it stands out.
+Colour Between(Colour background, Colour foreground, int share_of_256) {
+  auto mix = [&](uint8_t b, uint8_t f) {
+    return static_cast<uint8_t>(b + ((f - b) * share_of_256) / 256);
+  };
+  return {mix(background.Red, foreground.Red), mix(background.Green, foreground.Green),
+          mix(background.Blue, foreground.Blue)};
+}
+
+}  // namespace
+
+PixelGrid Halved(const PixelGrid& grid) {
+  return {(grid.Width + 1) / 2, (grid.Height + 1) / 2, grid.Left, grid.Top,
+          grid.StepX * 2,       grid.StepY * 2};
+}
+
+PanePicture DrawJulia(const JuliaJob& job, int threads) {
+  double start = NowMs();
+  PanePicture picture;
+  picture.Fast = job.Fast;
+  picture.Generation = job.Generation;
+  Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
+  int k = job.Fast ? 2 : 1;
+  PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
+  try {
+    CompleteSet set(job.C, cells, threads);
+    for (int j = 0; j < cells.Height; ++j) {
+      for (int w = 0; w * 64 < cells.Width; ++w) {
+        uint64_t bits = set.RowWord(j, w);
+        while (bits != 0) {
+          int i = w * 64 + std::countr_zero(bits);
+          bits &= bits - 1;
+          for (int b = 0; b < k; ++b) {
+            for (int a = 0; a < k; ++a) {
+              int x = i * k + a, y = j * k + b;
+              if (x < picture.Width && y < picture.Height) Put(picture, x, y, job.Foreground);
+            }
+          }
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    picture.Error = "out of memory for this picture";
+  }
+  picture.DrawMs = NowMs() - start;
+  return picture;
+}
+
+PanePicture DrawLocus(const LocusJob& job, int threads) {
+  double start = NowMs();
+  PanePicture picture;
+  picture.Fast = job.Fast;
+  picture.Generation = job.Generation;
+  Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
+  int k = job.Fast ? 2 : 1;
+  PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
+  std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads);
+  Colour lit = Between(job.Background, job.Foreground, 160);
+  for (int y = 0; y < job.Grid.Height; ++y) {
+    for (int x = 0; x < job.Grid.Width; ++x) {
+      if (levels[static_cast<std::size_t>(y / k) * static_cast<std::size_t>(cells.Width) +
+                 static_cast<std::size_t>(x / k)] > 127) {
+        Put(picture, x, y, lit);
+      }
+    }
+  }
+  picture.DrawMs = NowMs() - start;
+  return picture;
+}
+
+PaneDrawer::PaneDrawer(int threads, std::function<void()> ready)
+    : threads_(threads), ready_(std::move(ready)), worker_([this] { Work(); }) {}
+
+PaneDrawer::~PaneDrawer() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void PaneDrawer::Submit(const JuliaJob& job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = job;
+  }
+  wake_.notify_all();
+}
+
+void PaneDrawer::Submit(const LocusJob& job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = job;
+  }
+  wake_.notify_all();
+}
+
+std::optional<PanePicture> PaneDrawer::Take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(done_, std::nullopt);
+}
+
+void PaneDrawer::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return closing_ || pending_; });
+    if (closing_) return;
+    std::variant<JuliaJob, LocusJob> job = *pending_;
+    pending_.reset();
+    lock.unlock();
+    PanePicture picture;
+    if (const JuliaJob* julia = std::get_if<JuliaJob>(&job)) {
+      picture = DrawJulia(*julia, threads_);
+    } else {
+      picture = DrawLocus(std::get<LocusJob>(job), threads_);
+    }
+    lock.lock();
+    done_ = std::move(picture);
+    // Told outside the lock, so that a caller may hold a lock of its own,
+    // which the callback takes too, while it submits.
+    lock.unlock();
+    if (ready_) ready_();
+    lock.lock();
+  }
+}

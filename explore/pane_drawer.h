@@ -1,0 +1,66 @@
+// The explorer's pictures: a Julia pane by the complete mode, a locus pane by
+// the locus map, as RGBA. DrawJulia and DrawLocus draw on the caller's thread;
+// a PaneDrawer draws on a thread of its own, the newest job replacing any that
+// has not started, and calls `ready` (from that thread, holding none of its
+// locks) when a picture is done:
+//
+//   PaneDrawer drawer(threads, [] { /* wake the front end */ });
+//   drawer.Submit(job);                      // returns at once
+//   if (auto picture = drawer.Take()) Show(*picture);
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "explore/explorer.h"
+
+// A pane's picture: Width x Height pixels, four bytes each (red, green, blue,
+// alpha), rows top to bottom.
+struct PanePicture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Rgba;
+  bool Fast = false;
+  long Generation = 0;
+  double DrawMs = 0;
+  std::string Error;  // why it is blank, when it could not be drawn
+};
+
+// The faster picture's cells: the same rectangle, cells twice as wide and as
+// high (the last row and column may reach past it), each shown as 2 x 2 pixels.
+PixelGrid Halved(const PixelGrid& grid);
+
+PanePicture DrawJulia(const JuliaJob& job, int threads);
+PanePicture DrawLocus(const LocusJob& job, int threads);
+
+class PaneDrawer {
+ public:
+  PaneDrawer(int threads, std::function<void()> ready);
+  ~PaneDrawer();
+  PaneDrawer(const PaneDrawer&) = delete;
+  PaneDrawer& operator=(const PaneDrawer&) = delete;
+
+  void Submit(const JuliaJob& job);
+  void Submit(const LocusJob& job);
+  // The newest picture drawn since the last call, if any.
+  std::optional<PanePicture> Take();
+
+ private:
+  void Work();
+
+  int threads_;
+  std::function<void()> ready_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<std::variant<JuliaJob, LocusJob>> pending_;
+  std::optional<PanePicture> done_;
+  bool closing_ = false;
+  std::thread worker_;
+};

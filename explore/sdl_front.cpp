@@ -1,0 +1,315 @@
+#include "explore/sdl_front.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "explore/pane_drawer.h"
+
+namespace {
+
+constexpr int kFontSize = 14;
+constexpr int kMargin = 6;
+constexpr Colour kMarkColour{0xff, 0x55, 0x55};
+constexpr Colour kTextColour{0xff, 0xff, 0x55};
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct SdlOpen {
+  bool Video = false;
+  bool Ttf = false;
+  SDL_Window* Window = nullptr;
+  TTF_Font* Font = nullptr;
+  ~SdlOpen() {
+    if (Font) TTF_CloseFont(Font);
+    if (Ttf) TTF_Quit();
+    if (Window) SDL_DestroyWindow(Window);
+    if (Video) SDL_Quit();
+  }
+};
+
+Uint32 Map(SDL_Surface* surface, Colour colour) {
+  return SDL_MapRGB(surface->format, colour.Red, colour.Green, colour.Blue);
+}
+
+void Blit(const PanePicture& picture, const PaneRect& rect, SDL_Surface* target) {
+  if (picture.Rgba.empty()) return;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(picture.Rgba.data()), picture.Width, picture.Height, 32,
+      picture.Width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!source) return;
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  SDL_Rect from{0, 0, std::min(picture.Width, rect.Width), std::min(picture.Height, rect.Height)};
+  SDL_Rect to{rect.X, rect.Y, from.w, from.h};
+  SDL_BlitSurface(source, &from, target, &to);
+  SDL_FreeSurface(source);
+}
+
+// Text lines on a dark box at (x, y); gives the box's height.
+int DrawLines(TTF_Font* font, const std::vector<std::string>& lines, int x, int y,
+              SDL_Surface* target) {
+  int line_height = TTF_FontLineSkip(font);
+  int widest = 0;
+  std::vector<SDL_Surface*> rendered;
+  SDL_Color colour{kTextColour.Red, kTextColour.Green, kTextColour.Blue, 255};
+  for (const std::string& line : lines) {
+    SDL_Surface* text = TTF_RenderUTF8_Blended(font, line.empty() ? " " : line.c_str(), colour);
+    rendered.push_back(text);
+    if (text) widest = std::max(widest, text->w);
+  }
+  int height = line_height * static_cast<int>(lines.size()) + 2 * kMargin;
+  SDL_Rect box{x, y, widest + 2 * kMargin, height};
+  SDL_FillRect(target, &box, SDL_MapRGB(target->format, 0x20, 0x20, 0x20));
+  int at = y + kMargin;
+  for (SDL_Surface* text : rendered) {
+    if (text) {
+      SDL_Rect to{x + kMargin, at, text->w, text->h};
+      SDL_BlitSurface(text, nullptr, target, &to);
+      SDL_FreeSurface(text);
+    }
+    at += line_height;
+  }
+  return height;
+}
+
+void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia,
+               const std::optional<PanePicture>& locus, TTF_Font* font, SDL_Surface* surface) {
+  const ExploreState& state = explorer.State();
+  SDL_FillRect(surface, nullptr, Map(surface, state.Background));
+  if (julia) Blit(*julia, explorer.JuliaRect(), surface);
+  if (locus) Blit(*locus, explorer.LocusRect(), surface);
+  // The panes' border, and c's mark on the locus.
+  PaneRect l = explorer.LocusRect();
+  SDL_Rect border = l.X > 0 ? SDL_Rect{l.X, 0, 1, l.Height} : SDL_Rect{0, l.Y, l.Width, 1};
+  SDL_FillRect(surface, &border, SDL_MapRGB(surface->format, 0x55, 0x55, 0x55));
+  Complex mark = explorer.CMarker();
+  // A c far off the pane (or typed beyond any pane) is not marked.
+  bool near = std::fabs(mark.real()) < 1e6 && std::fabs(mark.imag()) < 1e6;
+  int mx = near ? static_cast<int>(std::lround(mark.real())) : -1;
+  int my = near ? static_cast<int>(std::lround(mark.imag())) : -1;
+  if (near && l.Holds(mx, my)) {
+    SDL_Rect locus_clip{l.X, l.Y, l.Width, l.Height};
+    SDL_SetClipRect(surface, &locus_clip);
+    SDL_Rect across{mx - 6, my, 13, 1}, down{mx, my - 6, 1, 13};
+    SDL_FillRect(surface, &across, Map(surface, kMarkColour));
+    SDL_FillRect(surface, &down, Map(surface, kMarkColour));
+  }
+  PaneRect j = explorer.JuliaRect();
+  // The text stays in the Julia pane, over the set, never over the locus.
+  SDL_Rect julia_clip{j.X, j.Y, j.Width, j.Height};
+  SDL_SetClipRect(surface, &julia_clip);
+  std::vector<std::string> notes = explorer.Notes();
+  if (julia && !julia->Error.empty()) notes.push_back(julia->Error);
+  DrawLines(font, notes, j.X + kMargin, j.Y + kMargin, surface);
+  // The scale bar, bottom left of the Julia pane.
+  ScaleBar bar = explorer.JuliaScale();
+  int line_height = TTF_FontLineSkip(font);
+  int bar_y = j.Y + j.Height - kMargin - line_height - 2 * kMargin - 6;
+  DrawLines(font, {bar.Label}, j.X + kMargin, bar_y, surface);
+  SDL_Rect line{j.X + kMargin, j.Y + j.Height - kMargin - 4, bar.Length, 3};
+  SDL_FillRect(surface, &line, Map(surface, kTextColour));
+  if (explorer.HelpShown()) {
+    DrawLines(font, Explorer::KeyHelp(), j.X + j.Width / 8, j.Y + j.Height / 3, surface);
+  }
+  SDL_SetClipRect(surface, nullptr);
+}
+
+std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
+  switch (key.keysym.sym) {
+    case SDLK_LEFT:
+      return ExploreKey::kLeft;
+    case SDLK_RIGHT:
+      return ExploreKey::kRight;
+    case SDLK_UP:
+      return ExploreKey::kUp;
+    case SDLK_DOWN:
+      return ExploreKey::kDown;
+    case SDLK_r:
+      return ExploreKey::kReset;
+    case SDLK_f:
+      return ExploreKey::kFollow;
+    case SDLK_s:
+      return ExploreKey::kSave;
+    case SDLK_p:
+      return ExploreKey::kPrint;
+    case SDLK_h:
+      return ExploreKey::kHelp;
+    case SDLK_q:
+    case SDLK_ESCAPE:
+      return ExploreKey::kQuit;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The characters that come with Shift on one keyboard and without on another.
+std::optional<ExploreKey> TextKeyOf(const char* text) {
+  std::string typed = text;
+  if (typed == "+" || typed == "=") return ExploreKey::kZoomIn;
+  if (typed == "-") return ExploreKey::kZoomOut;
+  if (typed == "?") return ExploreKey::kHelp;
+  return std::nullopt;
+}
+
+PointerButton ButtonOf(Uint8 button) {
+  if (button == SDL_BUTTON_RIGHT) return PointerButton::kRight;
+  if (button == SDL_BUTTON_MIDDLE) return PointerButton::kMiddle;
+  return PointerButton::kLeft;
+}
+
+void Handle(const SDL_Event& event, Explorer& explorer, int width, int height) {
+  double now = NowMs();
+  switch (event.type) {
+    case SDL_QUIT:
+      explorer.Key(ExploreKey::kQuit, now);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        explorer.Resize(event.window.data1, event.window.data2, now);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      explorer.PointerMoved(event.motion.x, event.motion.y, now);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      explorer.PointerPressed(event.button.x, event.button.y, ButtonOf(event.button.button),
+                              event.button.clicks, now);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      explorer.PointerReleased(event.button.x, event.button.y, ButtonOf(event.button.button), now);
+      break;
+    case SDL_MOUSEWHEEL: {
+      int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      explorer.Wheel(event.wheel.mouseX, event.wheel.mouseY, steps, now);
+      break;
+    }
+    case SDL_MULTIGESTURE:
+      explorer.Zoom(static_cast<int>(event.mgesture.x * static_cast<float>(width)),
+                    static_cast<int>(event.mgesture.y * static_cast<float>(height)),
+                    std::exp(4.0 * event.mgesture.dDist), now);
+      break;
+    case SDL_KEYDOWN:
+      if (auto key = KeyOf(event.key)) explorer.Key(*key, now);
+      break;
+    case SDL_TEXTINPUT:
+      if (auto key = TextKeyOf(event.text.text)) explorer.Key(*key, now);
+      break;
+    default:
+      break;
+  }
+}
+
+void Print(Explorer& explorer) {
+  for (const OutputLine& line : explorer.TakeOutput()) {
+    if (line.Error) {
+      std::fprintf(stderr, "cgajulia-explore: %s\n", line.Text.c_str());
+    } else {
+      std::printf("%s\n", line.Text.c_str());
+    }
+  }
+  std::fflush(stdout);
+}
+
+std::string Title(const Explorer& explorer) {
+  Complex c = ShownC(explorer.State());
+  char title[120];
+  std::snprintf(title, sizeof title, "cgajulia-explore: c = %.6g %c %.6gi%s", c.real(),
+                c.imag() < 0 ? '-' : '+', std::fabs(c.imag()),
+                explorer.State().Textbook ? " (textbook)" : "");
+  return title;
+}
+
+}  // namespace
+
+bool RunWindow(Explorer& explorer, int width, int height, int threads, std::string& error) {
+  // Without a window system SDL would fall back on a driver that shows
+  // nothing (offscreen) and the program would run unseen; one named in
+  // SDL_VIDEODRIVER is the user's choice.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if ((!driver || !*driver) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    error = "no window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+  SdlOpen open;
+  // The window's own surface, as cgajulia's: no GL driver loaded for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no window: ") + SDL_GetError();
+    return false;
+  }
+  open.Video = true;
+  if (TTF_Init() != 0) {
+    error = std::string("no text: ") + TTF_GetError();
+    return false;
+  }
+  open.Ttf = true;
+  open.Font = TTF_OpenFont(kFontPath, kFontSize);
+  if (!open.Font) {
+    error = std::string("cannot open the font ") + kFontPath + " (" + TTF_GetError() +
+            "); Debian's package fonts-dejavu-core installs it";
+    return false;
+  }
+  open.Window = SDL_CreateWindow(Title(explorer).c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                 SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_RESIZABLE);
+  if (!open.Window) {
+    error = std::string("no window: ") + SDL_GetError();
+    return false;
+  }
+  Uint32 ready_event = SDL_RegisterEvents(1);
+  auto wake = [ready_event] {
+    SDL_Event event{};
+    event.type = ready_event;
+    SDL_PushEvent(&event);
+  };
+  std::optional<PanePicture> julia, locus;
+  {
+    // The drawers' threads end before the window closes.
+    PaneDrawer julia_drawer(threads, wake);
+    PaneDrawer locus_drawer(threads, wake);
+    std::string title;
+    while (!explorer.QuitAsked()) {
+      DrawPlan plan = explorer.Plan(NowMs());
+      if (plan.Julia) julia_drawer.Submit(*plan.Julia);
+      if (plan.Locus) locus_drawer.Submit(*plan.Locus);
+      int wait_ms = explorer.MsUntilRefine(NowMs());
+      SDL_Event event;
+      bool got =
+          wait_ms < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, wait_ms) == 1;
+      int window_width = 0, window_height = 0;
+      SDL_GetWindowSize(open.Window, &window_width, &window_height);
+      if (got) {
+        Handle(event, explorer, window_width, window_height);
+        while (SDL_PollEvent(&event)) Handle(event, explorer, window_width, window_height);
+      }
+      if (auto drawn = julia_drawer.Take()) {
+        explorer.JuliaDrawn(drawn->Fast, drawn->DrawMs);
+        julia = std::move(drawn);
+      }
+      if (auto drawn = locus_drawer.Take()) {
+        explorer.LocusDrawn(drawn->Fast, drawn->DrawMs);
+        locus = std::move(drawn);
+      }
+      Print(explorer);
+      if (explorer.QuitAsked()) break;
+      if (Title(explorer) != title) {
+        title = Title(explorer);
+        SDL_SetWindowTitle(open.Window, title.c_str());
+      }
+      SDL_Surface* surface = SDL_GetWindowSurface(open.Window);
+      if (!surface) continue;
+      DrawFrame(explorer, julia, locus, open.Font, surface);
+      SDL_UpdateWindowSurface(open.Window);
+    }
+  }
+  return true;
+}

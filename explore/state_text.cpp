@@ -1,0 +1,129 @@
+#include "explore/state_text.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kMark = "cgajulia-explore/";
+
+std::string ViewText(const View& view) {
+  return NumberText(view.CentreRe) + "," + NumberText(view.CentreIm) + "," + NumberText(view.Width);
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ' || text[at] == '\t' || text[at] == '\n') {
+      ++at;
+      continue;
+    }
+    std::size_t end = text.find_first_of(" \t\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+bool ReadVersion(std::string_view word, std::string& error) {
+  if (!word.starts_with(kMark)) {
+    error = "a state starts with its version mark, " + std::string(kMark) + "N (got " +
+            Quoted(word) + ")";
+    return false;
+  }
+  std::string digits(word.substr(kMark.size()));
+  char* end = nullptr;
+  errno = 0;
+  long version = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || digits[0] < '0' || digits[0] > '9' || errno != 0 ||
+      version < 1) {
+    error = "the version mark " + Quoted(word) + " needs a version from 1";
+    return false;
+  }
+  if (version > kStateVersion) {
+    error = "the state is of version " + digits + ", newer than this program reads (up to " +
+            std::to_string(kStateVersion) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool ReadFlag(std::string_view name, std::string_view value, bool& flag, std::string& error) {
+  if (value == "0" || value == "1") {
+    flag = value == "1";
+    return true;
+  }
+  error = std::string(name) + "=" + std::string(value) + ": give 0 or 1";
+  return false;
+}
+
+}  // namespace
+
+bool ExploreState::operator==(const ExploreState& other) const {
+  return C == other.C && SameView(Julia, other.Julia) && SameView(Locus, other.Locus) &&
+         Foreground == other.Foreground && Background == other.Background &&
+         Textbook == other.Textbook && Follow == other.Follow;
+}
+
+std::string PrintState(const ExploreState& state) {
+  Complex shown = ShownC(state);
+  std::string text = std::string(kMark) + std::to_string(kStateVersion);
+  text += " c=" + NumberText(shown.real()) + "," + NumberText(shown.imag());
+  text += " view=" + ViewText(state.Julia);
+  text += " locus=" + ViewText(state.Locus);
+  text += " colours=" + ColourName(state.Foreground) + "," + ColourName(state.Background);
+  text += std::string(" textbook=") + (state.Textbook ? "1" : "0");
+  text += std::string(" follow=") + (state.Follow ? "1" : "0");
+  return text;
+}
+
+bool ParseState(std::string_view text, ExploreState& state, std::string& error) {
+  std::vector<std::string_view> words = Words(text);
+  if (words.empty()) {
+    error = "the state is empty";
+    return false;
+  }
+  if (!ReadVersion(words[0], error)) return false;
+  ExploreState read = state;
+  Complex shown = ShownC(state);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    std::string_view word = words[i];
+    std::size_t equals = word.find('=');
+    if (equals == std::string_view::npos) {
+      error = "the state's field " + Quoted(word) + " is not NAME=VALUE";
+      return false;
+    }
+    std::string_view name = word.substr(0, equals);
+    std::string_view value = word.substr(equals + 1);
+    bool ok = true;
+    if (name == "c") {
+      std::size_t comma = value.find(',');
+      double re = 0, im = 0;
+      ok = comma != std::string_view::npos;
+      if (!ok) error = "c=" + std::string(value) + ": give RE,IM";
+      ok = ok && ReadNumber(value.substr(0, comma), "c's real part", re, error) &&
+           ReadNumber(value.substr(comma + 1), "c's imaginary part", im, error);
+      if (ok) shown = {re, im};
+    } else if (name == "view") {
+      ok = ReadView(value, "view=", read.Julia, error);
+    } else if (name == "locus") {
+      ok = ReadView(value, "locus=", read.Locus, error);
+    } else if (name == "colours") {
+      ok = ReadColours(value, read.Foreground, read.Background, error);
+    } else if (name == "textbook") {
+      ok = ReadFlag(name, value, read.Textbook, error);
+    } else if (name == "follow") {
+      ok = ReadFlag(name, value, read.Follow, error);
+    } else {
+      error = "the state has an unknown field " + Quoted(name);
+      ok = false;
+    }
+    if (!ok) return false;
+  }
+  read.C = FlipIfTextbook(shown, read.Textbook);
+  state = read;
+  return true;
+}

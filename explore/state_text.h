@@ -1,0 +1,48 @@
+// What the explorer shows, as one value, and its one text form:
+//
+//   cgajulia-explore/1 c=0.123,-0.745 view=0,0,3.4 locus=0.5,0,3.4 colours=white,black
+//
+// The mark before the fields is the form's version; a form of any version up
+// to this program's reads, the fields it lacks keeping their defaults, so that
+// a form saved today still opens after new fields arrive. PrintState and
+// ParseState are the only writer and reader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "julia/set_geometry.h"
+#include "pictures/grid.h"
+#include "render/option_readers.h"
+
+// The version this program writes, and the newest it reads.
+inline constexpr int kStateVersion = 1;
+
+struct ExploreState {
+  Complex C{0.123, -0.745};  // in the program's convention, z^2 - c
+  View Julia{0, 0, 3.6};     // the Julia pane: its centre and width across
+  View Locus{0.5, 0, 3.6};   // the locus pane, in the plane of c as shown
+  Colour Foreground{255, 255, 255};
+  Colour Background{0, 0, 0};
+  bool Textbook = false;  // c is shown and typed for z^2 + c
+  bool Follow = false;    // c follows the pointer over the locus
+  bool operator==(const ExploreState& other) const;
+};
+
+// The same centre and width, exactly.
+inline bool SameView(const View& a, const View& b) {
+  return a.CentreRe == b.CentreRe && a.CentreIm == b.CentreIm && a.Width == b.Width;
+}
+
+// c as the user sees and types it: the textbook's when Textbook.
+inline Complex ShownC(const ExploreState& state) {
+  return FlipIfTextbook(state.C, state.Textbook);
+}
+
+// The state's text form, fields in a fixed order, numbers in the shortest
+// digits that read back the same.
+std::string PrintState(const ExploreState& state);
+
+// Reads a text form into state; false, with a message naming the field and what
+// is wrong with it, when it cannot be read (state is then left as it was).
+bool ParseState(std::string_view text, ExploreState& state, std::string& error);

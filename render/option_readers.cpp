@@ -1,0 +1,194 @@
+#include "render/option_readers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/parse_parameter.h"
+
+namespace {
+
+// The CGA palette's sixteen colours, by the names users know them by.
+struct NamedColour {
+  const char* name;
+  Colour colour;
+};
+constexpr NamedColour kCgaColours[] = {
+    {"black", {0x00, 0x00, 0x00}},       {"blue", {0x00, 0x00, 0xaa}},
+    {"green", {0x00, 0xaa, 0x00}},       {"cyan", {0x00, 0xaa, 0xaa}},
+    {"red", {0xaa, 0x00, 0x00}},         {"magenta", {0xaa, 0x00, 0xaa}},
+    {"brown", {0xaa, 0x55, 0x00}},       {"light-grey", {0xaa, 0xaa, 0xaa}},
+    {"dark-grey", {0x55, 0x55, 0x55}},   {"light-blue", {0x55, 0x55, 0xff}},
+    {"light-green", {0x55, 0xff, 0x55}}, {"light-cyan", {0x55, 0xff, 0xff}},
+    {"light-red", {0xff, 0x55, 0x55}},   {"light-magenta", {0xff, 0x55, 0xff}},
+    {"yellow", {0xff, 0xff, 0x55}},      {"white", {0xff, 0xff, 0xff}},
+};
+
+bool ReadColour(std::string_view text, Colour& colour) {
+  for (const NamedColour& named : kCgaColours) {
+    if (text == named.name) {
+      colour = named.colour;
+      return true;
+    }
+  }
+  if (text.size() == 7 && text[0] == '#') {
+    uint8_t bytes[3];
+    for (int i = 0; i < 3; ++i) {
+      std::string pair(text.substr(static_cast<std::size_t>(1 + 2 * i), 2));
+      char* end = nullptr;
+      long value = std::strtol(pair.c_str(), &end, 16);
+      if (*end != '\0' || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ') return false;
+      bytes[i] = static_cast<uint8_t>(value);
+    }
+    colour = {bytes[0], bytes[1], bytes[2]};
+    return true;
+  }
+  return false;
+}
+
+// The option that argument `text` (starting with "--") names, in full or by an
+// unambiguous prefix, or null. A prefix is ambiguous, as getopt_long has it, when
+// the options it starts differ in what they do; those go into `candidates`.
+const option* LongOptionNamed(std::string_view text, const option* longs,
+                              std::string* candidates = nullptr) {
+  std::string_view name = text.substr(2, text.find('=') - 2);
+  const option* found = nullptr;
+  bool ambiguous = false;
+  std::string matches;
+  for (const option* o = longs; o->name; ++o) {
+    if (name == o->name) return o;
+    if (!name.empty() && std::string_view(o->name).starts_with(name)) {
+      ambiguous = ambiguous || (found && (found->has_arg != o->has_arg || found->val != o->val));
+      if (!found) found = o;
+      matches += std::string(matches.empty() ? "" : ", ") + "--" + o->name;
+    }
+  }
+  if (ambiguous && candidates) *candidates = matches;
+  return ambiguous ? nullptr : found;
+}
+
+bool ShortTakesArgument(char ch, const char* shorts) {
+  const char* at = std::strchr(shorts + 1, ch);
+  return ch != ':' && at && at[1] == ':';
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+bool ReadNumber(std::string_view text, const std::string& what, double& value, std::string& error) {
+  long position = 0;
+  value = ParseParameter(text, position);
+  if (position == 0) return true;
+  error = what + " " + Quoted(text) + " is not a number: reading stopped at character " +
+          std::to_string(position);
+  return false;
+}
+
+bool ReadView(std::string_view text, const std::string& option, View& view, std::string& error) {
+  double parts[3];
+  std::string_view rest = text;
+  for (int i = 0; i < 3; ++i) {
+    std::size_t comma = rest.find(',');
+    if ((i < 2) != (comma != std::string_view::npos)) {
+      error = option + " " + Quoted(text) + ": give RE,IM,WIDTH (the centre and the width)";
+      return false;
+    }
+    static const char* const kNames[] = {"the centre's real part", "the centre's imaginary part",
+                                         "the width"};
+    if (!ReadNumber(rest.substr(0, comma), option + ": " + kNames[i], parts[i], error)) {
+      return false;
+    }
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  if (!(parts[2] > 0)) {
+    error = option + " " + Quoted(text) + ": the width must be above 0";
+    return false;
+  }
+  view = View{parts[0], parts[1], parts[2]};
+  return true;
+}
+
+bool ReadColours(std::string_view text, Colour& foreground, Colour& background,
+                 std::string& error) {
+  std::size_t comma = text.find(',');
+  std::string_view fg = text.substr(0, comma);
+  bool ok = ReadColour(fg, foreground);
+  if (ok && comma != std::string_view::npos) {
+    ok = ReadColour(text.substr(comma + 1), background);
+  }
+  if (!ok) {
+    error = "--colours " + Quoted(text) +
+            ": give FOREGROUND[,BACKGROUND], each a CGA colour name (black, blue, green, cyan, "
+            "red, magenta, brown, light-grey, dark-grey, light-blue, light-green, light-cyan, "
+            "light-red, light-magenta, yellow, white) or #rrggbb";
+  }
+  return ok;
+}
+
+std::string ColourName(Colour colour) {
+  for (const NamedColour& named : kCgaColours) {
+    if (named.colour == colour) return named.name;
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.Red, colour.Green, colour.Blue);
+  return text;
+}
+
+std::string NumberText(double x) {
+  char text[40];
+  FormatParameter(x, text, sizeof text);
+  return text;
+}
+
+// What is wrong with the long option `text` that getopt_long refused, naming it as typed.
+std::string LongOptionError(std::string_view text, const option* longs) {
+  std::string typed = Quoted(text.substr(0, text.find('=')));
+  std::string candidates;
+  const option* o = LongOptionNamed(text, longs, &candidates);
+  if (!candidates.empty()) return "option " + typed + " is ambiguous: it could be " + candidates;
+  if (!o) return "unknown option " + typed;
+  if (o->has_arg == no_argument) return "option " + typed + " takes no value";
+  return "option " + typed + " needs a value";
+}
+
+// Splits argv into the options with their values, in order, and the positional
+// arguments, in order. getopt_long would take "-0.745" for options; here an
+// argument that starts like a negative number is positional, as users type it.
+void SplitArguments(int argc, char** argv, const char* shorts, const option* longs,
+                    std::vector<char*>& option_words, std::vector<std::string>& positional) {
+  option_words.push_back(argv[0]);
+  bool only_positional = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (only_positional || word == "-" || word.empty() || word[0] != '-') {
+      positional.emplace_back(word);
+      continue;
+    }
+    if (word == "--") {
+      only_positional = true;
+      continue;
+    }
+    if (word[1] == '.' || (word[1] >= '0' && word[1] <= '9')) {
+      positional.emplace_back(word);
+      continue;
+    }
+    option_words.push_back(argv[i]);
+    bool value_follows = false;
+    if (word.starts_with("--")) {
+      const option* o = LongOptionNamed(word, longs);
+      value_follows = o && o->has_arg == required_argument && word.find('=') == word.npos;
+    } else {
+      for (std::size_t k = 1; k < word.size(); ++k) {
+        if (ShortTakesArgument(word[k], shorts)) {
+          value_follows = k + 1 == word.size();
+          break;
+        }
+      }
+    }
+    if (value_follows && i + 1 < argc) option_words.push_back(argv[++i]);
+  }
+  option_words.push_back(nullptr);
+}

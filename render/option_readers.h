@@ -1,0 +1,50 @@
+// The pieces of a command line that cgajulia-render and cgajulia-explore read
+// alike: numbers as cgajulia reads c, a view of the plane, and colours. Each
+// reader gives false with a message naming the argument when it cannot read it.
+#pragma once
+
+#include <getopt.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pictures/grid.h"
+
+// An sRGB colour.
+struct Colour {
+  uint8_t Red;
+  uint8_t Green;
+  uint8_t Blue;
+  bool operator==(const Colour&) const = default;
+};
+
+// text in single quotes, for messages.
+std::string Quoted(std::string_view text);
+
+// A number as cgajulia reads its arguments; what names it in the message.
+bool ReadNumber(std::string_view text, const std::string& what, double& value, std::string& error);
+
+// RE,IM,WIDTH: a centre and a width above 0; option names it in the message.
+bool ReadView(std::string_view text, const std::string& option, View& view, std::string& error);
+
+// FOREGROUND[,BACKGROUND], each a CGA colour name or #rrggbb; the background
+// stays as it was when not given.
+bool ReadColours(std::string_view text, Colour& foreground, Colour& background, std::string& error);
+
+// The CGA name of a colour where it has one, else #rrggbb: what ReadColours reads back.
+std::string ColourName(Colour colour);
+
+// A double as the shortest digits that ReadNumber reads back as exactly x.
+std::string NumberText(double x);
+
+// What is wrong with the long option `text` (as typed, "--" and all) that
+// getopt_long refused from longs: unknown, ambiguous, or its value.
+std::string LongOptionError(std::string_view text, const option* longs);
+
+// Splits argv into the options with their values, in order (argv[0] first and
+// a null last, for getopt_long), and the positional arguments, in order. An
+// argument that starts like a negative number is positional, as users type it.
+void SplitArguments(int argc, char** argv, const char* shorts, const option* longs,
+                    std::vector<char*>& option_words, std::vector<std::string>& positional);

@@ -1,0 +1,515 @@
+// The explorer's core without a window: its state's changes under events, its
+// limits, its text form, and what it asks to draw.
+#include "explore/explorer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "explore/pane_drawer.h"
+#include "explore/state_text.h"
+#include "pictures/complete.h"
+#include "pictures/locus_map.h"
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 600;
+
+// How far apart two plane points are, in pixels of the pane's view.
+double PixelsApart(const Explorer& explorer, Pane pane, Complex a, Complex b) {
+  const View& view = pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
+  int width = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
+  return std::abs(a - b) / (view.Width / width);
+}
+
+struct ZoomCase {
+  const char* name;
+  Pane pane;
+  double x_share, y_share;  // where the pointer is in the pane
+  double steps;             // of the wheel
+  View start;
+};
+
+class ZoomAtThePointer : public testing::TestWithParam<ZoomCase> {};
+
+TEST_P(ZoomAtThePointer, KeepsThePointUnderThePointer) {
+  const ZoomCase& zoom = GetParam();
+  ExploreState state;
+  (zoom.pane == Pane::kJulia ? state.Julia : state.Locus) = zoom.start;
+  Explorer explorer(state, kWidth, kHeight);
+  PaneRect rect = zoom.pane == Pane::kJulia ? explorer.JuliaRect() : explorer.LocusRect();
+  int x = rect.X + static_cast<int>(zoom.x_share * (rect.Width - 1));
+  int y = rect.Y + static_cast<int>(zoom.y_share * (rect.Height - 1));
+  Complex before = explorer.PointAt(zoom.pane, x, y);
+  double width =
+      (zoom.pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus).Width;
+  explorer.Wheel(x, y, zoom.steps, 0);
+  const View& after = zoom.pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
+  EXPECT_NEAR(after.Width, width / std::pow(kZoomStep, zoom.steps), 1e-12 * width);
+  EXPECT_LT(PixelsApart(explorer, zoom.pane, explorer.PointAt(zoom.pane, x, y), before), 1e-3);
+  // The other pane has not moved.
+  const View& other = zoom.pane == Pane::kJulia ? explorer.State().Locus : explorer.State().Julia;
+  const View& other_start = zoom.pane == Pane::kJulia ? state.Locus : state.Julia;
+  EXPECT_EQ(other.Width, other_start.Width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoomAtThePointer,
+    testing::Values(ZoomCase{"JuliaCentreIn", Pane::kJulia, 0.5, 0.5, 1, {0, 0, 3.4}},
+                    ZoomCase{"JuliaCornerIn", Pane::kJulia, 0.02, 0.97, 3, {0, 0, 3.4}},
+                    ZoomCase{"JuliaEdgeOut", Pane::kJulia, 0.9, 0.1, -2, {0.3, -0.2, 1}},
+                    ZoomCase{"JuliaDeepIn", Pane::kJulia, 0.3, 0.6, 4, {-0.55, 0.47, 1e-9}},
+                    ZoomCase{"LocusIn", Pane::kLocus, 0.7, 0.2, 2, {0.5, 0, 3.4}},
+                    ZoomCase{"LocusOut", Pane::kLocus, 0.1, 0.9, -1, {0.75, 0.1, 0.01}}),
+    [](const testing::TestParamInfo<ZoomCase>& info) { return std::string(info.param.name); });
+
+struct PanCase {
+  const char* name;
+  Pane pane;
+  PointerButton button;
+  int dx, dy;
+};
+
+class Pan : public testing::TestWithParam<PanCase> {};
+
+TEST_P(Pan, TheGrabbedPointFollowsThePointer) {
+  const PanCase& pan = GetParam();
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  Complex c = explorer.State().C;
+  PaneRect rect = pan.pane == Pane::kJulia ? explorer.JuliaRect() : explorer.LocusRect();
+  int x = rect.X + rect.Width / 2, y = rect.Y + rect.Height / 2;
+  Complex grabbed = explorer.PointAt(pan.pane, x, y);
+  explorer.PointerPressed(x, y, pan.button, 1, 0);
+  explorer.PointerMoved(x + pan.dx / 2, y + pan.dy / 2, 1);
+  explorer.PointerMoved(x + pan.dx, y + pan.dy, 2);
+  explorer.PointerReleased(x + pan.dx, y + pan.dy, pan.button, 3);
+  EXPECT_LT(
+      PixelsApart(explorer, pan.pane, explorer.PointAt(pan.pane, x + pan.dx, y + pan.dy), grabbed),
+      1e-6);
+  EXPECT_EQ(explorer.State().C, c);  // panning leaves c alone
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pan,
+    testing::Values(PanCase{"JuliaLeft", Pane::kJulia, PointerButton::kLeft, 37, -12},
+                    PanCase{"JuliaRight", Pane::kJulia, PointerButton::kRight, -80, 50},
+                    PanCase{"LocusRight", Pane::kLocus, PointerButton::kRight, 20, 30}),
+    [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
+
+TEST(MoveC, DraggingOnTheLocusPutsCUnderThePointerInEitherConvention) {
+  for (bool textbook : {false, true}) {
+    SCOPED_TRACE(textbook ? "textbook" : "the program's");
+    ExploreState state;
+    state.Textbook = textbook;
+    Explorer explorer(state, kWidth, kHeight);
+    PaneRect rect = explorer.LocusRect();
+    int x = rect.X + rect.Width / 3, y = rect.Y + rect.Height / 4;
+    explorer.PointerPressed(x, y, PointerButton::kLeft, 1, 0);
+    explorer.PointerMoved(x + 10, y + 5, 1);
+    Complex shown = explorer.PointAt(Pane::kLocus, x + 10, y + 5);
+    EXPECT_EQ(ShownC(explorer.State()), shown);
+    EXPECT_EQ(explorer.State().C, textbook ? -shown : shown);
+    explorer.PointerReleased(x + 10, y + 5, PointerButton::kLeft, 2);
+    // After the release the pointer moves c no more, until F makes it follow.
+    explorer.PointerMoved(x + 30, y + 30, 3);
+    EXPECT_EQ(ShownC(explorer.State()), shown);
+    explorer.Key(ExploreKey::kFollow, 4);
+    explorer.PointerMoved(x + 30, y + 30, 5);
+    EXPECT_EQ(ShownC(explorer.State()), explorer.PointAt(Pane::kLocus, x + 30, y + 30));
+  }
+}
+
+TEST(MoveC, ArrowsMoveCByALocusPixel) {
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  double pixel = explorer.State().Locus.Width / explorer.LocusRect().Width;
+  Complex start = explorer.State().C;
+  struct Step {
+    ExploreKey key;
+    Complex by;
+  };
+  for (Step step : {Step{ExploreKey::kRight, {pixel, 0}}, Step{ExploreKey::kUp, {0, pixel}},
+                    Step{ExploreKey::kLeft, {-pixel, 0}}, Step{ExploreKey::kDown, {0, -pixel}}}) {
+    Complex before = explorer.State().C;
+    explorer.Key(step.key, 0);
+    EXPECT_NEAR(std::abs(explorer.State().C - before - step.by), 0, 1e-15);
+  }
+  EXPECT_NEAR(std::abs(explorer.State().C - start), 0, 1e-15);
+}
+
+TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
+  for (Complex centre : {Complex(0, 0), Complex(-0.7, 0.3), Complex(1.9, -1.2)}) {
+    ExploreState state;
+    state.Julia = {centre.real(), centre.imag(), 1};
+    Explorer explorer(state, kWidth, kHeight);
+    int x = explorer.JuliaRect().Width / 2, y = explorer.JuliaRect().Height / 2;
+    for (int i = 0; i < 200; ++i) explorer.Wheel(x, y, 1, i);
+    const View& view = explorer.State().Julia;
+    double step = view.Width / explorer.JuliaRect().Width;
+    double largest = std::max({1.0, std::fabs(view.CentreRe), std::fabs(view.CentreIm)});
+    // A pixel stays several units in the last place of the coordinates wide...
+    EXPECT_GE(step, 8 * DBL_EPSILON * largest);
+    EXPECT_EQ(view.Width, NarrowestWidth(view.CentreRe, view.CentreIm, explorer.JuliaRect().Width));
+    // ... so neighbouring pixels' centres differ, and the grid stays ordered.
+    PixelGrid grid = explorer.JuliaGrid();
+    EXPECT_LT(grid.CentreRe(0), grid.CentreRe(1));
+    EXPECT_GT(grid.CentreIm(0), grid.CentreIm(1));
+    bool noted = false;
+    for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
+    EXPECT_TRUE(noted);
+    explorer.Key(ExploreKey::kReset, 300);
+    for (const std::string& note : explorer.Notes())
+      EXPECT_EQ(note.find("deepest zoom"), std::string::npos);
+  }
+}
+
+TEST(Limits, ZoomOutAndPanStopAtTheirBounds) {
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  for (int i = 0; i < 100; ++i) explorer.Wheel(10, 10, -1, i);
+  EXPECT_EQ(explorer.State().Julia.Width, kWidestView);
+  for (int i = 0; i < 100; ++i) {
+    explorer.PointerPressed(100, 100, PointerButton::kLeft, 1, i);
+    explorer.PointerMoved(500, 500, i);
+    explorer.PointerReleased(500, 500, PointerButton::kLeft, i);
+  }
+  EXPECT_LE(std::fabs(explorer.State().Julia.CentreRe), kFarthestCentre);
+  EXPECT_LE(std::fabs(explorer.State().Julia.CentreIm), kFarthestCentre);
+}
+
+TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
+  struct Case {
+    View given;
+    double width;  // 0: the narrowest the arithmetic resolves there
+  };
+  for (const Case& bad : {Case{{0, 0, 1e300}, kWidestView}, Case{{0.5, 0.5, 1e-300}, 0},
+                          Case{{1e200, -1e200, 1}, 1}}) {
+    ExploreState state;
+    state.Julia = bad.given;
+    state.Locus = bad.given;
+    Explorer explorer(state, kWidth, kHeight);
+    for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
+      const View& view = pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
+      int pixels = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
+      EXPECT_LE(std::fabs(view.CentreRe), kFarthestCentre);
+      EXPECT_LE(std::fabs(view.CentreIm), kFarthestCentre);
+      double width =
+          bad.width > 0 ? bad.width : NarrowestWidth(view.CentreRe, view.CentreIm, pixels);
+      EXPECT_EQ(view.Width, width);
+    }
+  }
+}
+
+TEST(Layout, SideBySideWhenWideStackedWhenNarrow) {
+  Explorer wide(ExploreState{}, 1200, 700);
+  EXPECT_GT(wide.JuliaRect().Width, wide.LocusRect().Width);
+  EXPECT_EQ(wide.LocusRect().X, wide.JuliaRect().Width);
+  EXPECT_EQ(wide.LocusRect().Height, 700);
+  Explorer narrow(ExploreState{}, 500, 900);
+  EXPECT_GT(narrow.JuliaRect().Height, narrow.LocusRect().Height);
+  EXPECT_EQ(narrow.LocusRect().Y, narrow.JuliaRect().Height);
+  EXPECT_EQ(narrow.LocusRect().Width, 500);
+  narrow.Resize(1200, 700, 0);
+  EXPECT_EQ(narrow.LocusRect().X, narrow.JuliaRect().Width);
+}
+
+TEST(TextForm, PrintsAndReadsBackEveryState) {
+  std::vector<ExploreState> states(4);
+  states[1].C = {0.1234567890123456789, -1e-300};
+  states[1].Julia = {-1.5e-7, 2.25, 3e-11};
+  states[2].Textbook = true;
+  states[2].C = {-0.75, 0.1};
+  states[2].Locus = {-0.5, 0.25, 0.001};
+  states[2].Follow = true;
+  states[3].Foreground = {0x12, 0x34, 0x56};
+  states[3].Background = {0x00, 0x00, 0xaa};
+  for (const ExploreState& state : states) {
+    std::string text = PrintState(state);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.rfind("cgajulia-explore/1 ", 0), 0u);
+    ExploreState read;
+    read.C = {9, 9};
+    std::string error;
+    ASSERT_TRUE(ParseState(text, read, error)) << error;
+    EXPECT_EQ(read, state);
+    EXPECT_EQ(PrintState(read), text);
+  }
+}
+
+TEST(TextForm, AFormWithFewerFieldsReadsWithTheRestAsTheyWere) {
+  // What version 1 must always read: a mark and c, the other fields
+  // left out, in any order, as a form written before they existed would be.
+  struct Case {
+    const char* text;
+    Complex c;
+    View julia;
+    bool textbook;
+  };
+  ExploreState defaults;
+  for (const Case& form :
+       {Case{"cgajulia-explore/1 c=1,0", {1, 0}, defaults.Julia, false},
+        Case{"cgajulia-explore/1 view=0,0.5,2 c=0.25,-0.5", {0.25, -0.5}, {0, 0.5, 2}, false},
+        Case{"  cgajulia-explore/1\tc=-1,0  textbook=1 ", {1, 0}, defaults.Julia, true}}) {
+    SCOPED_TRACE(form.text);
+    ExploreState read;
+    std::string error;
+    ASSERT_TRUE(ParseState(form.text, read, error)) << error;
+    EXPECT_EQ(read.C, form.c);
+    EXPECT_TRUE(SameView(read.Julia, form.julia));
+    EXPECT_EQ(read.Textbook, form.textbook);
+    EXPECT_TRUE(SameView(read.Locus, defaults.Locus));
+  }
+}
+
+TEST(TextForm, ABadFormIsRefusedWithAMessageAndChangesNothing) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  for (const Case& bad : {
+           Case{"", "empty"},
+           Case{"c=1,0", "version mark"},
+           Case{"cgajulia-explore/x c=1,0", "needs a version"},
+           Case{"cgajulia-explore/0 c=1,0", "needs a version"},
+           Case{"cgajulia-explore/2 c=1,0", "newer than this program reads"},
+           Case{"cgajulia-explore/1 c=1", "give RE,IM"},
+           Case{"cgajulia-explore/1 c=1,0x", "reading stopped at character 2"},
+           Case{"cgajulia-explore/1 view=0,0,-1", "above 0"},
+           Case{"cgajulia-explore/1 locus=0,0", "RE,IM,WIDTH"},
+           Case{"cgajulia-explore/1 colours=mauve", "CGA colour name"},
+           Case{"cgajulia-explore/1 textbook=yes", "give 0 or 1"},
+           Case{"cgajulia-explore/1 zoom=2", "unknown field 'zoom'"},
+           Case{"cgajulia-explore/1 c", "NAME=VALUE"},
+       }) {
+    SCOPED_TRACE(bad.text);
+    ExploreState state;
+    std::string error;
+    EXPECT_FALSE(ParseState(bad.text, state, error));
+    EXPECT_NE(error.find(bad.message), std::string::npos) << error;
+    EXPECT_EQ(state, ExploreState{});
+  }
+}
+
+TEST(Plan, TheFasterPictureWhileMovingWhenTheFullOneIsSlowThenTheFull) {
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  DrawPlan first = explorer.Plan(0);
+  ASSERT_TRUE(first.Julia && first.Locus);
+  EXPECT_FALSE(first.Julia->Fast);
+  EXPECT_FALSE(explorer.Plan(1).Julia);  // once for each change
+  explorer.JuliaDrawn(false, 5 * kFrameBudgetMs);
+  PaneRect locus = explorer.LocusRect();
+  int x = locus.X + 100, y = locus.Y + 100;
+  explorer.PointerPressed(x, y, PointerButton::kLeft, 1, 100);
+  DrawPlan moving = explorer.Plan(100);
+  ASSERT_TRUE(moving.Julia);
+  EXPECT_TRUE(moving.Julia->Fast);
+  EXPECT_FALSE(moving.Locus);                  // c moving leaves the locus as it is
+  EXPECT_EQ(explorer.MsUntilRefine(100), -1);  // while held, the release refines
+  explorer.PointerMoved(x + 3, y, 110);
+  explorer.PointerReleased(x + 3, y, PointerButton::kLeft, 120);
+  DrawPlan stopped = explorer.Plan(120);
+  ASSERT_TRUE(stopped.Julia);
+  EXPECT_FALSE(stopped.Julia->Fast);
+  // A wheel step: fast at once, the full picture once kSettleMs have passed.
+  explorer.Wheel(100, 100, 1, 200);
+  DrawPlan zoomed = explorer.Plan(200);
+  ASSERT_TRUE(zoomed.Julia);
+  EXPECT_TRUE(zoomed.Julia->Fast);
+  EXPECT_EQ(explorer.MsUntilRefine(210), static_cast<int>(kSettleMs) - 10);
+  EXPECT_FALSE(explorer.Plan(210).Julia);
+  DrawPlan settled = explorer.Plan(200 + kSettleMs);
+  ASSERT_TRUE(settled.Julia);
+  EXPECT_FALSE(settled.Julia->Fast);
+  EXPECT_EQ(explorer.MsUntilRefine(300), -1);
+  // A full picture that keeps up is drawn in full while moving too.
+  explorer.JuliaDrawn(false, kFrameBudgetMs / 4);
+  explorer.Wheel(100, 100, 1, 400);
+  DrawPlan keeping_up = explorer.Plan(400);
+  ASSERT_TRUE(keeping_up.Julia);
+  EXPECT_FALSE(keeping_up.Julia->Fast);
+  EXPECT_EQ(explorer.FastPlanned(), 2);
+}
+
+TEST(Plan, TheLocusPaneToo) {
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  ASSERT_TRUE(explorer.Plan(0).Locus);
+  explorer.LocusDrawn(false, 10 * kFrameBudgetMs);
+  PaneRect locus = explorer.LocusRect();
+  int x = locus.X + 50, y = locus.Y + 50;
+  explorer.PointerPressed(x, y, PointerButton::kRight, 1, 100);
+  explorer.PointerMoved(x + 20, y + 10, 110);
+  DrawPlan moving = explorer.Plan(110);
+  ASSERT_TRUE(moving.Locus);
+  EXPECT_TRUE(moving.Locus->Fast);
+  EXPECT_FALSE(moving.Julia);  // the locus's view leaves the Julia set as it is
+  explorer.PointerReleased(x + 20, y + 10, PointerButton::kRight, 120);
+  DrawPlan stopped = explorer.Plan(120);
+  ASSERT_TRUE(stopped.Locus);
+  EXPECT_FALSE(stopped.Locus->Fast);
+  // A wheel step on the locus: the refinement is owed kSettleMs on.
+  explorer.Wheel(x, y, 1, 200);
+  ASSERT_TRUE(explorer.Plan(200).Locus);
+  EXPECT_EQ(explorer.MsUntilRefine(200), static_cast<int>(kSettleMs));
+}
+
+TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
+  Explorer explorer(ExploreState{}, 640, 400);
+  DrawPlan plan = explorer.Plan(0);
+  ASSERT_TRUE(plan.Julia);
+  JuliaJob job = *plan.Julia;
+  PanePicture full = DrawJulia(job, 2);
+  ASSERT_EQ(full.Width, explorer.JuliaRect().Width);
+  ASSERT_EQ(full.Height, explorer.JuliaRect().Height);
+  CompleteSet set(job.C, job.Grid, 1);
+  PixelGrid half = job.Grid;
+  half = {(half.Width + 1) / 2, (half.Height + 1) / 2, half.Left, half.Top,
+          half.StepX * 2,       half.StepY * 2};
+  CompleteSet coarse(job.C, half, 1);
+  job.Fast = true;
+  PanePicture fast = DrawJulia(job, 2);
+  long lit = 0, mismatched = 0;
+  for (int y = 0; y < full.Height; ++y) {
+    for (int x = 0; x < full.Width; ++x) {
+      std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(full.Width) +
+                        static_cast<std::size_t>(x)) *
+                       4;
+      bool shown = full.Rgba[at] == 255;
+      lit += shown;
+      mismatched += shown != set.IsLit(x, y);
+      mismatched += (fast.Rgba[at] == 255) != coarse.IsLit(x / 2, y / 2);
+    }
+  }
+  EXPECT_EQ(lit, set.LitCount());
+  EXPECT_GT(lit, 1000);
+  EXPECT_EQ(mismatched, 0);
+}
+
+TEST(Pictures, TheLocusIsTheMapAndTheFastOneItsHalfScaledUp) {
+  Explorer explorer(ExploreState{}, 640, 400);
+  DrawPlan plan = explorer.Plan(0);
+  ASSERT_TRUE(plan.Locus);
+  LocusJob job = *plan.Locus;
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "full");
+    job.Fast = fast;
+    PanePicture picture = DrawLocus(job, 2);
+    PixelGrid cells = fast ? Halved(job.Grid) : job.Grid;
+    std::vector<uint8_t> levels = MapLocus(cells, 1, false, 1);
+    int k = fast ? 2 : 1;
+    long mismatched = 0, lit = 0;
+    for (int y = 0; y < picture.Height; ++y) {
+      for (int x = 0; x < picture.Width; ++x) {
+        std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
+                          static_cast<std::size_t>(x)) *
+                         4;
+        bool shown = picture.Rgba[at] != 0;
+        lit += shown;
+        mismatched +=
+            shown != (levels[static_cast<std::size_t>(y / k * cells.Width + x / k)] > 127);
+      }
+    }
+    EXPECT_GT(lit, 1000);
+    EXPECT_EQ(mismatched, 0);
+  }
+}
+
+class Save : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("explore_save_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(Save, ANewNameEachTimeAndNothingOverwritten) {
+  {
+    std::ofstream taken(folder_ / "cgajulia-2.png");
+    taken << "the user's own file";
+  }
+  Explorer explorer(ExploreState{}, 320, 200, folder_.string());
+  for (int i = 0; i < 2; ++i) explorer.Key(ExploreKey::kSave, 0);
+  std::vector<OutputLine> output = explorer.TakeOutput();
+  ASSERT_EQ(output.size(), 4u);
+  EXPECT_EQ(output[0].Text, "saved: " + (folder_ / "cgajulia-1.png").string());
+  EXPECT_EQ(output[2].Text, "saved: " + (folder_ / "cgajulia-3.png").string());
+  EXPECT_EQ(output[3].Text.rfind("render: cgajulia-render 0.123 -0.745 -s 200x200 --view ", 0), 0u)
+      << output[3].Text;
+  std::ifstream kept(folder_ / "cgajulia-2.png");
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "the user's own file");
+  for (const char* name : {"cgajulia-1.png", "cgajulia-3.png"}) {
+    std::ifstream png(folder_ / name, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+  }
+}
+
+TEST_F(Save, AtTheSizeAskedForWithTheCommandForIt) {
+  Explorer explorer(ExploreState{}, 320, 200, folder_.string());
+  explorer.SetSaveSize(301, 77);
+  explorer.Key(ExploreKey::kSave, 0);
+  std::vector<OutputLine> output = explorer.TakeOutput();
+  ASSERT_EQ(output.size(), 2u);
+  EXPECT_NE(output[1].Text.find(" -s 301x77 --view "), std::string::npos) << output[1].Text;
+  std::ifstream png(folder_ / "cgajulia-1.png", std::ios::binary);
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), sizeof header);
+  auto word = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  EXPECT_EQ(word(16), 301);  // IHDR's width and height
+  EXPECT_EQ(word(20), 77);
+}
+
+TEST_F(Save, AFolderWithATrailingSlashGivesTheNameOnce) {
+  Explorer explorer(ExploreState{}, 320, 200, folder_.string() + "/");
+  explorer.Key(ExploreKey::kSave, 0);
+  std::vector<OutputLine> output = explorer.TakeOutput();
+  ASSERT_FALSE(output.empty());
+  EXPECT_EQ(output[0].Text, "saved: " + (folder_ / "cgajulia-1.png").string());
+}
+
+TEST_F(Save, AFolderThatCannotBeWrittenSaysWhyAndTheStateStays) {
+  std::string reason = std::strerror(EACCES);
+  if (::geteuid() == 0) {
+    // root writes anywhere: a folder that is not there fails for everyone.
+    folder_ /= "not-there";
+    reason = std::strerror(ENOENT);
+  } else {
+    std::filesystem::permissions(
+        folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  ExploreState state;
+  Explorer explorer(state, 320, 200, folder_.string());
+  explorer.Key(ExploreKey::kSave, 0);
+  std::vector<OutputLine> output = explorer.TakeOutput();
+  ASSERT_EQ(output.size(), 1u);
+  EXPECT_TRUE(output[0].Error);
+  EXPECT_NE(output[0].Text.find("cannot save in " + folder_.string() + ": " + reason),
+            std::string::npos)
+      << output[0].Text;
+  EXPECT_EQ(explorer.State(), state);
+  EXPECT_FALSE(explorer.QuitAsked());
+  if (folder_.filename() == "not-there") folder_ = folder_.parent_path();
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+"""cgajulia-explore as a process: its command line, and its window under a
+private X server driven by xdotool, checked against cgajulia-render's pictures
+read back by an independent PNG reader."""
+
+import os
+import select
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+sys.path.insert(0, os.path.join(HERE, "..", "render"))
+from xserver import XServer  # noqa: E402
+from png_reader import read_png_file  # noqa: E402
+
+EXPLORE = os.environ.get("CGAJULIA_EXPLORE", "../../build/debug/cgajulia-explore")
+RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+CLOSE_WINDOW = os.environ.get("CLOSE_WINDOW", "../../build/debug/tests/close_window")
+
+# The window's size, and its Julia pane's: five eighths of the width, the whole height.
+WIDTH, HEIGHT = 960, 600
+PANE = WIDTH * 5 // 8
+# The rows of the Julia pane that the notes (above) and the scale bar (below)
+# leave uncovered.
+ROWS = range(170, HEIGHT - 80)
+DEADLINE_S = 60
+
+
+def wait_until(predicate, deadline_s, what, interval_s=0.1):
+    """Polls predicate until it holds; fails saying what never happened. The
+    deadlines are generous: a loaded machine, or a sanitized build, is slow."""
+    deadline = time.monotonic() + deadline_s
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} within {deadline_s} s")
+        time.sleep(interval_s)
+
+
+def parse_state(text):
+    """The fields of a state's text form, by name, numbers split at commas."""
+    mark, *fields = text.split()
+    assert mark == "cgajulia-explore/1", text
+    return {name: value.split(",") for name, value in (field.split("=", 1) for field in fields)}
+
+
+def plane_point(view, x, y, width, height):
+    """The plane point at the centre of pane pixel (x, y) for view [re, im, width]."""
+    re, im, across = (float(v) for v in view)
+    step = across / width
+    return re + (x + 0.5 - width / 2) * step, im - (y + 0.5 - height / 2) * step, step
+
+
+class CommandLine(unittest.TestCase):
+    def run_explore(self, *args):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        return subprocess.run([EXPLORE, *args], env=env, capture_output=True, text=True,
+                              timeout=60)
+
+    def test_help_and_version_go_to_standard_output_with_status_0(self):
+        for option, start in (("--help", "Usage: cgajulia-explore"), ("--version", "cgajulia-explore ")):
+            with self.subTest(option=option):
+                result = self.run_explore(option)
+                self.assertEqual(result.returncode, 0)
+                self.assertTrue(result.stdout.startswith(start), result.stdout)
+                self.assertEqual(result.stderr, "")
+
+    def test_a_bad_option_is_named_on_one_line_with_status_2(self):
+        cases = [(("--bogus",), "unknown option '--bogus'"),
+                 (("--view", "1,2"), "--view '1,2': give RE,IM,WIDTH"),
+                 (("--locus-view", "0,0,0"), "--locus-view '0,0,0': the width must be above 0"),
+                 (("--colours", "mauve"), "--colours 'mauve'"),
+                 (("--threads", "0"), "--threads '0' must be a whole number from 1"),
+                 (("--save-size", "0x10"), "--save-size '0x10': give WIDTHxHEIGHT, each from 1"),
+                 (("--size", "1x10"), "--size '1x10': give WIDTHxHEIGHT, each from 2"),
+                 (("--state", "cgajulia-explore/9 c=1,0"), "--state: the state is of version 9"),
+                 (("1x", "0"), "RE '1x' is not a number: reading stopped at character 2"),
+                 (("1", "2", "3"), "give c as two numbers"),
+                 (("-q",), "unknown option '-q'")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = self.run_explore(*args)
+                self.assertEqual(result.returncode, 2)
+                first, *rest = result.stderr.splitlines()
+                self.assertTrue(first.startswith("cgajulia-explore: " + message), first)
+                self.assertEqual(rest, ["Try 'cgajulia-explore --help' for more."])
+                self.assertEqual(result.stdout, "")
+
+    def test_no_window_says_why_with_status_1(self):
+        result = self.run_explore("1", "0")
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stderr.startswith("cgajulia-explore: no window"), result.stderr)
+
+
+class InTheWindow(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer("1280x1024x24")
+        self.folder = tempfile.mkdtemp()
+        self.process = None
+
+    def tearDown(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate(timeout=30)
+        self.x.close()
+        shutil.rmtree(self.folder)
+
+    def start(self, *args):
+        self.process = subprocess.Popen(
+            [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir", self.folder, *args],
+            env=self.x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window = self.x.find_window("cgajulia-explore", self.process, timeout_s=DEADLINE_S)
+        return self.process
+
+    def read_line(self, prefix):
+        """The next line of the program's standard output, which must start with prefix."""
+        line = b""
+        deadline = time.monotonic() + DEADLINE_S
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([self.process.stdout], [], [],
+                                        max(deadline - time.monotonic(), 0))
+            byte = os.read(self.process.stdout.fileno(), 1) if ready else b""
+            if not byte:
+                raise AssertionError(f"no line {prefix!r} came; so far {line!r}")
+            line += byte
+        text = line.decode().rstrip("\n")
+        self.assertTrue(text.startswith(prefix), text)
+        return text[len(prefix):]
+
+    def print_state(self):
+        """The state and the render command that P prints."""
+        self.x.press(self.window, "p")
+        return parse_state(self.read_line("state: ")), self.read_line("render: ")
+
+    def rendered(self, command, name):
+        """The picture that a printed cgajulia-render command draws, as rows of bits."""
+        words = shlex.split(command)
+        self.assertEqual(words[0], "cgajulia-render")
+        words[words.index("-o") + 1] = os.path.join(self.folder, name)
+        subprocess.run([RENDER, *words[1:]], check=True, capture_output=True, timeout=120)
+        return read_png_file(os.path.join(self.folder, name))
+
+    def pane_bits(self):
+        """The Julia pane's rows in ROWS as Python ints, bit x for a white pixel."""
+        width, height, pixels = self.x.screenshot(self.window)
+        self.assertEqual((width, height), (WIDTH, HEIGHT))
+        rows = []
+        for y in ROWS:
+            bits = 0
+            start = y * width * 3
+            for x in range(PANE):
+                if pixels[start + 3 * x] > 128 and pixels[start + 3 * x + 2] > 128:
+                    bits |= 1 << x
+            rows.append(bits)
+        return rows
+
+    def wait_for_the_pane(self, png, what):
+        self.assertEqual((png.width, png.height), (PANE, HEIGHT))
+        expected = [png.lit()[y] for y in ROWS]
+        self.assertGreater(sum(bin(row).count("1") for row in expected), 200)
+        last = []
+
+        def shown():
+            last[:] = [self.pane_bits()]
+            return last[0] == expected
+
+        try:
+            wait_until(shown, DEADLINE_S, what, interval_s=0.3)
+        except AssertionError as failure:
+            differ = sum(bin(a ^ b).count("1") for a, b in zip(last[0], expected))
+            raise AssertionError(f"{failure}; {differ} pixels differ") from None
+
+    def test_dragging_on_the_locus_draws_the_set_of_the_c_under_the_pointer(self):
+        self.start("0.123", "-0.745")
+        state, command = self.print_state()
+        self.wait_for_the_pane(self.rendered(command, "first.png"), "the first picture")
+        # From inside the main cardioid out to near its edge on the right pane.
+        left = PANE
+        path = [(left + 150, 300), (left + 170, 280), (left + 190, 250), (left + 200, 240)]
+        self.x.run("xdotool", "mousemove", "--window", self.window, *map(str, path[0]), "mousedown", "1")
+        for x, y in path[1:]:
+            self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        self.x.run("xdotool", "mouseup", "1")
+        state, command = self.print_state()
+        # c is the point of the locus pane under the pointer where it was let go.
+        re, im, step = plane_point(state["locus"], path[-1][0] - left, path[-1][1],
+                                   WIDTH - PANE, HEIGHT)
+        self.assertAlmostEqual(float(state["c"][0]), re, delta=step / 1000)
+        self.assertAlmostEqual(float(state["c"][1]), im, delta=step / 1000)
+        self.assertIn(f" {state['c'][0]} {state['c'][1]} ", command)
+        self.wait_for_the_pane(self.rendered(command, "dragged.png"), "the set of the new c")
+
+    def test_a_wheel_step_keeps_the_point_under_the_pointer(self):
+        self.start("1", "0")
+        # Wheel steps (buttons 4 and 5), then + and - at the pointer.
+        for x, y, button, factor in ((200, 400, "4", 1.5), (450, 150, "4", 1.5),
+                                     (100, 500, "5", 1 / 1.5), (300, 250, "plus", 1.5),
+                                     (520, 80, "minus", 1 / 1.5)):
+            with self.subTest(x=x, y=y, button=button):
+                before, _ = self.print_state()
+                if button in ("4", "5"):
+                    self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y),
+                               "click", button)
+                else:
+                    self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+                    self.x.press(self.window, button)
+                after, command = self.print_state()
+                self.assertAlmostEqual(float(after["view"][2]), float(before["view"][2]) / factor)
+                self.assertNotEqual(after["view"], before["view"])
+                old = plane_point(before["view"], x, y, PANE, HEIGHT)
+                new = plane_point(after["view"], x, y, PANE, HEIGHT)
+                self.assertAlmostEqual(new[0], old[0], delta=new[2] / 1000)
+                self.assertAlmostEqual(new[1], old[1], delta=new[2] / 1000)
+                self.assertEqual(after["locus"], before["locus"])  # the other pane stays
+        self.wait_for_the_pane(self.rendered(command, "zoomed.png"), "the zoomed picture")
+
+    def test_s_saves_a_new_png_each_time_that_the_printed_command_draws_again(self):
+        self.start("--textbook", "-0.123", "0.745", "--view", "0.2,-0.1,2.5")
+        saved = []
+        for _ in range(2):
+            self.x.press(self.window, "s")
+            saved.append((self.read_line("saved: "), self.read_line("render: ")))
+        self.assertEqual([path for path, _ in saved],
+                         [os.path.join(self.folder, f"cgajulia-{n}.png") for n in (1, 2)])
+        for path, command in saved:
+            png = read_png_file(path)
+            self.assertEqual((png.width, png.height), (PANE, HEIGHT))
+            self.assertIn("--textbook -0.123 0.745 ", command)
+            again = self.rendered(command, "again.png")
+            self.assertEqual(again.rows, png.rows)
+            with open(path, "rb") as a, open(os.path.join(self.folder, "again.png"), "rb") as b:
+                self.assertEqual(a.read(), b.read())
+        self.wait_for_the_pane(read_png_file(saved[0][0]), "the saved picture on screen")
+
+    def test_a_save_that_cannot_be_written_says_why_and_goes_on(self):
+        blocked = os.path.join(self.folder, "blocked")
+        self.process = subprocess.Popen(
+            [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir", blocked, "1", "0"],
+            env=self.x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window = self.x.find_window("cgajulia-explore", self.process, timeout_s=DEADLINE_S)
+        self.x.press(self.window, "s")
+        state, _ = self.print_state()  # still running, and answering
+        self.assertEqual(state["c"], ["1", "0"])
+        self.x.press(self.window, "q")
+        _, err = self.process.communicate(timeout=DEADLINE_S)
+        self.assertEqual(self.process.returncode, 0)
+        self.assertIn(f"cgajulia-explore: cannot save in {blocked}: No such file or directory", err.decode())
+
+    def test_f_makes_c_follow_the_pointer_and_arrows_move_it_by_a_locus_pixel(self):
+        self.start("0.75", "0")
+        self.x.press(self.window, "f")
+        x, y = PANE + 120, 260
+        self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        state, _ = self.print_state()
+        re, im, step = plane_point(state["locus"], x - PANE, y, WIDTH - PANE, HEIGHT)
+        self.assertAlmostEqual(float(state["c"][0]), re, delta=step / 1000)
+        self.assertAlmostEqual(float(state["c"][1]), im, delta=step / 1000)
+        self.assertEqual(state["follow"], ["1"])
+        self.x.press(self.window, "f")
+        # Pointer in the Julia pane, where it moves nothing, while the arrows move c.
+        self.x.run("xdotool", "mousemove", "--window", self.window, "100", "100")
+        for key, (dx, dy) in (("Right", (1, 0)), ("Up", (0, 1)), ("Left", (-1, 0)),
+                              ("Down", (0, -1))):
+            with self.subTest(key=key):
+                before, _ = self.print_state()
+                self.x.press(self.window, key)
+                after, _ = self.print_state()
+                self.assertAlmostEqual(float(after["c"][0]) - float(before["c"][0]), dx * step,
+                                       delta=step / 1000)
+                self.assertAlmostEqual(float(after["c"][1]) - float(before["c"][1]), dy * step,
+                                       delta=step / 1000)
+
+    def test_r_resets_the_views(self):
+        self.start("0.75", "0")
+        first, _ = self.print_state()
+        self.x.run("xdotool", "mousemove", "--window", self.window, "300", "200", "click", "4",
+                   "click", "4")
+        self.x.run("xdotool", "mousemove", "--window", self.window, str(PANE + 100), "300",
+                   "click", "5")
+        zoomed, _ = self.print_state()
+        self.assertNotEqual(zoomed["view"], first["view"])
+        self.assertNotEqual(zoomed["locus"], first["locus"])
+        self.x.press(self.window, "r")
+        reset, _ = self.print_state()
+        self.assertEqual((reset["view"], reset["locus"], reset["c"]),
+                         (first["view"], first["locus"], first["c"]))
+
+    def test_q_escape_and_the_close_button_end_it_with_status_0(self):
+        for how in ("q", "Escape", "close"):
+            with self.subTest(how=how):
+                self.start("1", "0")
+                if how == "close":
+                    subprocess.run([CLOSE_WINDOW, self.window], env=self.x.env(), check=True)
+                else:
+                    self.x.press(self.window, how)
+                out, err = self.process.communicate(timeout=DEADLINE_S)
+                self.assertEqual((self.process.returncode, out, err), (0, b"", b""))
+
+
+if __name__ == "__main__":
+    unittest.main()
