@@ -54,7 +54,7 @@ PixelGrid Halved(const PixelGrid& grid) {
           grid.StepX * 2,       grid.StepY * 2};
 }
 
-PanePicture DrawJulia(const JuliaJob& job, int threads) {
+PanePicture DrawJulia(const JuliaJob& job, int threads, SeedCache* cache) {
   double start = NowMs();
   PanePicture picture;
   picture.Fast = job.Fast;
@@ -63,7 +63,7 @@ PanePicture DrawJulia(const JuliaJob& job, int threads) {
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
   try {
-    CompleteSet set(job.C, cells, threads);
+    CompleteSet set(job.C, cells, threads, cache);
     for (int j = 0; j < cells.Height; ++j) {
       for (int w = 0; w * 64 < cells.Width; ++w) {
         uint64_t bits = set.RowWord(j, w);
@@ -151,7 +151,7 @@ void PaneDrawer::Work() {
     lock.unlock();
     PanePicture picture;
     if (const JuliaJob* julia = std::get_if<JuliaJob>(&job)) {
-      picture = DrawJulia(*julia, threads_);
+      picture = DrawJulia(*julia, threads_, &seeds_);
     } else {
       picture = DrawLocus(std::get<LocusJob>(job), threads_);
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "explore/explorer.h"
+#include "pictures/complete.h"
 
 // A pane's picture: Width x Height pixels, four bytes each (red, green, blue,
 // alpha), rows top to bottom.
@@ -37,7 +38,8 @@ struct PanePicture {
 // high (the last row and column may reach past it), each shown as 2 x 2 pixels.
 PixelGrid Halved(const PixelGrid& grid);
 
-PanePicture DrawJulia(const JuliaJob& job, int threads);
+// cache, when given, keeps the seeds of deep views from one c to the next.
+PanePicture DrawJulia(const JuliaJob& job, int threads, SeedCache* cache = nullptr);
 PanePicture DrawLocus(const LocusJob& job, int threads);
 
 class PaneDrawer {
@@ -56,6 +58,7 @@ class PaneDrawer {
   void Work();
 
   int threads_;
+  SeedCache seeds_;  // the worker's own: a zoom into one c reuses its seeds
   std::function<void()> ready_;
   std::mutex mutex_;
   std::condition_variable wake_;
