@@ -49,13 +49,6 @@ std::string CText(Complex c) {
 
 }  // namespace
 
-double NarrowestWidth(double re, double im, int pixels) {
-  // A pixel of a few units in the last place of the view's largest coordinate
-  // (or of the set's, about 1) is as fine as the grid's doubles tell apart.
-  double scale = std::max({1.0, std::fabs(re), std::fabs(im)});
-  return 16 * DBL_EPSILON * scale * std::max(pixels, 1);
-}
-
 Explorer::Explorer(const ExploreState& state, int width, int height, std::string save_dir,
                    int threads)
     : state_(state), save_dir_(std::move(save_dir)), threads_(std::max(threads, 1)) {

@@ -93,10 +93,6 @@ inline constexpr double kZoomStep = 1.5;
 inline constexpr double kWidestView = 64;
 inline constexpr double kFarthestCentre = 64;
 
-// The narrowest view over `pixels` across that the engine's arithmetic (the
-// grid's doubles) still resolves, centred at (re, im).
-double NarrowestWidth(double re, double im, int pixels);
-
 class Explorer {
  public:
   // A window of width x height pixels showing state; save_dir is where S saves.

@@ -1,6 +1,8 @@
 #include "pictures/grid.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "platform/platform.h"
 
@@ -44,4 +46,11 @@ PixelGrid FitGrid(int width, int height, double centre_re, double centre_im, dou
 PixelGrid FittedGrid(int width, int height, const View& view, Scales scales) {
   double view_height = view.Width * kRowsDown * scales.Y / (kColumnsAcross * scales.X);
   return FitGrid(width, height, view.CentreRe, view.CentreIm, view.Width, view_height);
+}
+
+double NarrowestWidth(double re, double im, int pixels) {
+  // A pixel of a few units in the last place of the view's largest coordinate
+  // (or of the set's, about 1) is as fine as the grid's doubles tell apart.
+  double scale = std::max({1.0, std::fabs(re), std::fabs(im)});
+  return 16 * DBL_EPSILON * scale * std::max(pixels, 1);
 }

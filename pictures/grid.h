@@ -48,3 +48,9 @@ PixelGrid FitGrid(int width, int height, double centre_re, double centre_im, dou
 // FitGrid for view's rectangle of the program's shape (width : height as the
 // screen's 4:3 picture at these scales).
 PixelGrid FittedGrid(int width, int height, const View& view, Scales scales);
+
+// The narrowest view `pixels` across, centred on (re, im), whose pixels the
+// grids' doubles still tell apart: a pixel of 16 units in the last place of
+// the view's largest coordinate (or of the set's, about 1). A narrower view
+// would come out as noise.
+double NarrowestWidth(double re, double im, int pixels);

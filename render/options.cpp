@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -214,6 +215,20 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
     error = "--mark marks c on the map of the locus; give --locus too";
   } else if (options.Locus && options.ChosenMethod) {
     error = "--method draws a Julia set; the map of the locus (--locus) has none";
+  } else if (options.PlaneView) {
+    // Finer than the doubles of the grid tell apart, the picture would be noise.
+    const View& view = *options.PlaneView;
+    double narrowest =
+        NarrowestWidth(view.CentreRe, view.CentreIm, options.Width * options.Supersample);
+    if (!(view.Width >= narrowest)) {
+      char least[32];
+      std::snprintf(least, sizeof least, "%.3g", narrowest);
+      error = "--view: a width of " + NumberText(view.Width) + " at " +
+              std::to_string(options.Width * options.Supersample) +
+              " samples across is finer than the arithmetic resolves there (16 units in the "
+              "last place a sample); the narrowest is " +
+              least;
+    }
   }
   return error.empty() ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }

@@ -258,7 +258,8 @@ class Pictures(Folder):
 
     def test_deep_views_draw_without_a_fault(self):
         # Under the sanitizers any conversion out of range ends the process.
-        for width in ("1e-8", "1e-10", "1e-12", "3e-14"):
+        # 200 pixels of 1e-12 are about 23 units in the last place at 1.37.
+        for width in ("1e-8", "1e-10", "1e-11", "1e-12"):
             for c in (["0.123", "-0.745"], ["1", "0"]):
                 with self.subTest(c=c, width=width):
                     result = run(*c, "-s", "200x150", "-q", "--view",
@@ -290,6 +291,21 @@ class Usage(Folder):
                 self.assertEqual(result.returncode, 2)
                 self.assertIn("--threads", result.stderr.decode())
                 self.assertFalse(os.path.exists(self.path()))
+
+    def test_a_view_finer_than_the_arithmetic_is_refused(self):
+        # 16 units in the last place a sample is the limit: near 1.37, 200
+        # samples of 1e-12 pass and of 3e-14 do not; supersampling counts.
+        centre = "1.276581949455926,-0.4796660548973278,"
+        for width, extra, refused in (("3e-14", [], True), ("1e-12", [], False),
+                                      ("1e-12", ["-a", "8"], True), ("1e-13", ["--locus"], True)):
+            with self.subTest(width=width, extra=extra):
+                out = self.path(f"{width}{len(extra)}.png")
+                result = run("0.123", "-0.745", "-s", "200x150", "--view", centre + width, *extra,
+                             "-q", "-o", out)
+                self.assertEqual(result.returncode, 2 if refused else 0, result.stderr.decode())
+                self.assertEqual(os.path.exists(out), not refused)
+                if refused:
+                    self.assertIn("finer than the arithmetic resolves", result.stderr.decode())
 
     def test_bad_sizes_views_and_options_say_what_is_wrong(self):
         for args, words in ((["-s", "0x10"], ["--size '0x10'"]), (["-s", "16385x10"], ["16384"]),
