@@ -5,7 +5,9 @@ seeds; each picture is scored by precision (lit pixels within one pixel of a
 pixel on the set) and recall (pixels on the set within one pixel of a lit one).
 The table is printed whether the targets are met or not."""
 
+import cmath
 import os
+import random
 import re
 import statistics
 import subprocess
@@ -78,6 +80,37 @@ class QualityTable(unittest.TestCase):
                   f"| {complete[0]:.3f} | {complete[1]:.3f} |", file=sys.stderr)
         self.assertEqual(failures, [])
 
+
+    def test_deep_views_at_points_of_the_set_are_drawn(self):
+        # Views of width 1e-5 and 1e-8 centred on points of the set (fixed
+        # backward orbits of the repelling fixed point): what is lit lies on the
+        # set, and no view is left blank or with a fragment only.
+        chooser = random.Random(7)
+        table, failures = [], []
+        for name, cr, ci in (("rabbit", 0.123, -0.745), ("dendrite", 0.0, -1.0),
+                             ("basilica", 1.0, 0.0)):
+            c = complex(cr, ci)
+            for _ in range(5):
+                z = (1 + cmath.sqrt(1 + 4 * c)) / 2
+                for _ in range(40):
+                    z = cmath.sqrt(z + c) * (1 if chooser.random() < 0.5 else -1)
+                for width in (1e-5, 1e-8):
+                    step = width / 200
+                    grid = (200, 150, z.real - 100 * step, z.imag + 75 * step, step, step)
+                    lit = lit_rows(cr, ci, "-s", "200x150", "--view",
+                                   f"{z.real!r},{z.imag!r},{width!r}")
+                    precision, recall = score(lit, reference(ORACLE, cr, ci, grid, 3, 20000),
+                                              200)
+                    table.append((name, z, width, precision, recall))
+                    if precision < 0.97 or recall < 0.75:
+                        failures.append(f"{name} at {z:.6g}, width {width:g}: precision "
+                                        f"{precision:.3f}, recall {recall:.3f}")
+        print("\n| c | centre | width | precision | recall |\n|---|---|---|---|---|",
+              file=sys.stderr)
+        for name, z, width, precision, recall in table:
+            print(f"| {name} | {z:.8g} | {width:g} | {precision:.3f} | {recall:.3f} |",
+                  file=sys.stderr)
+        self.assertEqual(failures, [])
 
 if __name__ == "__main__":
     unittest.main()
