@@ -150,8 +150,8 @@ std::size_t InversePicture::GroupOf(const Candidate& at) const {
   return static_cast<std::size_t>(mixed >> (64 - kGroupBits));
 }
 
-template <typename Lists>
-void InversePicture::Spread(const Point* points, std::size_t count, Lists* groups) const {
+template <typename Visit>
+void InversePicture::ForEachPreimage(const Point* points, std::size_t count, Visit visit) const {
   const double cr = c_.real();
   const double ci = c_.imag();
   for (std::size_t first = 0; first < count; first += kBatch) {
@@ -170,39 +170,28 @@ void InversePicture::Spread(const Point* points, std::size_t count, Lists* group
     }
     for (std::size_t q = 0; q < 2 * n; ++q) {
       double sign = (q & 1) != 0 ? -1 : 1;
-      double x = sign * u[q / 2];
-      double y = sign * v[q / 2];
-      Candidate at;
-      if (Find(x, y, at)) groups[GroupOf(at)].list.push_back(at);
+      visit(sign * u[q / 2], sign * v[q / 2]);
     }
   }
 }
 
 template <typename Lists>
+void InversePicture::Spread(const Point* points, std::size_t count, Lists* groups) const {
+  ForEachPreimage(points, count, [&](double x, double y) {
+    Candidate at;
+    if (Find(x, y, at)) groups[GroupOf(at)].list.push_back(at);
+  });
+}
+
+template <typename Lists>
 void InversePicture::Follow(const Point* points, std::size_t count, SharedTiledBits& lit,
                             Lists* kept) {
-  const double cr = c_.real();
-  const double ci = c_.imag();
-  for (std::size_t first = 0; first < count; first += kBatch) {
-    std::size_t n = std::min<std::size_t>(kBatch, count - first);
-    std::array<double, kBatch> u{}, v{};
-    for (std::size_t q = 0; q < n; ++q) {
-      const Point& w = points[first + q];
-      double a = w.x + cr;
-      double b = w.y + ci;
-      double t = std::sqrt((std::sqrt(a * a + b * b) + std::fabs(a)) * 0.5);
-      double half_over_t = t == 0 ? 0 : 0.5 / t;
-      u[q] = a >= 0 ? t : std::fabs(b) * half_over_t;
-      v[q] = a >= 0 ? b * half_over_t : std::copysign(t, b);
-    }
-    for (std::size_t q = 0; q < 2 * n; ++q) {
-      double sign = (q & 1) != 0 ? -1 : 1;
-      Candidate at;
-      if (!Find(sign * u[q / 2], sign * v[q / 2], at)) continue;
-      LightCell(at.x, at.y, lit);
-      if (Mark(at)) kept[GroupOf(at)].list.push_back({at.x, at.y});
-    }
-  }
+  ForEachPreimage(points, count, [&](double x, double y) {
+    Candidate at;
+    if (!Find(x, y, at)) return;
+    LightCell(at.x, at.y, lit);
+    if (Mark(at)) kept[GroupOf(at)].list.push_back({at.x, at.y});
+  });
 }
 
 // The preimages are followed a generation at a time, in pieces of a fixed

@@ -83,6 +83,9 @@ class InversePicture {
   // The group of marks a candidate is tested in: each group's marks are its
   // own, so the groups can be tested side by side.
   std::size_t GroupOf(const Candidate& at) const;
+  // Calls visit(x, y) for both preimages of each of points[0 .. count), in order.
+  template <typename Visit>
+  void ForEachPreimage(const Point* points, std::size_t count, Visit visit) const;
   // The preimages of points[0 .. count), sorted into their groups.
   template <typename Lists>
   void Spread(const Point* points, std::size_t count, Lists* groups) const;
