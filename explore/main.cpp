@@ -180,14 +180,8 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         ReadColours(value, colours->first, colours->second, error);
         break;
       case kSeedOption: {
-        char* end = nullptr;
-        errno = 0;
-        unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || value[0] < '0' || value[0] > '9' || errno != 0) {
-          error = "--seed " + Quoted(value) + ": give a whole number from 0 to " +
-                  std::to_string(UINT64_MAX);
-        }
-        arguments.Seed = seed;
+        uint64_t seed = 0;
+        if (ReadSeed(value, seed, error)) arguments.Seed = seed;
         break;
       }
       case kThreadsOption:

@@ -1,5 +1,6 @@
 #include "render/option_readers.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,4 +192,17 @@ void SplitArguments(int argc, char** argv, const char* shorts, const option* lon
     if (value_follows && i + 1 < argc) option_words.push_back(argv[++i]);
   }
   option_words.push_back(nullptr);
+}
+
+bool ReadSeed(const std::string& text, uint64_t& seed, std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || text[0] < '0' || text[0] > '9' || errno != 0) {
+    error =
+        "--seed " + Quoted(text) + ": give a whole number from 0 to " + std::to_string(UINT64_MAX);
+    return false;
+  }
+  seed = value;
+  return true;
 }

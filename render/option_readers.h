@@ -48,3 +48,7 @@ std::string LongOptionError(std::string_view text, const option* longs);
 // argument that starts like a negative number is positional, as users type it.
 void SplitArguments(int argc, char** argv, const char* shorts, const option* longs,
                     std::vector<char*>& option_words, std::vector<std::string>& positional);
+
+// --seed's value: a whole number from 0 to 2^64 - 1, digits alone; false with
+// a message in error otherwise.
+bool ReadSeed(const std::string& text, uint64_t& seed, std::string& error);

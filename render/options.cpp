@@ -132,15 +132,8 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         options.Textbook = true;
         break;
       case 'S': {
-        std::string copy = value;
-        char* end = nullptr;
-        errno = 0;
-        unsigned long long seed = std::strtoull(copy.c_str(), &end, 10);
-        if (copy.empty() || *end != '\0' || copy[0] < '0' || copy[0] > '9' || errno != 0) {
-          error = "--seed " + Quoted(value) + ": give a whole number from 0 to " +
-                  std::to_string(UINT64_MAX);
-        }
-        options.Seed = seed;
+        uint64_t seed = 0;
+        if (ReadSeed(value, seed, error)) options.Seed = seed;
         break;
       }
       case 'a':
