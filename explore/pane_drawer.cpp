@@ -47,6 +47,17 @@ Colour Between(Colour background, Colour foreground, int share_of_256) {
           mix(background.Blue, foreground.Blue)};
 }
 
+// A job's picture before anything is drawn on it: its background, at the
+// pane's size.
+template <typename Job>
+PanePicture Blank(const Job& job) {
+  PanePicture picture;
+  picture.Fast = job.Fast;
+  picture.Generation = job.Generation;
+  Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
+  return picture;
+}
+
 }  // namespace
 
 PixelGrid Halved(const PixelGrid& grid) {
@@ -56,10 +67,7 @@ PixelGrid Halved(const PixelGrid& grid) {
 
 PanePicture DrawJulia(const JuliaJob& job, int threads, SeedCache* cache) {
   double start = NowMs();
-  PanePicture picture;
-  picture.Fast = job.Fast;
-  picture.Generation = job.Generation;
-  Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
+  PanePicture picture = Blank(job);
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
   try {
@@ -88,10 +96,7 @@ PanePicture DrawJulia(const JuliaJob& job, int threads, SeedCache* cache) {
 
 PanePicture DrawLocus(const LocusJob& job, int threads) {
   double start = NowMs();
-  PanePicture picture;
-  picture.Fast = job.Fast;
-  picture.Generation = job.Generation;
-  Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
+  PanePicture picture = Blank(job);
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
   std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads);

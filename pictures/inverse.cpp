@@ -223,7 +223,8 @@ void InversePicture::Fill(int threads) {
     std::vector<Point> list;
   };
   const std::size_t most_chunks = 4 * static_cast<std::size_t>(pool.Threads());
-  std::vector<Candidates> sorted(most_chunks * kGroups);
+  // Only the shared rounds sort their candidates.
+  std::vector<Candidates> sorted(pool.Threads() > 1 ? most_chunks * kGroups : 0);
   std::vector<Points> found(kGroups);
   std::vector<Point> next;
   while (!generation.empty()) {

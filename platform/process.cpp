@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/services.h"
 
 namespace {
 

@@ -49,12 +49,8 @@ class ScreenImage {
   static constexpr int kHeight = 200;
   static constexpr int kWords = kWidth / 64;  // 64-bit words in a row
 
-  bool IsLit(int x, int y) const { return (rows_[Index(x, y)] >> (x & 63) & 1) != 0; }
-  void Light(int x, int y) { rows_[Index(x, y)] |= uint64_t{1} << (x & 63); }
   // Bits x = 64 w .. 64 w + 63 of row y, lowest bit first; w < kWords.
-  uint64_t RowWord(int y, int w) const {
-    return rows_[static_cast<std::size_t>(y * kWords + w)];
-  }
+  uint64_t RowWord(int y, int w) const { return rows_[static_cast<std::size_t>(y * kWords + w)]; }
   void SetRowWord(int y, int w, uint64_t bits) {
     rows_[static_cast<std::size_t>(y * kWords + w)] = bits;
   }
@@ -63,10 +59,8 @@ class ScreenImage {
     for (uint64_t word : rows_) lit += std::popcount(word);
     return lit;
   }
-  bool operator==(const ScreenImage&) const = default;
 
  private:
-  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kWords + x / 64); }
   std::array<uint64_t, kWords * kHeight> rows_{};
 };
 
