@@ -5,6 +5,7 @@
 
 #include "pictures/grown.h"
 #include "pictures/inverse.h"
+#include "pictures/scanned.h"
 
 namespace {
 
@@ -107,6 +108,11 @@ const SetSeeds& SeedCache::For(Complex c, int threads) {
 CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, SeedCache* cache) {
   // Inverse iteration follows the whole set, growth only the view: with seeds
   // kept, a view into a small part of the set grows sooner than it follows.
+  if (ScannedRatherThanFollowed(c)) {
+    lit_ = ScanTheSet(c, cells, threads);
+    lit_count_ = lit_.Count();
+    return;
+  }
   double marks_a_side = 2 * FilledSetRadius(c) / std::min(cells.StepX, cells.StepY);
   bool follow = InversePicture::Fits(c, cells) && !(cache && marks_a_side > kGrowWithSeedsFrom);
   if (follow) {

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,13 @@ void RunTasks(int count, int threads, const Task& task) {
   };
   std::vector<std::thread> others;
   others.reserve(static_cast<std::size_t>(workers - 1));
-  for (int w = 1; w < workers; ++w) others.emplace_back(work);
+  for (int w = 1; w < workers; ++w) {
+    try {
+      others.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // short of memory for another stack: the ones started share the tasks
+    }
+  }
   work();
   for (std::thread& other : others) other.join();
 }

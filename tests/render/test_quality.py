@@ -28,6 +28,15 @@ FAMOUS = [("rabbit", 0.123, -0.745), ("basilica", 1.0, 0.0), ("San Marco", 0.75,
           ("0.4-0.6i", 0.4, -0.6), ("0.7269-0.1889i", 0.7269, -0.1889), ("1.25", 1.25, 0.0),
           ("0.1-0.651i", 0.1, -0.651)]
 SEEDS = range(1, 17)
+# Within 1e-4 of parabolic parameters (roots of the locus's components, where a
+# cycle's multiplier is a root of unity), on both sides of the locus's edge.
+NEAR_PARABOLIC = [("cusp, outside", -0.2501, 0.0), ("cusp, inside", -0.2499, 0.0),
+                  ("cusp, off the axis", -0.2501, 0.0001), ("period 2 root", 0.7501, 0.0),
+                  ("period 2 root, inside", 0.7499, 0.0), ("period 3 root", 0.125, -0.649419),
+                  ("period 3 root, conjugate", 0.125, 0.649419), ("period 4 root", 1.25, 0.0001),
+                  ("period 4 root, side", -0.25, -0.4999), ("airplane root", 1.75, 0.0001),
+                  ("period 5 root", -0.35676, -0.32858), ("period 6 root", -0.37505, -0.2165)]
+NEAR_PARABOLIC_LARGE = ["cusp, outside", "cusp, inside", "airplane root"]
 LARGE = ["rabbit", "basilica", "dendrite", "airplane", "seed 1"]
 
 SCREEN_STEP_Y = 2.5 / 199
@@ -37,6 +46,15 @@ SCREEN = (640, 200, -319.5 * SCREEN_STEP_X, 99.5 * SCREEN_STEP_Y, SCREEN_STEP_X,
 # 1920 x 1440 over -1.8 .. 1.8 by -1.35 .. 1.35 (--view 0,0,3.6).
 LARGE_GRID = (1920, 1440, -1.8, 1.35, 3.6 / 1920, 3.6 / 1920)
 ITERATIONS = 2000
+
+
+def escapes(cr, ci, steps=10**6):
+    z, c = 0j, complex(cr, ci)
+    for _ in range(steps):
+        z = z * z - c
+        if abs(z) > 2:
+            return True
+    return False
 
 
 def chosen_c(seed):
@@ -80,6 +98,36 @@ class QualityTable(unittest.TestCase):
                   f"| {complete[0]:.3f} | {complete[1]:.3f} |", file=sys.stderr)
         self.assertEqual(failures, [])
 
+
+    def test_near_parabolic_c_keep_the_whole_set(self):
+        # Just outside the locus the set is dust whose pieces nearly touch: the
+        # orbits crawl through the gaps, and so do the preimages, so the
+        # reference follows every orbit out (all of them escape). Inside, an
+        # orbit not out after 5000 steps is taken as bounded: only those within
+        # a thousandth of the weakly repelling cycle are out later, well inside
+        # a pixel.
+        table, failures = [], []
+        for size, grid, samples, extra, names in (
+                ("640x200", SCREEN, 3, ["--raw"], None),
+                ("1920x1440", LARGE_GRID, 3, ["-s", "1920x1440", "--view", "0,0,3.6"],
+                 NEAR_PARABOLIC_LARGE)):
+            for name, cr, ci in NEAR_PARABOLIC:
+                if names and name not in names:
+                    continue
+                iterations = 200000 if escapes(cr, ci) else 5000
+                ref = reference(ORACLE, cr, ci, grid, samples, iterations)
+                precision, recall = score(lit_rows(cr, ci, *extra, "-m", "complete"), ref,
+                                          grid[0])
+                table.append((size, name, cr, ci, precision, recall))
+                if precision < 0.97 or recall < 0.97:
+                    failures.append(f"{size} {name}: precision {precision:.3f}, "
+                                    f"recall {recall:.3f}")
+        print("\n| size | c | name | precision | recall |\n|---|---|---|---|---|",
+              file=sys.stderr)
+        for size, name, cr, ci, precision, recall in table:
+            print(f"| {size} | {cr:.6g} {ci:+.6g}i | {name} | {precision:.3f} | {recall:.3f} |",
+                  file=sys.stderr)
+        self.assertEqual(failures, [])
 
     def test_deep_views_at_points_of_the_set_are_drawn(self):
         # Views of width 1e-5 and 1e-8 centred on points of the set (fixed

@@ -1,0 +1,151 @@
+#include "pictures/scanned.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictures/parallel.h"
+
+namespace {
+
+// A critical orbit that takes this long to leave marks a c by a parabolic
+// parameter, where inverse iteration leaves most of the set unreached;
+// farther from the locus it leaves in a few dozen steps.
+constexpr int kSlowEscape = 100;
+// Far enough out that the distance estimate has settled to a few per cent.
+constexpr double kEscapeSquared = 1e10;
+// Every point of a dust set's plane escapes, the slowest in a number of
+// passes through the gaps: each pass takes about as long as the critical
+// orbit's, so the scan allows this many of them.
+constexpr int kPasses = 8;
+constexpr int kLeastIterations = 2000;
+// Nearer still to the locus, the picture's cost (its lit cells times the
+// passes' steps) runs to minutes, and the set is followed instead, as if c
+// were on the locus: the gaps are then finer than a pixel but their insides
+// are left out.
+constexpr int kMostSteps = 20000;
+// The scan's squares at the start: a tile of 64 x 64 cells is one task.
+constexpr int kTileSide = 64;
+
+struct Fate {
+  bool Escapes = false;
+  double Estimate = 0;  // the distance to the set, within a factor of 4, when it escapes
+};
+
+class Scanner {
+ public:
+  Scanner(Complex c, const PixelGrid& cells, int iterations)
+      : cr_(c.real()),
+        ci_(c.imag()),
+        cells_(cells),
+        iterations_(iterations),
+        near_(std::max(cells.StepX, cells.StepY)),
+        radius2_(FilledSetRadius(c) * FilledSetRadius(c)) {}
+
+  // Lights the cells of the square of side cells from (i, j) that the set passes through.
+  void Square(int i, int j, int side, SharedTiledBits& lit) const {
+    if (i >= cells_.Width || j >= cells_.Height) return;
+    if (side > 1) {
+      // The square's centre, and the farthest of its cells' centres from it.
+      double x = cells_.Left + (i + 0.5 * side) * cells_.StepX;
+      double y = cells_.Top - (j + 0.5 * side) * cells_.StepY;
+      double reach = 0.5 * std::hypot(side * cells_.StepX, side * cells_.StepY);
+      // The set lies at least a quarter of the estimate away: then it misses
+      // every cell of the square, the near neighbourhood of their centres
+      // included.
+      double clear = 4 * (reach + near_);
+      Fate fate = Follow(x, y, clear);
+      if (fate.Escapes && fate.Estimate > clear) return;
+      int half = side / 2;
+      for (int b = 0; b < 2; ++b) {
+        for (int a = 0; a < 2; ++a) Square(i + a * half, j + b * half, half, lit);
+      }
+      return;
+    }
+    if (OnTheSet(i, j)) lit.Set(i, j);
+  }
+
+ private:
+  // A cell is on the set when its centre's estimate puts the set within a
+  // cell of it, or when its centre has not escaped beside one that has.
+  bool OnTheSet(int i, int j) const {
+    Fate centre = Follow(cells_.CentreRe(i), cells_.CentreIm(j), near_);
+    if (centre.Escapes) return centre.Estimate < near_;
+    static constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& side : kSides) {
+      Fate beside = Follow(cells_.CentreRe(i + side[0]), cells_.CentreIm(j + side[1]), near_);
+      if (beside.Escapes) return true;
+    }
+    return false;
+  }
+
+  // How the orbit of x + y i fares; one found nearer the set than `near`
+  // may be given as escaping at distance 0 without following it out.
+  Fate Follow(double x, double y, double near) const {
+    double dx = 1;
+    double dy = 0;
+    // A derivative this large stretches the disc of radius `near` over the
+    // whole filled set and beyond (Koebe's quarter theorem), so the set lies
+    // within it: an orbit that crawls through a gap between the set's pieces
+    // is stretched so, long before it is out.
+    const double stretched2 = 64 * radius2_ / (near * near);
+    for (int n = 0; n < iterations_; ++n) {
+      double x2 = x * x;
+      double y2 = y * y;
+      double r2 = x2 + y2;
+      if ((n & 3) == 0 && r2 <= radius2_ && dx * dx + dy * dy > stretched2) return {true, 0};
+      if (r2 > kEscapeSquared) {
+        // G / |grad G| for the escape rate G: |z| log |z| / |dz|; a derivative
+        // that overflowed means a point extremely close to the set.
+        double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
+        return {true, std::isfinite(estimate) ? estimate : 0};
+      }
+      double ndx = 2 * (x * dx - y * dy);
+      dy = 2 * (x * dy + y * dx);
+      dx = ndx;
+      y = 2 * x * y - ci_;
+      x = x2 - y2 - cr_;
+    }
+    return {};
+  }
+
+  double cr_, ci_;
+  PixelGrid cells_;
+  int iterations_;
+  double near_;
+  double radius2_;
+};
+
+}  // namespace
+
+int CriticalEscapeSteps(Complex c, int limit) {
+  double radius2 = FilledSetRadius(c) * FilledSetRadius(c);
+  double x = 0;
+  double y = 0;
+  for (int n = 0; n < limit; ++n) {
+    double x2 = x * x;
+    double y2 = y * y;
+    if (x2 + y2 > radius2) return n;
+    y = 2 * x * y - c.imag();
+    x = x2 - y2 - c.real();
+  }
+  return -1;
+}
+
+bool ScannedRatherThanFollowed(Complex c) {
+  return CriticalEscapeSteps(c, kMostSteps) >= kSlowEscape;
+}
+
+TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads) {
+  int steps = CriticalEscapeSteps(c, kMostSteps);
+  int iterations =
+      kPasses * std::clamp(steps < 0 ? kMostSteps : steps, kLeastIterations / kPasses, kMostSteps);
+  Scanner scanner(c, cells, iterations);
+  SharedTiledBits lit(cells.Width, cells.Height);
+  int across = (cells.Width + kTileSide - 1) / kTileSide;
+  int down = (cells.Height + kTileSide - 1) / kTileSide;
+  // Each task's cells are its own tile's, so the threads never share a word.
+  RunTasks(across * down, threads, [&](int t) {
+    scanner.Square((t % across) * kTileSide, (t / across) * kTileSide, kTileSide, lit);
+  });
+  return lit.Take();
+}

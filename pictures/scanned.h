@@ -1,0 +1,25 @@
+// The complete mode for a c just outside the locus, whose set is dust that
+// inverse iteration spreads over too slowly: the orbits that pass between the
+// set's nearly touching pieces crawl through the gap for hundreds of steps, and
+// the preimages crawl back as slowly, so most of the set is never reached. The
+// picture is found from the other side instead, by a distance estimate over
+// the view: a square whose estimate proves the set misses it is dropped whole,
+// the rest cut in four, down to the cells, so that the work follows the cells
+// lit rather than the view's area.
+#pragma once
+
+#include "julia/set_geometry.h"
+#include "pictures/grid.h"
+#include "pictures/tiled_bits.h"
+
+// The steps c's critical orbit takes to leave the disc the whole filled set
+// lies in, or -1 when it has not after `limit` steps (c may be in the locus).
+int CriticalEscapeSteps(Complex c, int limit);
+
+// True for a c whose set is dust grown so close to connected that it is
+// scanned rather than followed.
+bool ScannedRatherThanFollowed(Complex c);
+
+// The cells of grid that the Julia set of c passes through, on up to `threads`
+// threads; the same for any number.
+TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads = 1);
