@@ -82,8 +82,8 @@ class Pictures(Folder):
         self.assertNotEqual(other, again)
 
     def test_any_number_of_threads_writes_the_same_file(self):
-        # Each way of drawing: the complete mode whole and grown in a deep view,
-        # its grey levels, the screen, the tracer, the locus map; and sizes
+        # Each way of drawing: the complete mode whole, grown in a deep view and
+        # scanned for a c by a root of the locus, its grey levels, the screen, the tracer, the locus map; and sizes
         # whose rows cut the file's bands and the tiles unevenly.
         for args in (["0.123", "-0.745", "-s", "1920x1440"],
                      ["1", "0", "-s", "801x603", "-a", "3"],
@@ -91,6 +91,7 @@ class Pictures(Folder):
                      ["1", "0", "-s", "300x300", "--view", "1.618033988749895,0,1e-5"],
                      ["0.390541", "0.586788", "-m", "complete"],
                      ["-0.25", "0", "-s", "1000x700", "-c", "yellow,blue"],
+                     ["-0.2501", "0", "-s", "700x500", "-a", "2"],
                      ["--seed", "5", "-m", "tracer", "-s", "500x400", "0.25", "0.5"],
                      ["--locus", "-s", "333x222", "-a", "2", "--mark", "0.123", "-0.745"]):
             with self.subTest(args=args):
