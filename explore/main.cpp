@@ -15,6 +15,7 @@
 #include "explore/explorer.h"
 #include "explore/sdl_front.h"
 #include "explore/state_text.h"
+#include "explore/terminal_front.h"
 #include "pictures/parallel.h"
 #include "pictures/tracer_session.h"
 #include "platform/random.h"
@@ -36,6 +37,7 @@ enum LongOnly {
   kSaveDirOption,
   kStateOption,
   kSaveSizeOption,
+  kTerminalOption,
 };
 
 constexpr const char* kShortOptions = ":s:tc:h";
@@ -52,6 +54,7 @@ const option kLongOptions[] = {
     {"save-dir", required_argument, nullptr, kSaveDirOption},
     {"state", required_argument, nullptr, kStateOption},
     {"save-size", required_argument, nullptr, kSaveSizeOption},
+    {"terminal", no_argument, nullptr, kTerminalOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -103,6 +106,7 @@ struct Arguments {
   std::string SaveDir = ".";
   int SaveWidth = 0;  // 0: the Julia pane's size
   int SaveHeight = 0;
+  bool Terminal = false;
 };
 
 enum class Outcome { kRun, kHelp, kVersion, kUsageError };
@@ -197,6 +201,9 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         arguments.StateGiven = ParseState(value, arguments.State, error);
         if (!arguments.StateGiven) error = "--state: " + error;
         break;
+      case kTerminalOption:
+        arguments.Terminal = true;
+        break;
       case 'h':
         help = true;
         break;
@@ -280,11 +287,22 @@ int main(int argc, char** argv) {
   int threads = arguments.Threads.value_or(AvailableThreads());
   Explorer explorer(state, arguments.Width, arguments.Height, arguments.SaveDir, threads);
   explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
-  if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
-  if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
-  if (!RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) {
-    std::fprintf(stderr, "cgajulia-explore: %s\n", error.c_str());
-    return kFailureStatus;
+  if (!arguments.Terminal) {
+    if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
+    if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
+    if (RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) return 0;
   }
-  return 0;
+  // No window: the terminal, with the views fitted to its panes.
+  std::string window_error = error;
+  error.clear();
+  if (RunTerminal(explorer, threads, !arguments.JuliaViewGiven, !arguments.LocusViewGiven, error)) {
+    return 0;
+  }
+  if (arguments.Terminal) {
+    std::fprintf(stderr, "cgajulia-explore: no terminal: %s\n", error.c_str());
+  } else {
+    std::fprintf(stderr, "cgajulia-explore: %s; no terminal: %s\n", window_error.c_str(),
+                 error.c_str());
+  }
+  return kFailureStatus;
 }
