@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -230,6 +231,11 @@ void Apply(const TerminalEvent& event, Explorer& explorer, const TerminalScreen&
       break;
     case TerminalEvent::Kind::kWheel:
       if (screen.InPanes(event.Row)) explorer.Wheel(x, y, event.Steps, now);
+      break;
+    case TerminalEvent::Kind::kStop:
+      // The terminal's handler gives the terminal back, stops, and takes it
+      // again (asking for a redraw) when the program goes on.
+      raise(SIGTSTP);
       break;
   }
 }

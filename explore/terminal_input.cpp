@@ -10,6 +10,7 @@ constexpr int kMouseMotion = 32;  // the bit a report has for a move with a butt
 constexpr int kMouseWheel = 64;
 constexpr int kX10Offset = 32;  // the older report's bytes are the numbers plus 32
 constexpr int kShift = 2;       // a key's modifier parameter with Shift alone
+constexpr unsigned char kCtrlZ = 0x1a;
 
 std::optional<ExploreKey> CharacterKey(unsigned char byte) {
   switch (byte) {
@@ -119,10 +120,11 @@ std::size_t DecodeTerminalInput(std::string_view input, bool complete,
     TerminalToken token = NextTerminalToken(input.substr(i), complete);
     if (token.Type == TerminalToken::Kind::kPartial) return i;
     std::optional<ExploreKey> key;
-    std::optional<TerminalEvent> mouse;
+    std::optional<TerminalEvent> mouse;  // or another event that is not a key
     switch (token.Type) {
       case TerminalToken::Kind::kCharacter:
       case TerminalToken::Kind::kEscape:
+        if (token.Byte == kCtrlZ) mouse = TerminalEvent{TerminalEvent::Kind::kStop};
         key = CharacterKey(token.Byte);
         break;
       case TerminalToken::Kind::kSequence: {

@@ -10,7 +10,7 @@
 #include "explore/explorer.h"
 
 struct TerminalEvent {
-  enum class Kind { kKey, kPress, kRelease, kDrag, kWheel };
+  enum class Kind { kKey, kPress, kRelease, kDrag, kWheel, kStop };  // kStop: Ctrl-Z
   Kind Type = Kind::kKey;
   ExploreKey Key = ExploreKey::kQuit;           // kKey
   PointerButton Button = PointerButton::kLeft;  // kPress, kRelease, kDrag

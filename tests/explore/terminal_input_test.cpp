@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
               KeyEvent(ExploreKey::kPrint), KeyEvent(ExploreKey::kHelp)},
              4},
         Case{"q\x03", false, {KeyEvent(ExploreKey::kQuit), KeyEvent(ExploreKey::kQuit)}, 2},
+        Case{"\x1a", false, {TerminalEvent{Kind::kStop}}, 1},  // Ctrl-Z
         // A lone ESC waits for what may follow; when nothing does, it is Escape.
         Case{"\x1b", false, {}, 0}, Case{"\x1b", true, {KeyEvent(ExploreKey::kQuit)}, 1},
         // What means nothing here is read and dropped, whole.

@@ -356,6 +356,32 @@ class Ending(unittest.TestCase):
                 self.assertTrue(output[:left].endswith(MOUSE_OFF + b"\x1b[0m" + CURSOR_SHOWN),
                                 output[left - 60:left + 10])
 
+    def test_ctrl_z_gives_the_shell_its_terminal_and_fg_takes_it_back(self):
+        shell = Pty(["env", "PS1=prompt> ", "bash", "--norc", "--noprofile", "-i"], 100, 30)
+        try:
+            shell.read_until(b"prompt> ")
+            shell.type(f"{shlex.quote(EXPLORE)} --threads 2 0.25 0.5\n".encode())
+            shell.read_until(b"c = 0.25 + 0.5i")
+            stopped_at = len(shell.output)
+            shell.type(b"\x1a")
+            shell.read_until(b"Stopped", since=stopped_at)
+            self.assertIn(MOUSE_OFF + b"\x1b[0m" + CURSOR_SHOWN + LEAVE, shell.output[stopped_at:])
+            shell.read_until(b"prompt> ", since=shell.output.index(b"Stopped", stopped_at))
+            continued_at = len(shell.output)
+            shell.type(b"fg\n")
+            shell.read_until(ENTER, since=continued_at)
+            shell.read_until(MOUSE_ON, since=continued_at)
+            shell.read_until(b"c = 0.25 + 0.5i", since=continued_at)  # drawn anew
+            pressed_at = len(shell.output)
+            shell.type(b"q")
+            shell.read_until(b"prompt> ", since=pressed_at)
+            shell.type(b"echo status=$?\n")
+            shell.read_until(b"status=0")
+            shell.type(b"exit\n")
+            shell.wait()
+        finally:
+            shell.kill()
+
     def test_a_resized_terminal_is_drawn_again_at_once(self):
         shell = Pty([EXPLORE, "--threads", "2", "0.25", "0.5"], 100, 30)
         try:
