@@ -62,8 +62,9 @@ const option kLongOptions[] = {
 
 constexpr const char* kUsage = R"(Usage: cgajulia-explore [OPTION]... [RE IM]
 Explore the Julia sets of f(z) = z^2 - c, c = RE + IM i, in a window: the set
-beside the connectedness locus, c moved by dragging on the locus. Without RE IM,
-choose c as cgajulia does. The numbers may come anywhere among the options,
+beside the connectedness locus, c moved by dragging on the locus; in the
+terminal, in braille cells, where no window opens. Without RE IM, choose c as
+cgajulia does. The numbers may come anywhere among the options,
 negative ones included.
 
   -s, --size WxH           the window's size in pixels (1280x720 by default)
@@ -80,6 +81,7 @@ negative ones included.
       --save-size WxH      the size S saves at (the Julia pane's by default),
                            up to 16384 on a side
       --state FORM         open a state that P printed (cgajulia-explore/1 ...)
+      --terminal           explore in the terminal even where a window opens
   -h, --help               print this help and exit
       --version            print the version and exit
 
@@ -90,7 +92,12 @@ saves the Julia pane as a PNG (a new name each time) and prints the
 cgajulia-render command that draws it again; P prints the state and that
 command; H or ? shows the keys; Q or Escape quits.
 
-Exit status: 0 done, 1 no window could be opened, 2 bad usage.
+In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
+pane that Tab chooses; a click or drag on the locus moves c and the wheel
+zooms, where the terminal reports the mouse; R, S, P as above, printed when the
+program ends; ? shows the keys; Q, Escape or Ctrl-C quits.
+
+Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.
 )";
 
 struct Arguments {
