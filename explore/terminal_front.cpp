@@ -25,6 +25,11 @@ namespace {
 // SGR's form (1006), which has no limit on the cell's column.
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// The most cells the panes take: 1280 x 720 dots, the window's own size. A
+// larger terminal shows them at that size, top left; drawn whole, a pane of a
+// huge terminal would take gigabytes and minutes a frame.
+constexpr int kMostColumns = 640;
+constexpr int kMostPaneRows = 180;
 constexpr int kEscapeWaitMs = 30;  // for the rest of a key's escape sequence
 // A frame waits this long at most for the pictures of a change, so that the
 // status and the pictures it describes come in one frame.
@@ -94,13 +99,13 @@ class TerminalScreen {
     Measure();
   }
 
-  int Columns() const { return columns_; }
-  int PaneRows() const { return std::max(rows_ - kStatusRows, 1); }
+  int Columns() const { return std::min(columns_, kMostColumns); }
+  int PaneRows() const { return std::clamp(rows_ - kStatusRows, 1, kMostPaneRows); }
 
   // The terminal's size again: the core's panes follow it, and all is written anew.
   void Measure() {
     terminal_.Measure(columns_, rows_);
-    explorer_.Resize(2 * columns_, 4 * PaneRows(), NowMs());
+    explorer_.Resize(2 * Columns(), 4 * PaneRows(), NowMs());
     shown_.assign(static_cast<std::size_t>(rows_), std::string());
     clear_ = true;
   }
@@ -108,10 +113,10 @@ class TerminalScreen {
   // The core's pixel at the middle of a cell, counted from 1; the cell is
   // brought into the panes.
   void PixelOf(int column, int row, int& x, int& y) const {
-    x = 2 * (std::clamp(column, 1, columns_) - 1) + 1;
+    x = 2 * (std::clamp(column, 1, Columns()) - 1) + 1;
     y = 4 * (std::clamp(row, 1, PaneRows()) - 1) + 2;
   }
-  bool InPanes(int row) const { return row <= PaneRows(); }
+  bool InPanes(int column, int row) const { return column <= Columns() && row <= PaneRows(); }
 
   // Writes what differs from what is shown.
   void Show(const std::optional<PanePicture>& julia, const std::optional<PanePicture>& locus,
@@ -133,7 +138,7 @@ class TerminalScreen {
   std::vector<std::string> Compose(const std::optional<PanePicture>& julia,
                                    const std::optional<PanePicture>& locus,
                                    const std::vector<std::string>& status) const {
-    int width = 2 * columns_, height = 4 * PaneRows();
+    int width = 2 * Columns(), height = 4 * PaneRows();
     Colour background = explorer_.State().Background;
     std::vector<uint8_t> dots(static_cast<std::size_t>(width) * height + 2, 0);
     if (julia) Lay(*julia, explorer_.JuliaRect(), background, width, height, dots);
@@ -152,8 +157,8 @@ class TerminalScreen {
       std::string line;
       if (static_cast<std::size_t>(cy) < help.size()) {
         // The help is ASCII: a byte a cell.
-        line = Cut(help[static_cast<std::size_t>(cy)], columns_);
-        line.resize(static_cast<std::size_t>(columns_), ' ');
+        line = Cut(help[static_cast<std::size_t>(cy)], Columns());
+        line.resize(static_cast<std::size_t>(Columns()), ' ');
         lines.push_back(std::move(line));
         continue;
       }
@@ -161,7 +166,7 @@ class TerminalScreen {
       for (int j = 0; j < 4; ++j)
         rows[j] = dots.data() + static_cast<std::size_t>(4 * cy + j) * width;
       const char* colour = kPlain;
-      for (int cx = 0; cx < columns_; ++cx) {
+      for (int cx = 0; cx < Columns(); ++cx) {
         bool in_locus = locus_rect.Holds(2 * cx + 1, 4 * cy + 2);
         bool is_mark = marked && mark_x / 2 == cx && mark_y / 4 == cy;
         const char* wanted = is_mark ? kMarkColour : in_locus ? kLocusColour : kPlain;
@@ -219,7 +224,8 @@ void Apply(const TerminalEvent& event, Explorer& explorer, const TerminalScreen&
       explorer.Key(event.Key, now);
       break;
     case TerminalEvent::Kind::kPress:
-      if (screen.InPanes(event.Row)) explorer.PointerPressed(x, y, event.Button, 1, now);
+      if (screen.InPanes(event.Column, event.Row))
+        explorer.PointerPressed(x, y, event.Button, 1, now);
       break;
     case TerminalEvent::Kind::kDrag:
       explorer.PointerMoved(x, y, now);
@@ -230,7 +236,7 @@ void Apply(const TerminalEvent& event, Explorer& explorer, const TerminalScreen&
       explorer.PointerLeft();
       break;
     case TerminalEvent::Kind::kWheel:
-      if (screen.InPanes(event.Row)) explorer.Wheel(x, y, event.Steps, now);
+      if (screen.InPanes(event.Column, event.Row)) explorer.Wheel(x, y, event.Steps, now);
       break;
     case TerminalEvent::Kind::kStop:
       // The terminal's handler gives the terminal back, stops, and takes it

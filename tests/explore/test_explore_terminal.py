@@ -397,6 +397,24 @@ class Ending(unittest.TestCase):
             shell.kill()
 
 
+class HugeTerminal(unittest.TestCase):
+    def test_any_size_shows_the_panes_at_most_at_the_windows_size_and_reads_keys(self):
+        for columns, rows in ((65535, 65535), (10000, 3000), (700, 200)):
+            with self.subTest(size=f"{columns}x{rows}"):
+                shell = Pty([EXPLORE, "--threads", "2", "0.25", "0.5"], columns, rows)
+                try:
+                    # The status lines under the panes, which are 180 rows high at most.
+                    shell.read_until(b"\x1b[%d;1H\x1b[2Kc = 0.25" % (min(rows - 2, 180) + 1))
+                    shell.type(b"Pq")
+                    self.assertEqual(shell.wait(), 0)
+                finally:
+                    shell.kill()
+                text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
+                size = printed(text, "render: ")[0].split(" -s ")[1].split()[0]
+                # The window's 1280 x 720: five eighths of it the Julia pane's.
+                self.assertEqual(size, "800x720" if columns >= 640 else f"{2 * columns * 5 // 8}x720")
+
+
 class CommandLine(unittest.TestCase):
     def test_a_bad_option_is_refused_as_the_window_refuses_it(self):
         for args in (("--terminal", "--bogus"), ("--terminal", "--view", "1,2"),
