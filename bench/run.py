@@ -3,17 +3,23 @@
 this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
-sections, all by default: tracer screen large growth peer explore window)
+sections, all by default: tracer screen large growth peer explore
+explore-terminal window)
 """
 
+import fcntl
 import json
 import os
+import pty
 import resource
+import select
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
@@ -22,6 +28,7 @@ from xserver import XServer  # noqa: E402
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bench")
 PROGRAM = os.path.join(BUILD, "cgajulia")
 RENDER = os.path.join(BUILD, "cgajulia-render")
+EXPLORE = os.path.join(BUILD, "cgajulia-explore")
 TOOL = lambda name: os.path.join(BUILD, "bench", name)  # noqa: E731
 REPEATS = 7
 rows = []
@@ -338,6 +345,85 @@ def explore():
            f"{r['rss_1000_kib'] / 1024:.1f} MiB", f"{growth:.2f}x", "<= 1.1x", growth <= 1.1)
 
 
+class TerminalOutput:
+    """What a program on a pseudo-terminal writes, read as it comes."""
+
+    def __init__(self, fd):
+        self.fd = fd
+        self.data = b""
+
+    def read(self, timeout_s):
+        """Reads what comes within timeout_s; False when nothing did."""
+        ready, _, _ = select.select([self.fd], [], [], max(timeout_s, 0))
+        if not ready:
+            return False
+        try:
+            chunk = os.read(self.fd, 65536)
+        except OSError:
+            return False
+        self.data += chunk
+        return bool(chunk)
+
+    def until(self, marker, since, timeout_s=30):
+        deadline = time.monotonic() + timeout_s
+        while marker not in self.data[since:]:
+            if not self.read(deadline - time.monotonic()):
+                raise RuntimeError(f"{marker!r} never written; got {self.data[-200:]!r}")
+
+
+def explore_terminal():
+    """cgajulia-explore in a 200x60 pseudo-terminal: from an arrow key to the
+    frame that shows its c written whole, with a key every 33 ms (a held key's
+    repeat) so that c moves; then the bytes written over a second of nothing."""
+    columns, rows = 200, 60
+    pid, fd = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        os.execve(EXPLORE, [EXPLORE, "--terminal", "0.25", "0.5"], env)
+    out = TerminalOutput(fd)
+    # The status line's first row, rewritten last in every frame whose c changed.
+    c_row = b"\x1b[%d;1H\x1b[2Kc = " % (rows - 1)
+    try:
+        out.until(c_row, 0)
+        while out.read(0.3):  # the first pictures
+            pass
+        key_to_frame_ms = []
+        for i in range(400):
+            sent = time.monotonic()
+            since = len(out.data)
+            os.write(fd, b"\x1b[C" if (i // 50) % 2 == 0 else b"\x1b[D")
+            out.until(c_row, since)
+            key_to_frame_ms.append((time.monotonic() - sent) * 1000)
+            while time.monotonic() < sent + 0.033:
+                out.read(sent + 0.033 - time.monotonic())
+        while out.read(0.5):  # the full picture after the last key
+            pass
+        quiet_from = len(out.data)
+        end = time.monotonic() + 1.0
+        while time.monotonic() < end:
+            out.read(end - time.monotonic())
+        idle_bytes = len(out.data) - quiet_from
+        os.write(fd, b"q")
+        while out.read(5):
+            pass
+    finally:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(pid, 0)
+        os.close(fd)
+    ordered = sorted(key_to_frame_ms)
+    p95 = ordered[int(0.95 * (len(ordered) - 1))]
+    figure("explore terminal key-frame p95", f"{p95:.1f} ms",
+           f"median {statistics.median(ordered):.1f}", f"worst {ordered[-1]:.0f}", "<= 16 ms",
+           p95 <= 16)
+    figure("explore terminal idle output", f"{idle_bytes} bytes", "-", "-", "0 over 1 s",
+           idle_bytes == 0)
+
+
 def window():
     x = XServer()
     try:
@@ -349,7 +435,8 @@ def window():
 
 
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
-            "growth": render_growth, "peer": peer, "explore": explore, "window": window}
+            "growth": render_growth, "peer": peer, "explore": explore,
+            "explore-terminal": explore_terminal, "window": window}
 
 
 def main():

@@ -181,6 +181,11 @@ void Explorer::PointerMoved(int x, int y, double now_ms) {
   }
 }
 
+void Explorer::PointerLeft() {
+  pointer_x_ = -1;
+  pointer_y_ = -1;
+}
+
 void Explorer::PointerPressed(int x, int y, PointerButton button, int clicks, double now_ms) {
   pointer_x_ = x;
   pointer_y_ = y;
@@ -234,9 +239,13 @@ void Explorer::Key(ExploreKey key, double now_ms) {
   Complex shown = ShownC(state_);
   int x = pointer_x_, y = pointer_y_;
   if (PaneAt(x, y) == Pane::kNone) {
-    x = julia_rect_.X + julia_rect_.Width / 2;
-    y = julia_rect_.Y + julia_rect_.Height / 2;
+    PaneRect keys = RectOf(key_pane_);
+    x = keys.X + keys.Width / 2;
+    y = keys.Y + keys.Height / 2;
   }
+  Pane pane = PaneAt(x, y);
+  View panned = ViewOf(pane);
+  double pan = kPanShare * panned.Width;
   switch (key) {
     case ExploreKey::kLeft:
       SetC(shown - step, now_ms);
@@ -278,6 +287,20 @@ void Explorer::Key(ExploreKey key, double now_ms) {
       break;
     case ExploreKey::kQuit:
       quit_ = true;
+      break;
+    case ExploreKey::kPanLeft:
+    case ExploreKey::kPanRight:
+    case ExploreKey::kPanUp:
+    case ExploreKey::kPanDown:
+      panned.CentreRe += key == ExploreKey::kPanLeft    ? -pan
+                         : key == ExploreKey::kPanRight ? pan
+                                                        : 0;
+      panned.CentreIm += key == ExploreKey::kPanDown ? -pan : key == ExploreKey::kPanUp ? pan : 0;
+      SetView(pane, panned, now_ms);
+      break;
+    case ExploreKey::kSwitchPane:
+      key_pane_ = key_pane_ == Pane::kJulia ? Pane::kLocus : Pane::kJulia;
+      PointerLeft();
       break;
   }
 }

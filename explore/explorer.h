@@ -45,6 +45,11 @@ enum class ExploreKey {
   kPrint,    // P
   kHelp,     // H or ?
   kQuit,     // Q or Escape
+  kPanLeft,  // the keys' pane looks further left (H in a terminal)
+  kPanRight,
+  kPanUp,
+  kPanDown,
+  kSwitchPane,  // Tab: the keys zoom and pan the other pane
 };
 
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
@@ -89,6 +94,8 @@ inline constexpr double kSettleMs = 40;
 inline constexpr double kFrameBudgetMs = 16;
 // Each wheel step, + or -, and a double click zoom by this factor.
 inline constexpr double kZoomStep = 1.5;
+// A pan key moves the view by this share of its width.
+inline constexpr double kPanShare = 0.125;
 // The widest a pane's view may be, and the farthest from 0 its centre.
 inline constexpr double kWidestView = 64;
 inline constexpr double kFarthestCentre = 64;
@@ -117,6 +124,8 @@ class Explorer {
 
   void Resize(int width, int height, double now_ms);
   void PointerMoved(int x, int y, double now_ms);
+  // The pointer is nowhere: the keys zoom and pan at the centre of KeyPane.
+  void PointerLeft();
   // clicks is 2 for the second press of a double click.
   void PointerPressed(int x, int y, PointerButton button, int clicks, double now_ms);
   void PointerReleased(int x, int y, PointerButton button, double now_ms);
@@ -140,6 +149,8 @@ class Explorer {
   // Lines to print since the last call (from S and P).
   std::vector<OutputLine> TakeOutput();
   bool QuitAsked() const { return quit_; }
+  // The pane that the keys zoom and pan while the pointer is in neither.
+  Pane KeyPane() const { return key_pane_; }
   bool HelpShown() const { return help_; }
   // The text to show on screen, a line each: c, the views, the limit note, hover, status.
   std::vector<std::string> Notes() const;
@@ -210,6 +221,7 @@ class Explorer {
 
   bool quit_ = false;
   bool help_ = false;
+  Pane key_pane_ = Pane::kJulia;
   bool at_limit_ = false;
   std::string status_;
   std::vector<OutputLine> output_;

@@ -15,6 +15,7 @@
 #include "explore/explorer.h"
 #include "explore/sdl_front.h"
 #include "explore/state_text.h"
+#include "explore/terminal_front.h"
 #include "pictures/parallel.h"
 #include "pictures/tracer_session.h"
 #include "platform/random.h"
@@ -36,6 +37,7 @@ enum LongOnly {
   kSaveDirOption,
   kStateOption,
   kSaveSizeOption,
+  kTerminalOption,
 };
 
 constexpr const char* kShortOptions = ":s:tc:h";
@@ -52,6 +54,7 @@ const option kLongOptions[] = {
     {"save-dir", required_argument, nullptr, kSaveDirOption},
     {"state", required_argument, nullptr, kStateOption},
     {"save-size", required_argument, nullptr, kSaveSizeOption},
+    {"terminal", no_argument, nullptr, kTerminalOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -59,8 +62,9 @@ const option kLongOptions[] = {
 
 constexpr const char* kUsage = R"(Usage: cgajulia-explore [OPTION]... [RE IM]
 Explore the Julia sets of f(z) = z^2 - c, c = RE + IM i, in a window: the set
-beside the connectedness locus, c moved by dragging on the locus. Without RE IM,
-choose c as cgajulia does. The numbers may come anywhere among the options,
+beside the connectedness locus, c moved by dragging on the locus; in the
+terminal, in braille cells, where no window opens. Without RE IM, choose c as
+cgajulia does. The numbers may come anywhere among the options,
 negative ones included.
 
   -s, --size WxH           the window's size in pixels (1280x720 by default)
@@ -77,6 +81,7 @@ negative ones included.
       --save-size WxH      the size S saves at (the Julia pane's by default),
                            up to 16384 on a side
       --state FORM         open a state that P printed (cgajulia-explore/1 ...)
+      --terminal           explore in the terminal even where a window opens
   -h, --help               print this help and exit
       --version            print the version and exit
 
@@ -87,7 +92,12 @@ saves the Julia pane as a PNG (a new name each time) and prints the
 cgajulia-render command that draws it again; P prints the state and that
 command; H or ? shows the keys; Q or Escape quits.
 
-Exit status: 0 done, 1 no window could be opened, 2 bad usage.
+In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
+pane that Tab chooses; a click or drag on the locus moves c and the wheel
+zooms, where the terminal reports the mouse; R, S, P as above, printed when the
+program ends; ? shows the keys; Q, Escape or Ctrl-C quits.
+
+Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.
 )";
 
 struct Arguments {
@@ -103,6 +113,7 @@ struct Arguments {
   std::string SaveDir = ".";
   int SaveWidth = 0;  // 0: the Julia pane's size
   int SaveHeight = 0;
+  bool Terminal = false;
 };
 
 enum class Outcome { kRun, kHelp, kVersion, kUsageError };
@@ -197,6 +208,9 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         arguments.StateGiven = ParseState(value, arguments.State, error);
         if (!arguments.StateGiven) error = "--state: " + error;
         break;
+      case kTerminalOption:
+        arguments.Terminal = true;
+        break;
       case 'h':
         help = true;
         break;
@@ -280,11 +294,22 @@ int main(int argc, char** argv) {
   int threads = arguments.Threads.value_or(AvailableThreads());
   Explorer explorer(state, arguments.Width, arguments.Height, arguments.SaveDir, threads);
   explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
-  if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
-  if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
-  if (!RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) {
-    std::fprintf(stderr, "cgajulia-explore: %s\n", error.c_str());
-    return kFailureStatus;
+  if (!arguments.Terminal) {
+    if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
+    if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
+    if (RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) return 0;
   }
-  return 0;
+  // No window: the terminal, with the views fitted to its panes.
+  std::string window_error = error;
+  error.clear();
+  if (RunTerminal(explorer, threads, !arguments.JuliaViewGiven, !arguments.LocusViewGiven, error)) {
+    return 0;
+  }
+  if (arguments.Terminal) {
+    std::fprintf(stderr, "cgajulia-explore: no terminal: %s\n", error.c_str());
+  } else {
+    std::fprintf(stderr, "cgajulia-explore: %s; no terminal: %s\n", window_error.c_str(),
+                 error.c_str());
+  }
+  return kFailureStatus;
 }

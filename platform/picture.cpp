@@ -93,23 +93,31 @@ std::vector<std::string> BrailleRows(const Screen& screen, const BrailleLayout& 
     }
     std::string& out = rows[static_cast<std::size_t>(cy)];
     out.reserve(static_cast<std::size_t>(layout.cells_wide) * 3);
-    for (int cx = 0; cx < layout.cells_wide; ++cx) {
-      int bits = 0;
-      for (int j = 0; j < 4; ++j) {
-        for (int i = 0; i < 2; ++i) {
-          // A picture of odd width leaves the last cell's right-hand dots dark.
-          if (lit[j][static_cast<std::size_t>(2 * cx + i)]) bits |= kDotBits[j][i];
-        }
-      }
-      if (bits == 0) {
-        out += ' ';
-      } else {
-        int code = 0x2800 + bits;  // three bytes of UTF-8
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      }
-    }
+    const uint8_t* lines[4] = {lit[0].data(), lit[1].data(), lit[2].data(), lit[3].data()};
+    // A picture of odd width leaves the last cell's right-hand dots dark.
+    for (int cx = 0; cx < layout.cells_wide; ++cx)
+      AppendBrailleCell(out, BrailleCellBits(lines, cx));
   }
   return rows;
+}
+
+int BrailleCellBits(const uint8_t* const lit[4], int cx) {
+  int bits = 0;
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      if (lit[j][2 * cx + i]) bits |= kDotBits[j][i];
+    }
+  }
+  return bits;
+}
+
+void AppendBrailleCell(std::string& out, int bits) {
+  if (bits == 0) {
+    out += ' ';
+    return;
+  }
+  int code = 0x2800 + bits;  // three bytes of UTF-8
+  out += static_cast<char>(0xE0 | (code >> 12));
+  out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (code & 0x3F));
 }

@@ -61,6 +61,11 @@ BrailleLayout FitBraille(int columns, int rows);
 // dot, a blank for an empty one. Dot (i, j) of a cell, i across and j down, is
 // bit 0x01, 0x02, 0x04, 0x40 for i = 0 and 0x08, 0x10, 0x20, 0x80 for i = 1.
 std::vector<std::string> BrailleRows(const Screen& screen, const BrailleLayout& layout);
+// The dot bits, as above, of the cell made of dots 2 cx and 2 cx + 1 of the
+// four rows of lit dots (1 lit, 0 dark).
+int BrailleCellBits(const uint8_t* const lit[4], int cx);
+// Appends the cell of these dot bits in UTF-8: a blank when there are none.
+void AppendBrailleCell(std::string& out, int bits);
 
 // Paces redraws: one is due when the screen has changed since the frame shown
 // last (or Invalidate was called) and at least `interval` has passed since.

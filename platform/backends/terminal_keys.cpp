@@ -1,10 +1,8 @@
 #include "platform/backends/terminal_keys.h"
 
-#include <algorithm>
+#include "platform/terminal.h"
 
 namespace {
-
-constexpr int kEscape = 0x1b;
 
 // The key a terminal sends as ESC [ ... or ESC O ..., from its final byte and
 // first parameter.
@@ -70,44 +68,26 @@ ScanCode SequenceKey(char final_byte, int parameter) {
 
 std::size_t TranslateTerminalInput(std::string_view input, bool complete, KeyQueue& keys) {
   std::size_t i = 0;
-  const std::size_t n = input.size();
-  while (i < n) {
-    unsigned char byte = static_cast<unsigned char>(input[i]);
-    if (byte != kEscape) {
-      // A character of several UTF-8 bytes is one key.
-      std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-      keys.Push(byte);
-      i += std::min(length, n - i);
-      continue;
+  while (i < input.size()) {
+    TerminalToken token = NextTerminalToken(input.substr(i), complete);
+    switch (token.Type) {
+      case TerminalToken::Kind::kPartial:
+        return i;
+      case TerminalToken::Kind::kCharacter:
+      case TerminalToken::Kind::kEscape:
+        keys.Push(token.Byte);
+        break;
+      case TerminalToken::Kind::kAlt:
+        keys.Push(0, token.Byte);
+        break;
+      case TerminalToken::Kind::kSequence:
+        keys.PushExtended(SequenceKey(token.Final, FirstParameter(token.Parameters)));
+        break;
+      case TerminalToken::Kind::kCutSequence:
+        keys.PushExtended(ScanCode::kUnknown);
+        break;
     }
-    if (i + 1 == n) {
-      if (!complete) return i;
-      keys.Push(kEscape);
-      return n;
-    }
-    char kind = input[i + 1];
-    if (kind != '[' && kind != 'O') {  // Alt with a key
-      keys.Push(0, static_cast<unsigned char>(kind));
-      i += 2;
-      continue;
-    }
-    std::size_t j = i + 2;
-    int parameter = 0;
-    bool first_parameter = true;
-    while (j < n && !(input[j] >= 0x40 && input[j] <= 0x7e)) {
-      if (input[j] == ';') first_parameter = false;
-      if (first_parameter && input[j] >= '0' && input[j] <= '9' && parameter < 1000) {
-        parameter = parameter * 10 + (input[j] - '0');
-      }
-      ++j;
-    }
-    if (j == n) {
-      if (!complete) return i;
-      keys.PushExtended(ScanCode::kUnknown);
-      return n;
-    }
-    keys.PushExtended(SequenceKey(input[j], parameter));
-    i = j + 1;
+    i += token.Length;
   }
-  return n;
+  return input.size();
 }

@@ -148,6 +148,63 @@ TEST(MoveC, ArrowsMoveCByALocusPixel) {
   EXPECT_NEAR(std::abs(explorer.State().C - start), 0, 1e-15);
 }
 
+TEST(Keys, PanKeysMoveTheKeysPaneAndTabSwitchesIt) {
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  struct Step {
+    ExploreKey key;
+    double re, im;  // shares of the width the centre moves by
+  };
+  const Step steps[] = {{ExploreKey::kPanLeft, -kPanShare, 0},
+                        {ExploreKey::kPanRight, kPanShare, 0},
+                        {ExploreKey::kPanUp, 0, kPanShare},
+                        {ExploreKey::kPanDown, 0, -kPanShare}};
+  for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
+    EXPECT_EQ(explorer.KeyPane(), pane);
+    auto moved = [&] {
+      return pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
+    };
+    auto still = [&] {
+      return pane == Pane::kJulia ? explorer.State().Locus : explorer.State().Julia;
+    };
+    View other = still();
+    for (const Step& step : steps) {
+      View before = moved();
+      explorer.Key(step.key, 0);
+      EXPECT_NEAR(moved().CentreRe - before.CentreRe, step.re * before.Width, 1e-12);
+      EXPECT_NEAR(moved().CentreIm - before.CentreIm, step.im * before.Width, 1e-12);
+    }
+    double width = moved().Width;
+    explorer.Key(ExploreKey::kZoomIn, 0);
+    EXPECT_NEAR(moved().Width, width / kZoomStep, 1e-12);
+    EXPECT_TRUE(SameView(still(), other));
+    explorer.Key(ExploreKey::kSwitchPane, 0);
+  }
+  EXPECT_EQ(explorer.KeyPane(), Pane::kJulia);
+}
+
+TEST(Keys, APointerInAPaneTakesTheKeysUntilItLeavesOrTabIsPressed) {
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  PaneRect locus = explorer.LocusRect();
+  explorer.PointerMoved(locus.X + 10, locus.Y + 10, 0);
+  double width = explorer.State().Locus.Width;
+  explorer.Key(ExploreKey::kZoomIn, 0);
+  EXPECT_NEAR(explorer.State().Locus.Width, width / kZoomStep, 1e-12);
+  for (bool by_tab : {false, true}) {
+    explorer.PointerMoved(locus.X + 10, locus.Y + 10, 0);
+    if (by_tab) {
+      explorer.Key(ExploreKey::kSwitchPane, 0);  // to the locus: the pointer no longer counts
+    } else {
+      explorer.PointerLeft();
+    }
+    Pane keys = explorer.KeyPane();
+    EXPECT_EQ(keys, by_tab ? Pane::kLocus : Pane::kJulia);
+    View julia = explorer.State().Julia, locus_view = explorer.State().Locus;
+    explorer.Key(ExploreKey::kZoomOut, 0);
+    EXPECT_EQ(SameView(explorer.State().Julia, julia), keys != Pane::kJulia);
+    EXPECT_EQ(SameView(explorer.State().Locus, locus_view), keys != Pane::kLocus);
+  }
+}
+
 TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
   for (Complex centre : {Complex(0, 0), Complex(-0.7, 0.3), Complex(1.9, -1.2)}) {
     ExploreState state;

@@ -1,0 +1,449 @@
+"""cgajulia-explore in a terminal, where no window can be opened: in tmux,
+whose screen is read back as text, and in a pseudo-terminal, where the mouse's
+reports are typed as a terminal sends them. The cells are checked against
+cgajulia-render's pictures read back by an independent PNG reader."""
+
+import fcntl
+import os
+import pty
+import select
+import shlex
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "render"))
+from png_reader import read_png_file  # noqa: E402
+
+EXPLORE = os.environ.get("CGAJULIA_EXPLORE", "../../build/debug/cgajulia-explore")
+RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+DEADLINE_S = 60
+STATUS_ROWS = 2
+ENTER = b"\x1b[?1049h"
+LEAVE = b"\x1b[?1049l"
+MOUSE_ON = b"\x1b[?1000h\x1b[?1002h\x1b[?1006h"
+MOUSE_OFF = b"\x1b[?1006l\x1b[?1002l\x1b[?1000l"
+CURSOR_SHOWN = b"\x1b[?25h"
+# A braille cell's dot (i across, j down) and its bit, as U+2800 + bits.
+DOT_BITS = ((0x01, 0x08), (0x02, 0x10), (0x04, 0x20), (0x40, 0x80))
+
+
+def terminal_env():
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(TERM="xterm-256color", LANG="C.UTF-8")
+    return env
+
+
+def wait_until(predicate, what, deadline_s=DEADLINE_S, interval_s=0.1):
+    """Polls predicate until it holds; fails saying what never happened. The
+    deadlines are generous: a loaded machine, or a sanitized build, is slow."""
+    deadline = time.monotonic() + deadline_s
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} within {deadline_s} s")
+        time.sleep(interval_s)
+
+
+def parse_state(text):
+    """The fields of a state's text form, by name, numbers split at commas."""
+    mark, *fields = text.split()
+    assert mark == "cgajulia-explore/1", text
+    return {name: [float(v) for v in value.split(",")] if name in ("c", "view", "locus") else value
+            for name, value in (field.split("=", 1) for field in fields)}
+
+
+def printed(text, prefix):
+    """The lines of text after prefix, in order."""
+    return [line.strip()[len(prefix):] for line in text.splitlines()
+            if line.strip().startswith(prefix)]
+
+
+class Tmux:
+    """A program in a private tmux server's pane of the given size; the pane
+    stays when the program ends, so that what it printed can be read."""
+
+    def __init__(self, command, columns, rows):
+        self.tmux = ["tmux", "-L", "cgajulia-explore-" + uuid.uuid4().hex[:8]]
+        subprocess.run(self.tmux + ["-f", "/dev/null", "new-session", "-d", "-x", str(columns),
+                                    "-y", str(rows), command + "; echo status=$?; sleep 600"],
+                       env=terminal_env(), check=True)
+        subprocess.run(self.tmux + ["set", "-g", "status", "off"], check=True)
+
+    def screen(self, joined=False):
+        """The pane's text; with joined, lines that the pane wrapped are whole."""
+        return subprocess.run(self.tmux + ["capture-pane", "-p"] + (["-J"] if joined else []),
+                              capture_output=True, check=True).stdout.decode()
+
+    def keys(self, *names):
+        subprocess.run(self.tmux + ["send-keys", *names], check=True)
+
+    def resize(self, columns, rows):
+        subprocess.run(self.tmux + ["resize-window", "-x", str(columns), "-y", str(rows)],
+                       check=True)
+
+    def wait_for(self, text):
+        wait_until(lambda: text in self.screen(), f"{text!r} shown")
+
+    def close(self):
+        subprocess.run(self.tmux + ["kill-server"], check=False)
+
+
+class Pty:
+    """A program on a pseudo-terminal whose size is set before it starts, with
+    everything it writes."""
+
+    def __init__(self, argv, columns, rows):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+            for number in (signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT):
+                signal.signal(number, signal.SIG_DFL)
+            os.execvpe(argv[0], argv, terminal_env())
+        self.output = b""
+
+    def read_until(self, marker, since=0, timeout_s=DEADLINE_S):
+        deadline = time.monotonic() + timeout_s
+        while marker not in self.output[since:]:
+            if time.monotonic() > deadline or not self._read(deadline - time.monotonic()):
+                raise AssertionError(f"{marker!r} never shown; got {self.output[-300:]!r}")
+
+    def _read(self, timeout_s):
+        ready, _, _ = select.select([self.fd], [], [], max(timeout_s, 0))
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:  # the other end has closed
+            return False
+        self.output += data
+        return bool(data)
+
+    def type(self, data):
+        os.write(self.fd, data)
+
+    def child(self):
+        """The one program that the pty's shell started."""
+        deadline = time.monotonic() + DEADLINE_S
+        while time.monotonic() < deadline:
+            pids = subprocess.run(["pgrep", "-P", str(self.pid)], capture_output=True,
+                                  text=True).stdout.split()
+            if pids:
+                return int(pids[0])
+            self._read(0.05)
+        raise AssertionError("the program never started")
+
+    def wait(self, timeout_s=DEADLINE_S):
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            self._read(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                while self._read(0.05):
+                    pass
+                os.close(self.fd)
+                self.pid = None
+                return os.waitstatus_to_exitcode(status)
+        raise AssertionError("the program did not end")
+
+    def kill(self):
+        if self.pid is not None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+            os.close(self.fd)
+            self.pid = None
+
+
+def cells_of(png, columns, rows):
+    """The braille cells that show the PNG's picture, dot for pixel, as text rows."""
+    lit = png.lit()
+    out = []
+    for cy in range(rows):
+        line = ""
+        for cx in range(columns):
+            bits = 0
+            for j in range(4):
+                for i in range(2):
+                    if (lit[4 * cy + j] >> (2 * cx + i)) & 1:
+                        bits |= DOT_BITS[j][i]
+            line += chr(0x2800 + bits) if bits else " "
+        out.append(line)
+    return out
+
+
+def pane_cells(screen, columns, rows):
+    """The top left columns x rows cells of a screen's text."""
+    lines = screen.split("\n") + [""] * rows
+    return [lines[y][:columns].ljust(columns) for y in range(rows)]
+
+
+# Steps of a session: keys typed, or a new size for the terminal.
+STEPS = (("start", ()),
+         ("arrows move c", ("Right", "Right", "Right", "Up")),
+         ("+ zooms the Julia pane", ("+", "+")),
+         ("L and shift-left pan it", ("L", "S-Left", "S-Left")),
+         ("Tab, then + zooms the locus, not the set", ("Tab", "+")),
+         ("R resets", ("R",)),
+         ("narrow: the locus under the set", (60, 50)))
+
+
+class Cells(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def session(self, act):
+        """Runs a session of STEPS in tmux at 160 x 48, calling act(tmux, step)
+        after each; gives what it printed once it ended."""
+        command = f"{shlex.quote(EXPLORE)} --threads 2 0.25 0.5"
+        tmux = Tmux(command, 160, 48)
+        try:
+            tmux.wait_for("c = 0.25 + 0.5i")
+            for number, (name, step) in enumerate(STEPS):
+                if step and isinstance(step[0], int):
+                    tmux.resize(*step)
+                    # Keys typed from here on are for the new size.
+                    wait_until(lambda: tmux.screen().split("\n")[step[1] - STATUS_ROWS]
+                               .startswith("c = "), "the status lines at the new bottom")
+                else:
+                    for key in step:
+                        tmux.keys(key)
+                act(tmux, number)
+            tmux.keys("q")
+            tmux.wait_for("status=")
+            return tmux.screen(joined=True)
+        finally:
+            tmux.close()
+
+    def rendered(self, command, name):
+        words = shlex.split(command)
+        self.assertEqual(words[0], "cgajulia-render")
+        words[words.index("-o") + 1] = os.path.join(self.folder, name)
+        subprocess.run([RENDER, *words[1:]], check=True, capture_output=True, timeout=120)
+        return read_png_file(os.path.join(self.folder, name))
+
+    def test_keys_move_c_zoom_and_pan_and_the_cells_are_the_renderers_picture(self):
+        # The first session says, by P, what each step shows; the second is
+        # watched until its cells show what the renderer draws for it.
+        def press_p(tmux, number):
+            tmux.keys("P")  # heard after the step's keys, in the order typed
+
+        first = self.session(press_p)
+        self.assertIn("status=0", first)
+        commands = printed(first, "render: ")
+        states = [parse_state(s) for s in printed(first, "state: ")]
+        self.assertEqual(len(commands), len(STEPS))
+        # c, the Julia view and the locus view change as each step says.
+        self.assertEqual(states[0]["c"], [0.25, 0.5])
+        self.assertGreater(states[1]["c"][0], 0.25)
+        self.assertGreater(states[1]["c"][1], 0.5)
+        self.assertAlmostEqual(states[2]["view"][2], states[1]["view"][2] / 2.25)
+        self.assertNotEqual(states[3]["view"][0], states[2]["view"][0])
+        self.assertEqual(states[4]["view"], states[3]["view"])
+        self.assertAlmostEqual(states[4]["locus"][2], states[3]["locus"][2] / 1.5)
+        self.assertEqual(states[5]["view"], states[0]["view"])
+
+        expected = []
+        for number, command in enumerate(commands):
+            size = command.split(" -s ")[1].split()[0]
+            width, height = (int(n) for n in size.split("x"))
+            png = self.rendered(command, f"step{number}.png")
+            self.assertEqual((png.width, png.height), (width, height))
+            expected.append(cells_of(png, width // 2, height // 4))
+            self.assertGreater(sum(ch != " " for line in expected[-1] for ch in line), 50)
+        # Side by side at 160 columns: the Julia pane is five eighths of them;
+        # stacked when narrow: the whole width.
+        self.assertEqual(commands[0].split(" -s ")[1].split()[0], f"200x{(48 - STATUS_ROWS) * 4}")
+        self.assertTrue(commands[-1].split(" -s ")[1].startswith("120x"))
+
+        def watch(tmux, number):
+            want = expected[number]
+            last = []
+
+            def shown():
+                last[:] = [pane_cells(tmux.screen(), len(want[0]), len(want))]
+                return last[0] == want
+
+            try:
+                wait_until(shown, f"step {STEPS[number][0]!r} drawn as the renderer draws it")
+            except AssertionError as failure:
+                differ = sum(a != b for got, line in zip(last[0], want) for a, b in zip(got, line))
+                raise AssertionError(f"{failure}; {differ} cells differ") from None
+
+        second = self.session(watch)
+        self.assertIn("status=0", second)
+
+
+class Mouse(unittest.TestCase):
+    COLUMNS, ROWS = 120, 40
+
+    def locus_pixel_point(self, view, column, row):
+        """The plane point at the middle of a cell of the locus pane."""
+        width = 2 * self.COLUMNS
+        julia = width * 5 // 8
+        pane_width, pane_height = width - julia, 4 * (self.ROWS - STATUS_ROWS)
+        x, y = 2 * (column - 1) + 1 - julia, 4 * (row - 1) + 2
+        step = view[2] / pane_width
+        return (view[0] + (x + 0.5 - pane_width / 2) * step,
+                view[1] - (y + 0.5 - pane_height / 2) * step)
+
+    def test_a_click_and_a_drag_on_the_locus_move_c_and_the_wheel_zooms(self):
+        shell = Pty([EXPLORE, "--threads", "2", "0.25", "0.5"], self.COLUMNS, self.ROWS)
+        try:
+            shell.read_until(MOUSE_ON)
+            shell.read_until(b"c = 0.25 + 0.5i")
+            shell.type(b"P")
+            shell.type(b"\x1b[<0;100;10M\x1b[<0;100;10mP")  # a click on the locus
+            shell.type(b"\x1b[<0;90;20M\x1b[<32;95;25M\x1b[<32;105;12M\x1b[<0;105;12mP")  # a drag
+            shell.type(b"\x1b[<64;20;20MP")  # the wheel, up, over the Julia pane
+            shell.type(b"q")
+            self.assertEqual(shell.wait(), 0)
+        finally:
+            shell.kill()
+        text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
+        states = [parse_state(line) for line in printed(text, "state: ")]
+        self.assertEqual(len(states), 4)
+        view = states[0]["locus"]
+        for state, (column, row) in ((states[1], (100, 10)), (states[2], (105, 12))):
+            re, im = self.locus_pixel_point(view, column, row)
+            self.assertAlmostEqual(state["c"][0], re, places=12)
+            self.assertAlmostEqual(state["c"][1], im, places=12)
+        self.assertAlmostEqual(states[3]["view"][2], states[2]["view"][2] / 1.5)
+        self.assertEqual(states[3]["c"], states[2]["c"])
+
+
+class Ending(unittest.TestCase):
+    def run_and_end(self, how):
+        """Ends the explorer by how (a key, or a signal) from a shell that
+        prints the terminal's modes before and after; gives the output."""
+        shell = Pty(["sh", "-c", f"stty -g; {shlex.quote(EXPLORE)} --threads 2 0.25 0.5;"
+                     " echo status=$?; stty -g"], 100, 30)
+        try:
+            shell.read_until(b"c = 0.25 + 0.5i")
+            if isinstance(how, bytes):
+                shell.type(how)
+            else:
+                os.kill(shell.child(), how)
+            shell.wait()
+        finally:
+            shell.kill()
+        return shell.output
+
+    def test_the_terminal_is_restored_after_q_escape_sigterm_and_sigint(self):
+        for how, status in ((b"q", 0), (b"\x1b", 0), (b"\x03", 0), (signal.SIGTERM, 143),
+                            (signal.SIGINT, 130), (signal.SIGHUP, 129)):
+            with self.subTest(how=how):
+                output = self.run_and_end(how)
+                text = output.decode("utf-8", "replace")
+                self.assertIn(f"status={status}", text)
+                before = text.split("\n", 1)[0].strip()
+                after = text.rstrip().rsplit("\n", 1)[1].strip()
+                self.assertEqual(before, after)  # stty's modes as they were
+                taken = output.index(ENTER)
+                left = output.rindex(LEAVE)
+                self.assertGreater(left, taken)
+                self.assertIn(MOUSE_ON, output[taken:left])
+                # Mouse reporting off, colours plain and the cursor shown, as it leaves.
+                self.assertTrue(output[:left].endswith(MOUSE_OFF + b"\x1b[0m" + CURSOR_SHOWN),
+                                output[left - 60:left + 10])
+
+    def test_ctrl_z_gives_the_shell_its_terminal_and_fg_takes_it_back(self):
+        shell = Pty(["env", "PS1=prompt> ", "bash", "--norc", "--noprofile", "-i"], 100, 30)
+        try:
+            shell.read_until(b"prompt> ")
+            shell.type(f"{shlex.quote(EXPLORE)} --threads 2 0.25 0.5\n".encode())
+            shell.read_until(b"c = 0.25 + 0.5i")
+            stopped_at = len(shell.output)
+            shell.type(b"\x1a")
+            shell.read_until(b"Stopped", since=stopped_at)
+            self.assertIn(MOUSE_OFF + b"\x1b[0m" + CURSOR_SHOWN + LEAVE, shell.output[stopped_at:])
+            shell.read_until(b"prompt> ", since=shell.output.index(b"Stopped", stopped_at))
+            continued_at = len(shell.output)
+            shell.type(b"fg\n")
+            shell.read_until(ENTER, since=continued_at)
+            shell.read_until(MOUSE_ON, since=continued_at)
+            shell.read_until(b"c = 0.25 + 0.5i", since=continued_at)  # drawn anew
+            pressed_at = len(shell.output)
+            shell.type(b"q")
+            shell.read_until(b"prompt> ", since=pressed_at)
+            shell.type(b"echo status=$?\n")
+            shell.read_until(b"status=0")
+            shell.type(b"exit\n")
+            shell.wait()
+        finally:
+            shell.kill()
+
+    def test_a_resized_terminal_is_drawn_again_at_once(self):
+        shell = Pty([EXPLORE, "--threads", "2", "0.25", "0.5"], 100, 30)
+        try:
+            shell.read_until(b"\x1b[29;1H\x1b[2Kc = 0.25")
+            since = len(shell.output)
+            fcntl.ioctl(shell.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 20, 50, 0, 0))
+            # Cleared, and the status lines at the new bottom.
+            shell.read_until(b"\x1b[2J", since=since)
+            shell.read_until(b"\x1b[19;1H\x1b[2Kc = 0.25", since=since)
+            shell.type(b"q")
+            self.assertEqual(shell.wait(), 0)
+        finally:
+            shell.kill()
+
+
+class HugeTerminal(unittest.TestCase):
+    def test_any_size_shows_the_panes_at_most_at_the_windows_size_and_reads_keys(self):
+        for columns, rows in ((65535, 65535), (10000, 3000), (700, 200)):
+            with self.subTest(size=f"{columns}x{rows}"):
+                shell = Pty([EXPLORE, "--threads", "2", "0.25", "0.5"], columns, rows)
+                try:
+                    # The status lines under the panes, which are 180 rows high at most.
+                    shell.read_until(b"\x1b[%d;1H\x1b[2Kc = 0.25" % (min(rows - 2, 180) + 1))
+                    shell.type(b"Pq")
+                    self.assertEqual(shell.wait(), 0)
+                finally:
+                    shell.kill()
+                text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
+                size = printed(text, "render: ")[0].split(" -s ")[1].split()[0]
+                # The window's 1280 x 720: five eighths of it the Julia pane's.
+                self.assertEqual(size, "800x720" if columns >= 640 else f"{2 * columns * 5 // 8}x720")
+
+
+class CommandLine(unittest.TestCase):
+    def test_a_bad_option_is_refused_as_the_window_refuses_it(self):
+        for args in (("--terminal", "--bogus"), ("--terminal", "--view", "1,2"),
+                     ("--terminal", "1", "2", "3")):
+            with self.subTest(args=args):
+                shell = Pty([EXPLORE, *args], 80, 24)
+                try:
+                    self.assertEqual(shell.wait(), 2)
+                finally:
+                    shell.kill()
+                self.assertNotIn(ENTER, shell.output)  # the terminal never taken
+                window = subprocess.run([EXPLORE, *args[1:]], env=terminal_env(),
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(window.returncode, 2)
+                self.assertEqual(shell.output.decode().replace("\r\n", "\n"), window.stderr)
+
+    def test_without_window_or_terminal_says_so_in_one_line_and_fails(self):
+        for args, start in (((), "cgajulia-explore: no window"),
+                            (("--terminal",), "cgajulia-explore: no terminal: ")):
+            with self.subTest(args=args):
+                result = subprocess.run([EXPLORE, "--seed", "1", *args], env=terminal_env(),
+                                        stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=60)
+                self.assertEqual(result.returncode, 1)
+                last = result.stderr.splitlines()[-1]
+                self.assertTrue(last.startswith(start), result.stderr)
+                self.assertIn("no terminal: standard input and output are not both a terminal",
+                              last)
+
+
+if __name__ == "__main__":
+    unittest.main()
