@@ -106,7 +106,7 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
 // The picture's image data: one zlib stream of every row.
 std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
   auto width = static_cast<std::size_t>(picture.Width);
-  std::size_t row_bytes = picture.BitDepth == 1 ? (width + 7) / 8 : width;
+  std::size_t row_bytes = picture.BitDepth == 1 ? (width + 7) / 8 : picture.Rgb ? 3 * width : width;
   int rows_a_band = static_cast<int>(std::max<std::size_t>(1, kBandBytes / (row_bytes + 1)));
   int bands = (picture.Height + rows_a_band - 1) / rows_a_band;
   std::vector<Band> deflated(static_cast<std::size_t>(bands));
@@ -211,11 +211,13 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
 
   png_set_write_fn(png, &out, AppendBytes, FlushNothing);
   bool grey = picture.Foreground == Colour{255, 255, 255} && picture.Background == Colour{0, 0, 0};
+  int colour_type = picture.Rgb ? PNG_COLOR_TYPE_RGB
+                    : grey      ? PNG_COLOR_TYPE_GRAY
+                                : PNG_COLOR_TYPE_PALETTE;
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width),
-               static_cast<png_uint_32>(picture.Height), picture.BitDepth,
-               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!grey) {
+               static_cast<png_uint_32>(picture.Height), picture.BitDepth, colour_type,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
     int levels = 1 << picture.BitDepth;
     png_color palette[256];
     for (int i = 0; i < levels; ++i) {
