@@ -150,7 +150,8 @@ class Colours(unittest.TestCase):
         self.assertGreater(levels[-1] - levels[0], 100, levels)
 
     def test_the_depth_mode_is_the_same_for_any_number_of_threads(self):
-        args = [*DENDRITE, "-s", "400x300", "-a", "2", "--mode", "depth", "-q"]
+        # Large enough that a generation's points are shared among the threads.
+        args = [*DENDRITE, "-s", "1000x750", "-a", "4", "--mode", "depth", "-q"]
         one = picture(*args, "--threads", "1")
         for threads in ("2", "3", "8"):
             with self.subTest(threads=threads):
