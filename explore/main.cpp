@@ -36,6 +36,8 @@ enum LongOnly {
   kSaveDirOption,
   kStateOption,
   kSaveSizeOption,
+  kModeOption,
+  kPaletteOption,
 };
 
 constexpr const char* kShortOptions = ":s:tc:h";
@@ -52,6 +54,8 @@ const option kLongOptions[] = {
     {"save-dir", required_argument, nullptr, kSaveDirOption},
     {"state", required_argument, nullptr, kStateOption},
     {"save-size", required_argument, nullptr, kSaveSizeOption},
+    {"mode", required_argument, nullptr, kModeOption},
+    {"palette", required_argument, nullptr, kPaletteOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -69,6 +73,10 @@ negative ones included.
   -t, --textbook           read and show c for z^2 + c (the program draws -c)
   -c, --colours FG[,BG]    the set's colour and the background's: CGA colour
                            names or #rrggbb, as cgajulia-render takes them
+      --mode MODE          the colour mode, as cgajulia-render takes it: plain,
+                           potential, distance, inside or depth (M cycles them)
+      --palette P          the gradient of a mode, as cgajulia-render takes it
+                           (C cycles the named ones)
       --seed N             seed the choice of c: the same seed, the same c
       --threads N          draw on N threads (by default as many as the
                            processors the program may run on)
@@ -76,7 +84,8 @@ negative ones included.
                            default)
       --save-size WxH      the size S saves at (the Julia pane's by default),
                            up to 16384 on a side
-      --state FORM         open a state that P printed (cgajulia-explore/1 ...)
+      --state FORM         open a state that P printed (cgajulia-explore/2 ...;
+                           a form of version 1 reads too)
   -h, --help               print this help and exit
       --version            print the version and exit
 
@@ -85,7 +94,7 @@ by a pixel; the wheel, + and - zoom at the pointer in the pane under it; a
 double click zooms in; drag in the Julia pane to pan; R resets the views; S
 saves the Julia pane as a PNG (a new name each time) and prints the
 cgajulia-render command that draws it again; P prints the state and that
-command; H or ? shows the keys; Q or Escape quits.
+command; M the next colour mode and C the next gradient; H or ? shows the keys; Q or Escape quits.
 
 Exit status: 0 done, 1 no window could be opened, 2 bad usage.
 )";
@@ -146,6 +155,8 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
   bool textbook = false;
   std::optional<View> julia, locus;
   std::optional<std::pair<Colour, Colour>> colours;
+  std::optional<ColourMode> mode;
+  std::optional<Palette> palette;
   opterr = 0;
   optind = 0;
   int count = static_cast<int>(words.size()) - 1;
@@ -178,6 +189,14 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
       case 'c':
         colours.emplace(arguments.State.Foreground, arguments.State.Background);
         ReadColours(value, colours->first, colours->second, error);
+        break;
+      case kModeOption:
+        mode.emplace();
+        ReadMode(value, "--mode", *mode, error);
+        break;
+      case kPaletteOption:
+        palette.emplace();
+        ReadPalette(value, "--palette", *palette, error);
         break;
       case kSeedOption: {
         uint64_t seed = 0;
@@ -227,6 +246,8 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
   if (julia) state.Julia = *julia;
   if (locus) state.Locus = *locus;
   if (colours) std::tie(state.Foreground, state.Background) = *colours;
+  if (mode) state.Mode = *mode;
+  if (palette) state.Gradient = *palette;
   if (positional.size() == 2) {
     double re = 0, im = 0;
     if (!ReadNumber(positional[0], "RE", re, error) ||

@@ -263,7 +263,7 @@ std::string_view ColourModeName(ColourMode mode) {
   return kModeNames[static_cast<std::size_t>(mode)];
 }
 
-Colouring::Colouring() { NamedPalette("viridis", Gradient); }
+Colouring::Colouring() : Gradient(DefaultPalette()) {}
 
 Colour RgbPicture::At(int x, int y) const {
   std::size_t at =

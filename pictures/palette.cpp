@@ -98,6 +98,10 @@ Colour Palette::At(long position) const {
   return table_[static_cast<std::size_t>(q <= kThere ? q : kBack - q)];
 }
 
+Palette DefaultPalette() {
+  return Palette(Named()[0].stops);
+}
+
 const std::vector<std::string_view>& PaletteNames() {
   static const std::vector<std::string_view> names = [] {
     std::vector<std::string_view> all;

@@ -40,6 +40,9 @@ class Palette {
   std::vector<Colour> table_;  // kSteps colours
 };
 
+// viridis: the gradient a colour mode starts with.
+Palette DefaultPalette();
+
 // The program's own gradients, in the order the explorer cycles them.
 const std::vector<std::string_view>& PaletteNames();
 // The named gradient; false when there is none of that name.
