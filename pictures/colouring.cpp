@@ -333,7 +333,8 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   const bool samples = colouring.Mode == ColourMode::kPotential ||
                        colouring.Mode == ColourMode::kDistance ||
                        colouring.Mode == ColourMode::kInside;
-  const CycleTrap trap = colouring.Mode == ColourMode::kInside ? FindCycleTrap(c) : CycleTrap{};
+  // The trap ends the inside's orbits early in every mode that follows them.
+  const CycleTrap trap = samples ? FindCycleTrap(c) : CycleTrap{};
   const double pixel = std::max(grid.StepX, grid.StepY);
   RunTasks(grid.Height, threads, [&](int y) {
     for (int x = 0; x < grid.Width; ++x) {

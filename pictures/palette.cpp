@@ -1,5 +1,6 @@
 #include "pictures/palette.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -74,7 +75,7 @@ Palette::Palette(std::vector<Colour> stops) : stops_(std::move(stops)) {
   if (stops_.size() < 2) stops_.resize(2, stops_.empty() ? Colour{0, 0, 0} : stops_[0]);
   table_.resize(kSteps);
   const int spans = static_cast<int>(stops_.size()) - 1;
-  const int last = kSteps - 1;
+  constexpr int last = kSteps - 1;
   for (int p = 0; p < kSteps; ++p) {
     // p / last of the way along: span s, fraction f / last into it.
     int along = p * spans;
@@ -82,7 +83,7 @@ Palette::Palette(std::vector<Colour> stops) : stops_(std::move(stops)) {
     int f = along - s * last;
     const Colour& a = stops_[static_cast<std::size_t>(s)];
     const Colour& b = stops_[static_cast<std::size_t>(s + 1)];
-    auto mix = [f, last](uint8_t x, uint8_t y) {
+    auto mix = [f](uint8_t x, uint8_t y) {
       return static_cast<uint8_t>((x * (last - f) + y * f + last / 2) / last);
     };
     table_[static_cast<std::size_t>(p)] = {mix(a.Red, b.Red), mix(a.Green, b.Green),
