@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "julia/attractor.h"
 #include "julia/bounded.h"
@@ -19,8 +20,9 @@ constexpr std::array<std::string_view, 5> kModeNames = {"plain", "potential", "d
 // Enough for the orbits of the view's samples to show their bands; one still
 // bounded after this many steps is taken for the inside.
 constexpr int kIterations = 1000;
-// Far enough out that the potential and the distance estimate have settled.
-constexpr double kEscape2 = 1e10;
+// Far enough out that the potential and the distance estimate have settled to
+// well under what a colour shows.
+constexpr double kEscape2 = 1e6;
 // The potential's bands: escape steps a gradient length at density 1.
 constexpr double kStepsAGradient = 16;
 // The glow: the gradient's whole length over distances of 0 .. 2^8 - 1 pixels
@@ -79,6 +81,26 @@ uint8_t Lifted(int lit, int samples) {
   return static_cast<uint8_t>((255 * (s2 - rest * rest) + s2 / 2) / s2);
 }
 
+// log2 x for a finite x > 0, to about 1e-8, by the four operations alone: the
+// same on every build, as the library's need not be, and faster.
+double Log2(double x) {
+  uint64_t bits;  // the page's library has no std::bit_cast
+  std::memcpy(&bits, &x, sizeof bits);
+  int exponent = static_cast<int>((bits >> 52) & 2047) - 1023;
+  bits = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52);
+  double m;  // x / 2^exponent, in [1, 2)
+  std::memcpy(&m, &bits, sizeof m);
+  if (m > 1.4142135623730951) {
+    m *= 0.5;
+    ++exponent;
+  }
+  // ln m = 2 atanh s, |s| < 0.172: five terms of the series leave under 1e-8.
+  double s = (m - 1) / (m + 1);
+  double s2 = s * s;
+  double ln = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 / 9))));
+  return exponent + ln * 1.4426950408889634;
+}
+
 long Position(const Colouring& colouring, double measure) {
   double along = (colouring.Offset + colouring.Density * measure) * (Palette::kSteps - 1);
   // Far beyond is as good as just beyond: the gradient repeats.
@@ -94,8 +116,12 @@ struct Fate {
   int Trapped = -1;        // the step it entered the cycle's trap, if it did
 };
 
+// How the orbit under z^2 - c of (x, y) fares; the derivative only where the
+// distance is wanted, since the potential's orbits run faster without it.
+template <bool kDerivative>
 Fate FollowJulia(double x, double y, Complex c, const CycleTrap& trap) {
   const double cr = c.real(), ci = c.imag();
+  const bool trapped = trap.Radius2 > 0;
   double dx = 1, dy = 0;
   Fate fate;
   for (int n = 0; n < kIterations; ++n) {
@@ -107,13 +133,15 @@ Fate FollowJulia(double x, double y, Complex c, const CycleTrap& trap) {
       fate.Derivative2 = dx * dx + dy * dy;
       return fate;
     }
-    if (trap.Holds(x, y)) {
+    if (trapped && trap.Holds(x, y)) {
       fate.Trapped = n;
       return fate;
     }
-    double ndx = 2 * (x * dx - y * dy);
-    dy = 2 * (x * dy + y * dx);
-    dx = ndx;
+    if constexpr (kDerivative) {
+      double ndx = 2 * (x * dx - y * dy);
+      dy = 2 * (x * dy + y * dx);
+      dx = ndx;
+    }
     y = 2 * x * y - ci;
     x = x2 - y2 - cr;
   }
@@ -145,15 +173,17 @@ Fate FollowLocus(Complex c) {
 
 // The smooth count of steps to escape.
 double Potential(const Fate& fate) {
-  return fate.Steps + 1 - std::log2(std::log(fate.Radius2) / std::log(kEscape2));
+  return fate.Steps + 1 - Log2(Log2(fate.Radius2) / Log2(kEscape2));
 }
 
 // 1 at the set, falling to 0 at 255 pixels and beyond.
 double Glow(const Fate& fate, double pixel) {
-  double distance = 0.5 * std::sqrt(fate.Radius2) * std::log(fate.Radius2) /
+  constexpr double kLn2 = 0.6931471805599453;
+  double distance = 0.5 * std::sqrt(fate.Radius2) * kLn2 * Log2(fate.Radius2) /
                     std::sqrt(fate.Derivative2) / pixel;
-  if (!(distance >= 0)) distance = 0;  // a derivative that overflowed: at the set
-  return std::max(0.0, 1 - std::log2(1 + distance) / kGlowDoublings);
+  // A derivative that overflowed, or whose square did: at the set.
+  if (!(distance >= 0 && distance < 1e300)) distance = 0;
+  return std::max(0.0, 1 - Log2(1 + distance) / kGlowDoublings);
 }
 
 // The colour of an outside sample in the modes that colour the outside.
@@ -297,6 +327,11 @@ std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, i
         for (int s = disc.Spans[r].first; s <= disc.Spans[r].second; ++s)
           OrShifted(source, s, widened);
       }
+      if (k == 1) {
+        for (int x = 0; x < width; ++x)
+          lit[static_cast<std::size_t>(x)] += static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
+        continue;
+      }
       for (int x = 0; x < width; ++x) {
         auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
         // k <= 8 cells, within one word or across two.
@@ -336,21 +371,25 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   // The trap ends the inside's orbits early in every mode that follows them.
   const CycleTrap trap = samples ? FindCycleTrap(c) : CycleTrap{};
   const double pixel = std::max(grid.StepX, grid.StepY);
+  const bool distance = colouring.Mode == ColourMode::kDistance;
   RunTasks(grid.Height, threads, [&](int y) {
     for (int x = 0; x < grid.Width; ++x) {
+      std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width) +
+                       static_cast<std::size_t>(x);
       Colour under = colouring.Background;
-      if (samples) {
+      // Under the line's full colour nothing shows.
+      if (samples && levels[at] < 255) {
         Sum sum;
         for (int b = 0; b < k; ++b) {
           for (int a = 0; a < k; ++a) {
-            Fate fate = FollowJulia(fine.CentreRe(x * k + a), fine.CentreIm(y * k + b), c, trap);
+            double u = fine.CentreRe(x * k + a), v = fine.CentreIm(y * k + b);
+            Fate fate =
+                distance ? FollowJulia<true>(u, v, c, trap) : FollowJulia<false>(u, v, c, trap);
             sum.Add(SampleColour(colouring, fate, trap, pixel));
           }
         }
         under = sum.Mean(k * k);
       }
-      std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width) +
-                       static_cast<std::size_t>(x);
       Colour line = colouring.Set;
       if (depth_mode && depths[at] != 0) {
         double measure = deepest > 1 ? (depths[at] - 1) / static_cast<double>(deepest - 1) : 0;

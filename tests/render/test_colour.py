@@ -82,10 +82,10 @@ class Golden(unittest.TestCase):
                 if differ:
                     with open(os.path.join(GOLDEN, name + ".actual.png"), "wb") as f:
                         f.write(data)
-                shown = ", ".join(f"({x},{y}) {e} not {a}" for x, y, e, a in differ[:6])
+                shown = ", ".join(f"({x},{y}) {a} for {e}" for x, y, e, a in differ[:6])
                 self.assertEqual(len(differ), 0,
                                  f"{name}: {len(differ)} pixels differ from the golden "
-                                 f"picture, as {shown}; the picture is beside it as "
+                                 f"picture, as (x,y) drawn for wanted: {shown}; the picture is beside it as "
                                  f"{name}.actual.png")
 
 
