@@ -117,8 +117,10 @@ struct Fate {
 };
 
 // How the orbit under z^2 - c of (x, y) fares; the derivative only where the
-// distance is wanted, since the potential's orbits run faster without it.
-template <bool kDerivative>
+// distance is wanted, since the potential's orbits run faster without it. An
+// orbit in the trap is looked for every kTrapEvery steps: the inside's shades
+// need the very step, the other modes only that it stays.
+template <bool kDerivative, int kTrapEvery>
 Fate FollowJulia(double x, double y, Complex c, const CycleTrap& trap) {
   const double cr = c.real(), ci = c.imag();
   const bool trapped = trap.Radius2 > 0;
@@ -133,7 +135,7 @@ Fate FollowJulia(double x, double y, Complex c, const CycleTrap& trap) {
       fate.Derivative2 = dx * dx + dy * dy;
       return fate;
     }
-    if (trapped && trap.Holds(x, y)) {
+    if (trapped && n % kTrapEvery == 0 && trap.Holds(x, y)) {
       fate.Trapped = n;
       return fate;
     }
@@ -249,10 +251,10 @@ RgbPicture Blank(int width, int height) {
 // Each lit pixel's depth: its own, or the least of those within reach of it
 // (a pixel lit only by the widened line has none of its own); 0 for none.
 std::vector<uint16_t> LineDepths(const DepthMap& depth, const std::vector<uint8_t>& levels,
-                                 int reach) {
+                                 int reach, int threads) {
   int width = depth.Width(), height = depth.Height();
   std::vector<uint16_t> out(levels.size());
-  for (int y = 0; y < height; ++y) {
+  RunTasks(height, threads, [&](int y) {
     for (int x = 0; x < width; ++x) {
       std::size_t at =
           static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
@@ -268,7 +270,7 @@ std::vector<uint16_t> LineDepths(const DepthMap& depth, const std::vector<uint8_
       }
       out[at] = own;
     }
-  }
+  });
   return out;
 }
 
@@ -362,7 +364,7 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   std::vector<uint16_t> depths;
   uint16_t deepest = 0;
   if (depth_mode) {
-    depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1);
+    depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
     deepest = depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
   }
   const bool samples = colouring.Mode == ColourMode::kPotential ||
@@ -372,6 +374,7 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   const CycleTrap trap = samples ? FindCycleTrap(c) : CycleTrap{};
   const double pixel = std::max(grid.StepX, grid.StepY);
   const bool distance = colouring.Mode == ColourMode::kDistance;
+  const bool inside = colouring.Mode == ColourMode::kInside;
   RunTasks(grid.Height, threads, [&](int y) {
     for (int x = 0; x < grid.Width; ++x) {
       std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width) +
@@ -383,8 +386,9 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
         for (int b = 0; b < k; ++b) {
           for (int a = 0; a < k; ++a) {
             double u = fine.CentreRe(x * k + a), v = fine.CentreIm(y * k + b);
-            Fate fate =
-                distance ? FollowJulia<true>(u, v, c, trap) : FollowJulia<false>(u, v, c, trap);
+            Fate fate = distance ? FollowJulia<true, 4>(u, v, c, trap)
+                        : inside ? FollowJulia<false, 1>(u, v, c, trap)
+                                 : FollowJulia<false, 4>(u, v, c, trap);
             sum.Add(SampleColour(colouring, fate, trap, pixel));
           }
         }
