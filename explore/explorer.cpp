@@ -305,16 +305,14 @@ int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
 DrawPlan Explorer::Plan(double now_ms) {
   DrawPlan plan;
   if (std::optional<bool> fast = julia_.Next(drag_ != Drag::kNone, now_ms)) {
-    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,
-                          state_.Foreground, state_.Background, julia_.Generation,
-                          state_.Mode,       state_.Gradient};
+    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,       state_.Foreground,
+                          state_.Background, julia_.Generation, state_.Mode, state_.Gradient};
     ++julia_planned_;
     if (*fast) ++fast_planned_;
   }
   if (std::optional<bool> fast = locus_.Next(drag_ != Drag::kNone, now_ms)) {
-    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,
-                          state_.Foreground, state_.Background, locus_.Generation,
-                          state_.Mode,       state_.Gradient};
+    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,       state_.Foreground,
+                          state_.Background, locus_.Generation, state_.Mode, state_.Gradient};
   }
   return plan;
 }

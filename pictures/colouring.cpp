@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kModeNames = {"plain", "potential", "distance",
-                                                        "inside", "depth"};
+constexpr std::array<std::string_view, 5> kModeNames = {"plain", "potential", "distance", "inside",
+                                                        "depth"};
 
 // Enough for the orbits of the view's samples to show their bands; one still
 // bounded after this many steps is taken for the inside.
@@ -35,7 +35,7 @@ constexpr int kCrossArm = 6;  // pixels on each side of the mark's centre
 // The line's widening: for each row offset, the column offsets of a disc d
 // cells across.
 struct Disc {
-  int Top = 0;                           // the first row offset
+  int Top = 0;                             // the first row offset
   std::vector<std::pair<int, int>> Spans;  // [low, high] column offsets, a row each
 };
 
@@ -190,8 +190,8 @@ double Glow(const Fate& fate, double pixel) {
 
 // The colour of an outside sample in the modes that colour the outside.
 Colour Outside(const Colouring& colouring, const Fate& fate, double pixel) {
-  double measure =
-      colouring.Mode == ColourMode::kPotential ? Potential(fate) / kStepsAGradient : Glow(fate, pixel);
+  double measure = colouring.Mode == ColourMode::kPotential ? Potential(fate) / kStepsAGradient
+                                                            : Glow(fate, pixel);
   return colouring.Gradient.At(Position(colouring, measure));
 }
 
@@ -256,8 +256,8 @@ std::vector<uint16_t> LineDepths(const DepthMap& depth, const std::vector<uint8_
   std::vector<uint16_t> out(levels.size());
   RunTasks(height, threads, [&](int y) {
     for (int x = 0; x < width; ++x) {
-      std::size_t at =
-          static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x);
       if (levels[at] == 0) continue;
       uint16_t own = depth.At(x, y);
       if (own == 0) {
@@ -298,8 +298,8 @@ std::string_view ColourModeName(ColourMode mode) {
 Colouring::Colouring() : Gradient(DefaultPalette()) {}
 
 Colour RgbPicture::At(int x, int y) const {
-  std::size_t at =
-      3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x));
+  std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                        static_cast<std::size_t>(x));
   return {Rgb[at], Rgb[at + 1], Rgb[at + 2]};
 }
 
@@ -331,7 +331,8 @@ std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, i
       }
       if (k == 1) {
         for (int x = 0; x < width; ++x)
-          lit[static_cast<std::size_t>(x)] += static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
+          lit[static_cast<std::size_t>(x)] +=
+              static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
         continue;
       }
       for (int x = 0; x < width; ++x) {
@@ -429,9 +430,10 @@ RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colour
             sum.Add(colouring.Gradient.At(Position(colouring, 1)));
             continue;
           }
-          sum.Add(colouring.Mode == ColourMode::kPotential
-                      ? colouring.Gradient.At(Position(colouring, Potential(fate) / kStepsAGradient))
-                      : colouring.Gradient.At(Position(colouring, Glow(fate, pixel))));
+          sum.Add(
+              colouring.Mode == ColourMode::kPotential
+                  ? colouring.Gradient.At(Position(colouring, Potential(fate) / kStepsAGradient))
+                  : colouring.Gradient.At(Position(colouring, Glow(fate, pixel))));
         }
       }
       Put(picture, x, y, sum.Mean(k * k));

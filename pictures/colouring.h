@@ -34,10 +34,10 @@ inline constexpr int kLargestWeight = 8;
 
 struct Colouring {
   ColourMode Mode = ColourMode::kPlain;
-  Palette Gradient;     // viridis unless chosen
-  double Offset = 0;    // where the gradient starts, in gradient lengths
-  double Density = 1;   // gradient lengths a unit of the mode's measure
-  int Weight = 1;       // the set's line, in pixels across
+  Palette Gradient;    // viridis unless chosen
+  double Offset = 0;   // where the gradient starts, in gradient lengths
+  double Density = 1;  // gradient lengths a unit of the mode's measure
+  int Weight = 1;      // the set's line, in pixels across
   Colour Set{255, 255, 255};
   Colour Background{0, 0, 0};
   Colouring();

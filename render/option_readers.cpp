@@ -145,7 +145,8 @@ bool ReadPalette(std::string_view text, const std::string& option, Palette& pale
   }
   if (!ok) {
     std::string names;
-    for (std::string_view name : PaletteNames()) names += (names.empty() ? "" : ", ") + std::string(name);
+    for (std::string_view name : PaletteNames())
+      names += (names.empty() ? "" : ", ") + std::string(name);
     error = option + " " + Quoted(text) + ": give a gradient's name (" + names +
             ") or 2 to 64 colours separated by commas, each a CGA colour name or #rrggbb";
     return false;
@@ -166,7 +167,8 @@ bool ReadMode(std::string_view text, const std::string& option, ColourMode& mode
               std::string& error) {
   if (FindColourMode(text, mode)) return true;
   std::string names;
-  for (std::string_view name : ColourModeNames()) names += (names.empty() ? "" : ", ") + std::string(name);
+  for (std::string_view name : ColourModeNames())
+    names += (names.empty() ? "" : ", ") + std::string(name);
   error = option + " " + Quoted(text) + ": give one of " + names;
   return false;
 }

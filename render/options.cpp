@@ -259,16 +259,19 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         "--raw writes the 640x200 screen itself; it takes no --size, --view, --supersample "
         "or --locus";
   } else if (options.Raw && (options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1)) {
-    error = "--raw writes the 640x200 screen itself, in two colours; it takes no --mode or --weight";
+    error =
+        "--raw writes the 640x200 screen itself, in two colours; it takes no --mode or --weight";
   } else if (options.PaletteGiven && options.Look.Mode == ColourMode::kPlain) {
     error = "--palette, --palette-offset and --palette-density colour a --mode; give --mode too";
   } else if (options.ChosenMethod == Method::kTracer &&
              (options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1)) {
     error = "--mode and --weight draw the set by the complete method; they take no --method tracer";
-  } else if (options.Locus && (options.Look.Mode == ColourMode::kInside ||
-                               options.Look.Mode == ColourMode::kDepth || options.Look.Weight > 1)) {
-    error = "the map of the locus (--locus) is coloured by --mode potential or distance; it has "
-            "no line for --weight, no inside or depth";
+  } else if (options.Locus &&
+             (options.Look.Mode == ColourMode::kInside || options.Look.Mode == ColourMode::kDepth ||
+              options.Look.Weight > 1)) {
+    error =
+        "the map of the locus (--locus) is coloured by --mode potential or distance; it has "
+        "no line for --weight, no inside or depth";
   } else if (options.MarkC && !options.Locus) {
     error = "--mark marks c on the map of the locus; give --locus too";
   } else if (options.Locus && options.ChosenMethod) {

@@ -201,16 +201,18 @@ bool RenderPlaneView(const PicturePlan& plan, const Colouring& look, Complex c,
     return true;
   }
   picture.BitDepth = 8;
-  picture.Row = LevelRows(std::make_shared<const std::vector<uint8_t>>(LineLevels(
-                              *set, plan.Grid.Width, plan.Grid.Height, k, look.Weight, plan.Threads)),
-                          plan.Grid.Width);
+  picture.Row =
+      LevelRows(std::make_shared<const std::vector<uint8_t>>(LineLevels(
+                    *set, plan.Grid.Width, plan.Grid.Height, k, look.Weight, plan.Threads)),
+                plan.Grid.Width);
   return true;
 }
 
 void RenderLocus(const PicturePlan& plan, const Colouring& look, std::optional<Complex> c,
                  PngPicture& picture, RenderReport& report) {
   if (look.Mode != ColourMode::kPlain) {
-    RgbPicture coloured = ColourLocus(plan.Grid, plan.Supersample, plan.Textbook, look, plan.Threads);
+    RgbPicture coloured =
+        ColourLocus(plan.Grid, plan.Supersample, plan.Textbook, look, plan.Threads);
     if (c) {
       Complex marked = FlipIfTextbook(*c, plan.Textbook);
       MarkPoint(plan.Grid, marked.real(), marked.imag(), coloured);
@@ -286,8 +288,7 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
       RenderScreen(plan, *c, std::move(session), picture, report);
       return true;
     case PictureKind::kPlaneView:
-      return RenderPlaneView(plan, LookOf(options), *c, std::move(session), picture, report,
-                             error);
+      return RenderPlaneView(plan, LookOf(options), *c, std::move(session), picture, report, error);
   }
   return false;
 }

@@ -602,8 +602,8 @@ TEST(Colouring, AColouredPaneIsTheEnginesColouredPicture) {
   PanePicture locus = DrawLocus(*plan.Locus, 2);
   std::set<uint32_t> colours;
   for (std::size_t at = 0; at < locus.Rgba.size(); at += 4)
-    colours.insert(static_cast<uint32_t>(locus.Rgba[at] << 16 | locus.Rgba[at + 1] << 8 |
-                                         locus.Rgba[at + 2]));
+    colours.insert(
+        static_cast<uint32_t>(locus.Rgba[at] << 16 | locus.Rgba[at + 1] << 8 | locus.Rgba[at + 2]));
   EXPECT_GT(colours.size(), 40u) << "the glow round the locus";
 }
 

@@ -1,11 +1,12 @@
 // The gradients' integer arithmetic, and the coloured pictures' independence
 // from the threads that draw them (run under ThreadSanitizer too).
+#include "pictures/colouring.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "pictures/colouring.h"
 #include "pictures/inverse.h"
 #include "pictures/palette.h"
 
