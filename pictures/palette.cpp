@@ -72,10 +72,11 @@ Colour Mix(Colour a, Colour b, int weight) {
   return {mix(a.Red, b.Red), mix(a.Green, b.Green), mix(a.Blue, b.Blue)};
 }
 
-Palette::Palette() : Palette(std::vector<Colour>{{0, 0, 0}, {255, 255, 255}}) {}
+Palette::Palette() : Palette(std::vector<Colour>(Named().back().stops)) {}
 
 Palette::Palette(std::vector<Colour> stops) : stops_(std::move(stops)) {
-  if (stops_.size() < 2) stops_.resize(2, stops_.empty() ? Colour{0, 0, 0} : stops_[0]);
+  // Fewer than two stops: one colour all along.
+  while (stops_.size() < 2) stops_.push_back(stops_.empty() ? Colour{0, 0, 0} : stops_.front());
   table_.resize(kSteps);
   const int spans = static_cast<int>(stops_.size()) - 1;
   constexpr int last = kSteps - 1;

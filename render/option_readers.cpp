@@ -146,7 +146,7 @@ bool ReadPalette(std::string_view text, const std::string& option, Palette& pale
   if (!ok) {
     std::string names;
     for (std::string_view name : PaletteNames())
-      names += (names.empty() ? "" : ", ") + std::string(name);
+      names.append(names.empty() ? "" : ", ").append(name);
     error = option + " " + Quoted(text) + ": give a gradient's name (" + names +
             ") or 2 to 64 colours separated by commas, each a CGA colour name or #rrggbb";
     return false;
@@ -159,7 +159,7 @@ std::string PaletteText(const Palette& palette) {
   std::string_view name = PaletteName(palette);
   if (!name.empty()) return std::string(name);
   std::string text;
-  for (Colour stop : palette.Stops()) text += (text.empty() ? "" : ",") + ColourName(stop);
+  for (Colour stop : palette.Stops()) text.append(text.empty() ? "" : ",").append(ColourName(stop));
   return text;
 }
 
@@ -168,7 +168,7 @@ bool ReadMode(std::string_view text, const std::string& option, ColourMode& mode
   if (FindColourMode(text, mode)) return true;
   std::string names;
   for (std::string_view name : ColourModeNames())
-    names += (names.empty() ? "" : ", ") + std::string(name);
+    names.append(names.empty() ? "" : ", ").append(name);
   error = option + " " + Quoted(text) + ": give one of " + names;
   return false;
 }
