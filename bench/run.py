@@ -3,7 +3,7 @@
 this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
-sections, all by default: tracer screen large growth peer explore
+sections, all by default: tracer screen large growth peer colour explore
 explore-terminal window)
 """
 
@@ -309,6 +309,36 @@ def peer():
                        finished and cpu <= target_s)
 
 
+COLOUR_MODES = ["potential", "distance", "inside", "depth"]
+
+
+def colour():
+    """Each colour mode beside the plain complete mode of the same picture, and
+    the potential mode beside de_peer's all-cores distance-estimate scan of the
+    same view, as whole processes on every CPU."""
+    _, every, how = renderer_threads()
+    print(f"     (renderer threads: {how})")
+    with tempfile.TemporaryDirectory() as folder:
+        ours, theirs = os.path.join(folder, "render.png"), os.path.join(folder, "peer.png")
+        for width, height in [(1920, 1440), (3840, 2880)]:
+            for name, re_part, im_part in FAMOUS:
+                plain = [RENDER, re_part, im_part, "-s", f"{width}x{height}", "-q", "-o", ours]
+                plain += every[0]
+                scan = [TOOL("de_peer"), re_part, im_part, str(width), str(height), "0", theirs]
+                commands = [(plain, every[1])]
+                commands += [(plain + ["--mode", mode], every[1]) for mode in COLOUR_MODES]
+                commands.append((scan, None))
+                times = interleaved(commands)
+                base, peer_s = times[0], times[-1]
+                for mode, seconds in zip(COLOUR_MODES, times[1:-1]):
+                    figure(f"{mode} {width}x{height} {name} (s)", f"{seconds:.3f}",
+                           f"{base:.3f} plain", f"{seconds / base:.1f}x", "- (beside plain)", True)
+                potential = times[1]
+                figure(f"potential {width}x{height} {name} (s)", f"{potential:.3f}",
+                       f"{peer_s:.3f} peer", f"{potential / peer_s:.2f}x", "<= 1x the peer",
+                       potential <= peer_s)
+
+
 def agree(name, width, height, ours, theirs):
     """How far the renderer's lit pixels and the peer's agree: precision (of the
     renderer's, the share the peer lights) and recall (of the peer's, the share
@@ -435,7 +465,7 @@ def window():
 
 
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
-            "growth": render_growth, "peer": peer, "explore": explore,
+            "growth": render_growth, "peer": peer, "colour": colour, "explore": explore,
             "explore-terminal": explore_terminal, "window": window}
 
 

@@ -11,9 +11,12 @@ render=$PWD/build/release/cgajulia-render
 "$render" -q --seed 1 0.123 -0.745 -o docs/rabbit.png
 "$render" -q --seed 6 -m tracer -s 400x300 1.05577 0.243735 -o docs/dendrite-tracer.png
 "$render" -q --seed 6 -s 400x300 1.05577 0.243735 -o docs/dendrite-complete.png
-"$render" -q --textbook -1 0 -s 400x300 -a 4 -c yellow,blue -o docs/basilica.png
-"$render" -q 0.390541 0.586788 -s 400x300 -a 3 -c light-green -o docs/siegel.png
-"$render" -q --locus --mark 0.123 -0.745 -s 400x300 -a 2 -c light-cyan -o docs/locus.png
+"$render" -q --textbook -1 0 -s 400x300 -a 4 --mode potential --palette magma -o docs/basilica.png
+"$render" -q 0.390541 0.586788 -s 400x300 -a 3 --mode distance --palette ice -c light-green -o docs/siegel.png
+"$render" -q --locus --mark 0.123 -0.745 -s 400x300 -a 2 --mode distance -o docs/locus.png
+"$render" -q 0.123 -0.745 -s 400x300 -a 3 --mode inside --palette cga -o docs/rabbit-inside.png
+"$render" -q 0 1 -s 400x300 -a 2 --weight 2 --mode depth --palette cga-fire -o docs/dendrite-depth.png
+"$render" -q 1 0 -s 400x300 -a 4 --weight 2 -c yellow,blue -o docs/basilica-weight.png
 
 exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
 server=$!

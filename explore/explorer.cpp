@@ -282,6 +282,10 @@ void Explorer::Key(ExploreKey key, double now_ms) {
       Say(false, "render: " + RenderCommand("cgajulia.png"));
       status_ = "printed the state and its cgajulia-render command";
       break;
+    case ExploreKey::kMode:
+    case ExploreKey::kPalette:
+      NextColouring(key == ExploreKey::kMode, now_ms);
+      break;
     case ExploreKey::kHelp:
       help_ = !help_;
       break;
@@ -324,14 +328,14 @@ int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
 DrawPlan Explorer::Plan(double now_ms) {
   DrawPlan plan;
   if (std::optional<bool> fast = julia_.Next(drag_ != Drag::kNone, now_ms)) {
-    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,
-                          state_.Foreground, state_.Background, julia_.Generation};
+    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,       state_.Foreground,
+                          state_.Background, julia_.Generation, state_.Mode, state_.Gradient};
     ++julia_planned_;
     if (*fast) ++fast_planned_;
   }
   if (std::optional<bool> fast = locus_.Next(drag_ != Drag::kNone, now_ms)) {
-    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,
-                          state_.Foreground, state_.Background, locus_.Generation};
+    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,       state_.Foreground,
+                          state_.Background, locus_.Generation, state_.Mode, state_.Gradient};
   }
   return plan;
 }
@@ -389,6 +393,8 @@ std::vector<std::string> Explorer::KeyHelp() {
       "R                   reset both views",
       "S                   save the Julia pane as a PNG",
       "P                   print the state and a cgajulia-render command",
+      "M                   the next colour mode",
+      "C                   the next gradient (with a mode)",
       "H or ?              show or hide these keys",
       "Q or Escape         quit",
   };
@@ -423,6 +429,9 @@ RenderOptions Explorer::RenderOptionsFor(const std::string& output, int width, i
   options.ChosenMethod = Method::kComplete;
   options.Foreground = state_.Foreground;
   options.Background = state_.Background;
+  options.Look.Mode = state_.Mode;
+  options.Look.Gradient = state_.Gradient;
+  options.PaletteGiven = state_.Mode != ColourMode::kPlain;
   options.Threads = threads_;
   options.Quiet = true;
   return options;
@@ -441,6 +450,12 @@ std::string Explorer::RenderCommand(const std::string& output, int width, int he
   if (colours != "white,black") {
     command += colours.find('#') == std::string::npos ? " -c " + colours : " -c '" + colours + "'";
   }
+  if (state_.Mode != ColourMode::kPlain) {
+    std::string palette = PaletteText(state_.Gradient);
+    command += " --mode " + std::string(ColourModeName(state_.Mode));
+    command += palette.find('#') == std::string::npos ? " --palette " + palette
+                                                      : " --palette '" + palette + "'";
+  }
   bool plain = output.find_first_not_of(
                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,") ==
                std::string::npos;
@@ -448,6 +463,24 @@ std::string Explorer::RenderCommand(const std::string& output, int width, int he
   for (char ch : output) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
   command += " -o " + (plain && !output.empty() ? output : quoted + "'");
   return command;
+}
+
+void Explorer::NextColouring(bool mode, double now_ms) {
+  if (mode) {
+    std::size_t count = ColourModeNames().size();
+    state_.Mode = static_cast<ColourMode>((static_cast<std::size_t>(state_.Mode) + 1) % count);
+    status_ = "colour mode: " + std::string(ColourModeName(state_.Mode));
+  } else {
+    // A gradient of the user's own goes on to the first of the program's.
+    const std::vector<std::string_view>& names = PaletteNames();
+    auto at = std::find(names.begin(), names.end(), PaletteName(state_.Gradient));
+    std::string_view next = at == names.end() || at + 1 == names.end() ? names[0] : *(at + 1);
+    NamedPalette(next, state_.Gradient);
+    status_ = "gradient: " + std::string(next) +
+              (state_.Mode == ColourMode::kPlain ? " (M for a mode that shows it)" : "");
+  }
+  JuliaChanged(now_ms);
+  LocusChanged(now_ms);
 }
 
 void Explorer::Save() {

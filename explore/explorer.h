@@ -43,6 +43,8 @@ enum class ExploreKey {
   kFollow,   // F: c follows the pointer over the locus, or stops following
   kSave,     // S
   kPrint,    // P
+  kMode,     // M: the next colour mode
+  kPalette,  // C: the next gradient
   kHelp,     // H or ?
   kQuit,     // Q or Escape
   kPanLeft,  // the keys' pane looks further left (H in a terminal)
@@ -61,6 +63,8 @@ struct JuliaJob {
   Colour Foreground;
   Colour Background;
   long Generation = 0;
+  ColourMode Mode = ColourMode::kPlain;
+  Palette Gradient;
 };
 struct LocusJob {
   PixelGrid Grid;
@@ -69,6 +73,8 @@ struct LocusJob {
   Colour Foreground;
   Colour Background;
   long Generation = 0;
+  ColourMode Mode = ColourMode::kPlain;
+  Palette Gradient;
 };
 struct DrawPlan {
   std::optional<JuliaJob> Julia;
@@ -184,6 +190,8 @@ class Explorer {
   const View& ViewOf(Pane pane) const { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
   PaneRect RectOf(Pane pane) const { return pane == Pane::kJulia ? julia_rect_ : locus_rect_; }
   void Say(bool error, std::string text);
+  // M and C: the next mode, or the next gradient; both panes are drawn again.
+  void NextColouring(bool mode, double now_ms);
 
   ExploreState state_;
   std::string save_dir_;

@@ -38,6 +38,8 @@ enum LongOnly {
   kStateOption,
   kSaveSizeOption,
   kTerminalOption,
+  kModeOption,
+  kPaletteOption,
 };
 
 constexpr const char* kShortOptions = ":s:tc:h";
@@ -55,6 +57,8 @@ const option kLongOptions[] = {
     {"state", required_argument, nullptr, kStateOption},
     {"save-size", required_argument, nullptr, kSaveSizeOption},
     {"terminal", no_argument, nullptr, kTerminalOption},
+    {"mode", required_argument, nullptr, kModeOption},
+    {"palette", required_argument, nullptr, kPaletteOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -73,6 +77,10 @@ negative ones included.
   -t, --textbook           read and show c for z^2 + c (the program draws -c)
   -c, --colours FG[,BG]    the set's colour and the background's: CGA colour
                            names or #rrggbb, as cgajulia-render takes them
+      --mode MODE          the colour mode, as cgajulia-render takes it: plain,
+                           potential, distance, inside or depth (M cycles them)
+      --palette P          the gradient of a mode, as cgajulia-render takes it
+                           (C cycles the named ones)
       --seed N             seed the choice of c: the same seed, the same c
       --threads N          draw on N threads (by default as many as the
                            processors the program may run on)
@@ -80,7 +88,8 @@ negative ones included.
                            default)
       --save-size WxH      the size S saves at (the Julia pane's by default),
                            up to 16384 on a side
-      --state FORM         open a state that P printed (cgajulia-explore/1 ...)
+      --state FORM         open a state that P printed (cgajulia-explore/2 ...;
+                           a form of version 1 reads too)
       --terminal           explore in the terminal even where a window opens
   -h, --help               print this help and exit
       --version            print the version and exit
@@ -90,12 +99,13 @@ by a pixel; the wheel, + and - zoom at the pointer in the pane under it; a
 double click zooms in; drag in the Julia pane to pan; R resets the views; S
 saves the Julia pane as a PNG (a new name each time) and prints the
 cgajulia-render command that draws it again; P prints the state and that
-command; H or ? shows the keys; Q or Escape quits.
+command; M the next colour mode and C the next gradient; H or ? shows the keys; Q or Escape quits.
 
 In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
 pane that Tab chooses; a click or drag on the locus moves c and the wheel
 zooms, where the terminal reports the mouse; R, S, P as above, printed when the
-program ends; ? shows the keys; Q, Escape or Ctrl-C quits.
+program ends; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
+the set in its plain mode, whatever --mode says.
 
 Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.
 )";
@@ -157,6 +167,8 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
   bool textbook = false;
   std::optional<View> julia, locus;
   std::optional<std::pair<Colour, Colour>> colours;
+  std::optional<ColourMode> mode;
+  std::optional<Palette> palette;
   opterr = 0;
   optind = 0;
   int count = static_cast<int>(words.size()) - 1;
@@ -189,6 +201,14 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
       case 'c':
         colours.emplace(arguments.State.Foreground, arguments.State.Background);
         ReadColours(value, colours->first, colours->second, error);
+        break;
+      case kModeOption:
+        mode.emplace();
+        ReadMode(value, "--mode", *mode, error);
+        break;
+      case kPaletteOption:
+        palette.emplace();
+        ReadPalette(value, "--palette", *palette, error);
         break;
       case kSeedOption: {
         uint64_t seed = 0;
@@ -241,6 +261,8 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
   if (julia) state.Julia = *julia;
   if (locus) state.Locus = *locus;
   if (colours) std::tie(state.Foreground, state.Background) = *colours;
+  if (mode) state.Mode = *mode;
+  if (palette) state.Gradient = *palette;
   if (positional.size() == 2) {
     double re = 0, im = 0;
     if (!ReadNumber(positional[0], "RE", re, error) ||
@@ -292,14 +314,19 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(seed));
   }
   int threads = arguments.Threads.value_or(AvailableThreads());
-  Explorer explorer(state, arguments.Width, arguments.Height, arguments.SaveDir, threads);
-  explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
   if (!arguments.Terminal) {
+    Explorer explorer(state, arguments.Width, arguments.Height, arguments.SaveDir, threads);
+    explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
     if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
     if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
     if (RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) return 0;
   }
-  // No window: the terminal, with the views fitted to its panes.
+  // No window: the terminal, with the views fitted to its panes. Its dots
+  // show where the set is, one colour a cell, so it draws the plain mode.
+  ExploreState in_cells = state;
+  in_cells.Mode = ColourMode::kPlain;
+  Explorer explorer(in_cells, arguments.Width, arguments.Height, arguments.SaveDir, threads);
+  explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
   std::string window_error = error;
   error.clear();
   if (RunTerminal(explorer, threads, !arguments.JuliaViewGiven, !arguments.LocusViewGiven, error)) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "pictures/colouring.h"
 #include "pictures/complete.h"
 #include "pictures/locus_map.h"
 
@@ -58,6 +59,23 @@ PanePicture Blank(const Job& job) {
   return picture;
 }
 
+// A job's coloured picture, each of its pixels k x k on the pane.
+void Show(const RgbPicture& coloured, int k, PanePicture& picture) {
+  for (int y = 0; y < picture.Height; ++y) {
+    for (int x = 0; x < picture.Width; ++x) Put(picture, x, y, coloured.At(x / k, y / k));
+  }
+}
+
+template <typename Job>
+Colouring LookOf(const Job& job) {
+  Colouring look;
+  look.Mode = job.Mode;
+  look.Gradient = job.Gradient;
+  look.Set = job.Foreground;
+  look.Background = job.Background;
+  return look;
+}
+
 }  // namespace
 
 PixelGrid Halved(const PixelGrid& grid) {
@@ -71,6 +89,11 @@ PanePicture DrawJulia(const JuliaJob& job, int threads, SeedCache* cache) {
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
   try {
+    if (job.Mode != ColourMode::kPlain) {
+      Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, cache), k, picture);
+      picture.DrawMs = NowMs() - start;
+      return picture;
+    }
     CompleteSet set(job.C, cells, threads, cache);
     for (int j = 0; j < cells.Height; ++j) {
       for (int w = 0; w * 64 < cells.Width; ++w) {
@@ -99,6 +122,11 @@ PanePicture DrawLocus(const LocusJob& job, int threads) {
   PanePicture picture = Blank(job);
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
+  if (job.Mode != ColourMode::kPlain) {
+    Show(ColourLocus(cells, 1, job.Textbook, LookOf(job), threads), k, picture);
+    picture.DrawMs = NowMs() - start;
+    return picture;
+  }
   std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads);
   Colour lit = Between(job.Background, job.Foreground, 160);
   for (int y = 0; y < job.Grid.Height; ++y) {

@@ -142,6 +142,10 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
       return ExploreKey::kSave;
     case SDLK_p:
       return ExploreKey::kPrint;
+    case SDLK_m:
+      return ExploreKey::kMode;
+    case SDLK_c:
+      return ExploreKey::kPalette;
     case SDLK_h:
       return ExploreKey::kHelp;
     case SDLK_q:

@@ -65,7 +65,8 @@ bool ReadFlag(std::string_view name, std::string_view value, bool& flag, std::st
 bool ExploreState::operator==(const ExploreState& other) const {
   return C == other.C && SameView(Julia, other.Julia) && SameView(Locus, other.Locus) &&
          Foreground == other.Foreground && Background == other.Background &&
-         Textbook == other.Textbook && Follow == other.Follow;
+         Textbook == other.Textbook && Follow == other.Follow && Mode == other.Mode &&
+         Gradient == other.Gradient;
 }
 
 std::string PrintState(const ExploreState& state) {
@@ -77,6 +78,8 @@ std::string PrintState(const ExploreState& state) {
   text += " colours=" + ColourName(state.Foreground) + "," + ColourName(state.Background);
   text += std::string(" textbook=") + (state.Textbook ? "1" : "0");
   text += std::string(" follow=") + (state.Follow ? "1" : "0");
+  text += " mode=" + std::string(ColourModeName(state.Mode));
+  text += " palette=" + PaletteText(state.Gradient);
   return text;
 }
 
@@ -117,6 +120,10 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error) 
       ok = ReadFlag(name, value, read.Textbook, error);
     } else if (name == "follow") {
       ok = ReadFlag(name, value, read.Follow, error);
+    } else if (name == "mode") {
+      ok = ReadMode(value, "mode=", read.Mode, error);
+    } else if (name == "palette") {
+      ok = ReadPalette(value, "palette=", read.Gradient, error);
     } else {
       error = "the state has an unknown field " + Quoted(name);
       ok = false;

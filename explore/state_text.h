@@ -1,6 +1,7 @@
 // What the explorer shows, as one value, and its one text form:
 //
-//   cgajulia-explore/1 c=0.123,-0.745 view=0,0,3.4 locus=0.5,0,3.4 colours=white,black
+//   cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.4 locus=0.5,0,3.4 colours=white,black
+//       mode=potential palette=viridis
 //
 // The mark before the fields is the form's version; a form of any version up
 // to this program's reads, the fields it lacks keeping their defaults, so that
@@ -16,7 +17,8 @@
 #include "render/option_readers.h"
 
 // The version this program writes, and the newest it reads.
-inline constexpr int kStateVersion = 1;
+// Version 2 added the colour mode and the gradient.
+inline constexpr int kStateVersion = 2;
 
 struct ExploreState {
   Complex C{0.123, -0.745};  // in the program's convention, z^2 - c
@@ -26,6 +28,8 @@ struct ExploreState {
   Colour Background{0, 0, 0};
   bool Textbook = false;  // c is shown and typed for z^2 + c
   bool Follow = false;    // c follows the pointer over the locus
+  ColourMode Mode = ColourMode::kPlain;
+  Palette Gradient = DefaultPalette();  // of the modes that colour
   bool operator==(const ExploreState& other) const;
 };
 

@@ -105,7 +105,8 @@ const SetSeeds& SeedCache::For(Complex c, int threads) {
   return *seeds_;
 }
 
-CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, SeedCache* cache) {
+CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, SeedCache* cache,
+                         DepthMap* depth) {
   // Inverse iteration follows the whole set, growth only the view: with seeds
   // kept, a view into a small part of the set grows sooner than it follows.
   if (ScannedRatherThanFollowed(c)) {
@@ -118,7 +119,7 @@ CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, SeedCac
   if (follow) {
     // On the heap: its levels take kilobytes.
     auto inverse = std::make_unique<InversePicture>(c, cells);
-    inverse->Fill(threads);
+    inverse->Fill(threads, depth);
     lit_count_ = inverse->LitCount();
     lit_ = inverse->TakeLit();
     return;

@@ -11,6 +11,7 @@
 
 #include "julia/set_geometry.h"
 #include "pictures/grid.h"
+#include "pictures/inverse.h"
 #include "pictures/tiled_bits.h"
 
 // Where the growth of the deep views starts: the cells, over the whole set of
@@ -45,7 +46,10 @@ class CompleteSet {
   // Draws the set of c over cells (which may be taller than wide, as the CGA
   // screen's are), on up to `threads` threads; the same for any number. A
   // deep view starts from the set's seeds, kept in cache when one is given.
-  CompleteSet(Complex c, const PixelGrid& cells, int threads = 1, SeedCache* cache = nullptr);
+  // depth, when given, takes the inverse-iteration depth of each of its
+  // pixels; a grown set leaves it as it was.
+  CompleteSet(Complex c, const PixelGrid& cells, int threads = 1, SeedCache* cache = nullptr,
+              DepthMap* depth = nullptr);
 
   bool IsLit(int i, int j) const { return lit_.Get(i, j); }
   // Cells 64 w .. 64 w + 63 of row j, lowest bit first, 1 lit.

@@ -136,6 +136,7 @@ void InversePicture::LightCell(double x, double y, SharedTiledBits& lit) const {
   double cj = (cells_.Top - y) * inverse_step_y_;
   if (ci >= 0 && cj >= 0 && ci < cells_.Width && cj < cells_.Height) {
     lit.Set(static_cast<long>(ci), static_cast<long>(cj));
+    if (depth_) depth_->Reach(static_cast<long>(ci), static_cast<long>(cj), generation_);
   }
 }
 
@@ -200,7 +201,15 @@ void InversePicture::Follow(const Point* points, std::size_t count, SharedTiledB
 // tested in the order of the piece, and the new points go on to the next
 // generation group by group. What is tested, and in what order, follows from
 // the picture alone, so the picture is the same however many threads share it.
-void InversePicture::Fill(int threads) {
+DepthMap::DepthMap(int width, int height, int k)
+    : width_(width),
+      height_(height),
+      k_(k),
+      depth_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+
+void InversePicture::Fill(int threads, DepthMap* depth) {
+  depth_ = depth;
+  generation_ = 1;
   FindSpread();
   MakeLevels();
   SharedTiledBits lit(cells_.Width, cells_.Height);
@@ -273,7 +282,10 @@ void InversePicture::Fill(int threads) {
       }
     }
     std::swap(generation, next);
+    // Deeper than this is shown as this deep.
+    if (generation_ < UINT16_MAX) ++generation_;
   }
+  depth_ = nullptr;
   lit_ = lit.Take();
   lit_count_ = lit_.Count();
 }

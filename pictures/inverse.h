@@ -8,12 +8,45 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "julia/set_geometry.h"
 #include "pictures/grid.h"
 #include "pictures/tiled_bits.h"
+
+// How deep inverse iteration went before it first lit each pixel of k x k
+// cells: the generation of preimages (the fixed point's own is 1), 0 where none
+// lit it. Every point of a generation is followed before the next one starts,
+// and which cells a generation lights follows from the picture alone, so the
+// depths are the same for any number of threads.
+class DepthMap {
+ public:
+  DepthMap(int width, int height, int k);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  uint16_t At(int x, int y) const {
+    return depth_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(x)]
+        .load(std::memory_order_relaxed);
+  }
+  // Cell (i, j) lit in this generation (from 1 up): its pixel keeps the first.
+  void Reach(long i, long j, uint16_t generation) {
+    std::atomic<uint16_t>& slot =
+        depth_[static_cast<std::size_t>(j / k_) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(i / k_)];
+    // Threads of one generation all write the same number.
+    if (slot.load(std::memory_order_relaxed) == 0)
+      slot.store(generation, std::memory_order_relaxed);
+  }
+
+ private:
+  int width_;
+  int height_;
+  long k_;
+  std::vector<std::atomic<uint16_t>> depth_;
+};
 
 class InversePicture {
  public:
@@ -26,7 +59,8 @@ class InversePicture {
 
   // Lights every cell that a preimage of the set's repelling fixed point falls
   // in, on up to `threads` threads; the picture is the same for any number.
-  void Fill(int threads = 1);
+  // With depth (of the cells' size), each pixel's depth is noted too.
+  void Fill(int threads = 1, DepthMap* depth = nullptr);
 
   bool IsLit(int i, int j) const { return lit_.Get(i, j); }
   // Calls visit(i, j) for every lit cell.
@@ -118,4 +152,6 @@ class InversePicture {
   std::array<std::array<Level, kOrbitPoints>, kLevels> levels_;
   TiledBits lit_;
   long lit_count_ = 0;
+  DepthMap* depth_ = nullptr;  // while filling, when asked for
+  uint16_t generation_ = 0;    // the one being followed
 };

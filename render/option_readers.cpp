@@ -129,6 +129,50 @@ bool ReadColours(std::string_view text, Colour& foreground, Colour& background,
   return ok;
 }
 
+bool ReadPalette(std::string_view text, const std::string& option, Palette& palette,
+                 std::string& error) {
+  if (NamedPalette(text, palette)) return true;
+  constexpr std::size_t kMostStops = 64;
+  std::vector<Colour> stops;
+  bool ok = text.find(',') != std::string_view::npos;
+  for (std::string_view rest = text; ok;) {
+    std::size_t comma = rest.find(',');
+    Colour colour{};
+    ok = ReadColour(rest.substr(0, comma), colour) && stops.size() < kMostStops;
+    stops.push_back(colour);
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  if (!ok) {
+    std::string names;
+    for (std::string_view name : PaletteNames())
+      names.append(names.empty() ? "" : ", ").append(name);
+    error = option + " " + Quoted(text) + ": give a gradient's name (" + names +
+            ") or 2 to 64 colours separated by commas, each a CGA colour name or #rrggbb";
+    return false;
+  }
+  palette = Palette(stops);
+  return true;
+}
+
+std::string PaletteText(const Palette& palette) {
+  std::string_view name = PaletteName(palette);
+  if (!name.empty()) return std::string(name);
+  std::string text;
+  for (Colour stop : palette.Stops()) text.append(text.empty() ? "" : ",").append(ColourName(stop));
+  return text;
+}
+
+bool ReadMode(std::string_view text, const std::string& option, ColourMode& mode,
+              std::string& error) {
+  if (FindColourMode(text, mode)) return true;
+  std::string names;
+  for (std::string_view name : ColourModeNames())
+    names.append(names.empty() ? "" : ", ").append(name);
+  error = option + " " + Quoted(text) + ": give one of " + names;
+  return false;
+}
+
 std::string ColourName(Colour colour) {
   for (const NamedColour& named : kCgaColours) {
     if (named.colour == colour) return named.name;

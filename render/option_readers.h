@@ -10,15 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "pictures/colouring.h"
 #include "pictures/grid.h"
-
-// An sRGB colour.
-struct Colour {
-  uint8_t Red;
-  uint8_t Green;
-  uint8_t Blue;
-  bool operator==(const Colour&) const = default;
-};
+#include "pictures/palette.h"
 
 // text in single quotes, for messages.
 std::string Quoted(std::string_view text);
@@ -32,6 +26,18 @@ bool ReadView(std::string_view text, const std::string& option, View& view, std:
 // FOREGROUND[,BACKGROUND], each a CGA colour name or #rrggbb; the background
 // stays as it was when not given.
 bool ReadColours(std::string_view text, Colour& foreground, Colour& background, std::string& error);
+
+// A gradient: one of the program's own by name, or two to 64 colours (CGA
+// names or #rrggbb) separated by commas; option names it in the message.
+bool ReadPalette(std::string_view text, const std::string& option, Palette& palette,
+                 std::string& error);
+
+// What ReadPalette reads back as palette: its name, or its colours.
+std::string PaletteText(const Palette& palette);
+
+// A colour mode by name; option names it in the message.
+bool ReadMode(std::string_view text, const std::string& option, ColourMode& mode,
+              std::string& error);
 
 // The CGA name of a colour where it has one, else #rrggbb: what ReadColours reads back.
 std::string ColourName(Colour colour);

@@ -15,7 +15,21 @@
 
 namespace {
 
-enum LongOnly { kVersionOption = 256, kViewOption, kMarkOption, kThreadsOption };
+enum LongOnly {
+  kVersionOption = 256,
+  kViewOption,
+  kMarkOption,
+  kThreadsOption,
+  kModeOption,
+  kPaletteOption,
+  kOffsetOption,
+  kDensityOption,
+  kWeightOption,
+};
+
+// The largest --palette-offset and --palette-density: beyond them a picture
+// shows nothing more.
+constexpr double kLargestPaletteFactor = 1e6;
 
 constexpr const char* kShortOptions = ":o:s:m:rta:c:lqh";
 
@@ -30,6 +44,11 @@ const option kLongOptions[] = {
     {"supersample", required_argument, nullptr, 'a'},
     {"colours", required_argument, nullptr, 'c'},
     {"colors", required_argument, nullptr, 'c'},
+    {"mode", required_argument, nullptr, kModeOption},
+    {"palette", required_argument, nullptr, kPaletteOption},
+    {"palette-offset", required_argument, nullptr, kOffsetOption},
+    {"palette-density", required_argument, nullptr, kDensityOption},
+    {"weight", required_argument, nullptr, kWeightOption},
     {"locus", no_argument, nullptr, 'l'},
     {"mark", no_argument, nullptr, kMarkOption},
     {"threads", required_argument, nullptr, kThreadsOption},
@@ -144,6 +163,41 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
       case 'c':
         ReadColours(value, options, error);
         break;
+      case kModeOption:
+        ReadMode(value, "--mode", options.Look.Mode, error);
+        break;
+      case kPaletteOption:
+        options.PaletteGiven = ReadPalette(value, "--palette", options.Look.Gradient, error);
+        break;
+      case kOffsetOption: {
+        double x = 0;
+        if (ReadNumber(value, "--palette-offset", x, error)) {
+          if (std::fabs(x) <= kLargestPaletteFactor) {
+            options.Look.Offset = x;
+            options.PaletteGiven = true;
+          } else {
+            error = "--palette-offset " + Quoted(value) + " must lie from -1e6 to 1e6";
+          }
+        }
+        break;
+      }
+      case kDensityOption: {
+        double x = 0;
+        if (ReadNumber(value, "--palette-density", x, error)) {
+          if (x > 0 && x <= kLargestPaletteFactor) {
+            options.Look.Density = x;
+            options.PaletteGiven = true;
+          } else {
+            error = "--palette-density " + Quoted(value) + " must be above 0, at most 1e6";
+          }
+        }
+        break;
+      }
+      case kWeightOption:
+        if (ReadInteger(value, "--weight", 1, kLargestWeight, n, error)) {
+          options.Look.Weight = static_cast<int>(n);
+        }
+        break;
       case 'l':
         options.Locus = true;
         break;
@@ -204,6 +258,20 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
     error =
         "--raw writes the 640x200 screen itself; it takes no --size, --view, --supersample "
         "or --locus";
+  } else if (options.Raw && (options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1)) {
+    error =
+        "--raw writes the 640x200 screen itself, in two colours; it takes no --mode or --weight";
+  } else if (options.PaletteGiven && options.Look.Mode == ColourMode::kPlain) {
+    error = "--palette, --palette-offset and --palette-density colour a --mode; give --mode too";
+  } else if (options.ChosenMethod == Method::kTracer &&
+             (options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1)) {
+    error = "--mode and --weight draw the set by the complete method; they take no --method tracer";
+  } else if (options.Locus &&
+             (options.Look.Mode == ColourMode::kInside || options.Look.Mode == ColourMode::kDepth ||
+              options.Look.Weight > 1)) {
+    error =
+        "the map of the locus (--locus) is coloured by --mode potential or distance; it has "
+        "no line for --weight, no inside or depth";
   } else if (options.MarkC && !options.Locus) {
     error = "--mark marks c on the map of the locus; give --locus too";
   } else if (options.Locus && options.ChosenMethod) {
@@ -255,6 +323,22 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
                            light-grey, dark-grey, light-blue, light-green,
                            light-cyan, light-red, light-magenta, yellow, white)
                            or #rrggbb; white on black by default
+      --mode MODE          colour the picture: plain (the set on the background,
+                           the default), potential (the outside banded by its
+                           escape potential), distance (the outside glowing by
+                           its distance from the set), inside (the basins of
+                           the attracting cycle, a shade each, darker where
+                           slower), depth (the set by the depth of inverse
+                           iteration that reaches it); the set's line on top in
+                           the set's colour. A mode draws the complete set
+      --palette P          the gradient of a mode: viridis (the default),
+                           magma, cga, cga-fire, ice, sunset, grey, or 2 to 64
+                           colours as for --colours, '#000010,#3050ff,#ffffff'
+      --palette-offset F   start F gradient lengths along it (default 0)
+      --palette-density D  D gradient lengths a unit of the mode's measure
+                           (default 1); past its ends the gradient runs back
+      --weight N           the set's line N pixels wide (1 to 8), anti-aliased
+                           with -a
   -l, --locus              a map of the connectedness locus (the c whose
                            Julia set is connected) instead of a Julia set
       --mark               with --locus: mark c on the map

@@ -25,6 +25,8 @@ struct RenderOptions {
   int Supersample = 1;                 // samples per pixel on each axis
   Colour Foreground{255, 255, 255};
   Colour Background{0, 0, 0};
+  Colouring Look;  // the mode, gradient and line weight; its colours are the two above
+  bool PaletteGiven = false;
   bool Locus = false;  // a map of the connectedness locus instead of a Julia set
   bool MarkC = false;  // with Locus: c marked on the map
   std::optional<uint64_t> Seed;

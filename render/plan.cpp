@@ -17,7 +17,8 @@ PicturePlan PlanPicture(const RenderOptions& options) {
                                   : LocusGrid(options.Width, options.Height, options.Textbook);
     return plan;
   }
-  if (!options.SizeGiven && !options.PlaneView && options.Supersample == 1) {
+  bool coloured = options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1;
+  if (!options.SizeGiven && !options.PlaneView && options.Supersample == 1 && !coloured) {
     plan.Kind = options.Raw ? PictureKind::kRawScreen : PictureKind::kShownScreen;
     plan.JuliaMethod = options.ChosenMethod.value_or(Method::kTracer);
     plan.Grid = CgaGrid(plan.ScreenScales);

@@ -40,7 +40,9 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // which costs well under a per cent at this size.
 constexpr std::size_t kBandBytes = std::size_t{1} << 18;
 // Rows are filtered None, or Up where a row repeats the one above (the
-// screen's 4:3 picture repeats most rows), and matched as runs at level 1.
+// screen's 4:3 picture repeats most rows), and matched as runs at level 1; a
+// colour picture's rows other than repeats are filtered Sub, which turns its
+// smooth gradients into runs.
 // Of the ways measured on 28 pictures (complete ones from 256x256 to
 // 7680x5760, grey ones, locus maps, the screen; filters None, Sub and Up;
 // levels 1 to 6; the default and RLE strategies) this wrote files 14 % smaller
@@ -53,7 +55,9 @@ constexpr int kBlankLevel = 6;
 // IDAT chunks of this size, the last one shorter.
 constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
 constexpr uint8_t kFilterNone = 0;
+constexpr uint8_t kFilterSub = 1;
 constexpr uint8_t kFilterUp = 2;
+constexpr std::size_t kColourBytes = 3;  // a colour pixel's bytes, red, green, blue
 
 struct Band {
   std::vector<uint8_t> deflated;
@@ -74,9 +78,16 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
     uint8_t* at = raw.data() + line * static_cast<std::size_t>(y - first_row);
     picture.Row(y, row.data());
     bool repeats = y > 0 && row == above;
-    at[0] = repeats ? kFilterUp : kFilterNone;
+    at[0] = repeats ? kFilterUp : picture.Rgb ? kFilterSub : kFilterNone;
     if (repeats) {
       std::fill(at + 1, at + line, uint8_t{0});  // each byte less the one above it
+    } else if (picture.Rgb) {
+      // Each byte less the same colour's byte of the pixel to the left.
+      for (std::size_t i = 0; i < row_bytes; ++i) {
+        uint8_t left = i >= kColourBytes ? row[i - kColourBytes] : uint8_t{0};
+        at[1 + i] = static_cast<uint8_t>(row[i] - left);
+      }
+      blank = blank && std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; });
     } else {
       std::copy(row.begin(), row.end(), at + 1);
       blank = blank && std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; });
@@ -106,7 +117,7 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
 // The picture's image data: one zlib stream of every row.
 std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
   auto width = static_cast<std::size_t>(picture.Width);
-  std::size_t row_bytes = picture.BitDepth == 1 ? (width + 7) / 8 : width;
+  std::size_t row_bytes = picture.BitDepth == 1 ? (width + 7) / 8 : picture.Rgb ? 3 * width : width;
   int rows_a_band = static_cast<int>(std::max<std::size_t>(1, kBandBytes / (row_bytes + 1)));
   int bands = (picture.Height + rows_a_band - 1) / rows_a_band;
   std::vector<Band> deflated(static_cast<std::size_t>(bands));
@@ -211,11 +222,13 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
 
   png_set_write_fn(png, &out, AppendBytes, FlushNothing);
   bool grey = picture.Foreground == Colour{255, 255, 255} && picture.Background == Colour{0, 0, 0};
+  int colour_type = picture.Rgb ? PNG_COLOR_TYPE_RGB
+                    : grey      ? PNG_COLOR_TYPE_GRAY
+                                : PNG_COLOR_TYPE_PALETTE;
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width),
-               static_cast<png_uint_32>(picture.Height), picture.BitDepth,
-               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!grey) {
+               static_cast<png_uint_32>(picture.Height), picture.BitDepth, colour_type,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
     int levels = 1 << picture.BitDepth;
     png_color palette[256];
     for (int i = 0; i < levels; ++i) {

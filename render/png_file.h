@@ -14,6 +14,7 @@ struct PngPicture {
   int Width = 0;
   int Height = 0;
   int BitDepth = 1;  // 1: a pixel is lit or not; 8: 0 .. 255, the share of it lit
+  bool Rgb = false;  // at depth 8: a colour a pixel, red, green and blue, and no palette
   Colour Foreground{255, 255, 255};
   Colour Background{0, 0, 0};
   // Width:height of one pixel; {0, 0} records none (square pixels).
@@ -21,12 +22,13 @@ struct PngPicture {
   uint32_t AspectY = 0;
   // Fills row y (0 at the top) as the file holds it: at depth 1, (Width + 7) / 8
   // bytes, the leftmost pixel in the top bit of the first, 1 lit; at depth 8,
-  // Width levels. Called for different rows on several threads at once.
+  // Width levels, or 3 Width bytes when Rgb. Called for different rows on several threads at once.
   std::function<void(int y, uint8_t* bytes)> Row;
 };
 
-// The PNG file's bytes: greyscale when the colours are white on black, else
-// indexed colour with the palette running from background to foreground. The
+// The PNG file's bytes: true colour when Rgb; else greyscale when the colours
+// are white on black, else indexed colour with the palette running from
+// background to foreground. The
 // rows are made and compressed on up to `threads` threads; the bytes are the
 // same for any number.
 std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads = 1);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "pictures/colouring.h"
 #include "pictures/complete.h"
 #include "pictures/locus_map.h"
 #include "pictures/tracer_session.h"
@@ -79,33 +80,42 @@ std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
   };
 }
 
-// The complete mode's rows, read off its words: whole at depth 1, or the share
-// of each pixel's k x k cells lit at depth 8.
-std::function<void(int, uint8_t*)> CompleteRows(std::shared_ptr<const CompleteSet> set, int width,
-                                                int k) {
-  if (k == 1) {
-    return [set, width](int y, uint8_t* bytes) {
-      PackWords(
-          width, [&](int w) { return set->RowWord(y, w); }, bytes);
-    };
-  }
-  return [set, width, k](int y, uint8_t* bytes) {
-    std::vector<int> lit(static_cast<std::size_t>(width));
-    std::size_t words = (static_cast<std::size_t>(width) * static_cast<std::size_t>(k) + 63) / 64;
-    std::vector<uint64_t> row(words + 1);
-    for (int b = 0; b < k; ++b) {
-      for (std::size_t w = 0; w < words; ++w) row[w] = set->RowWord(y * k + b, static_cast<int>(w));
-      for (int x = 0; x < width; ++x) {
-        auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
-        // k <= 8 cells, within one word or across two.
-        uint64_t bits = row[first / 64] >> (first % 64);
-        if (first % 64 + static_cast<std::size_t>(k) > 64)
-          bits |= row[first / 64 + 1] << (64 - first % 64);
-        lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
-      }
-    }
-    for (int x = 0; x < width; ++x) bytes[x] = Level(lit[static_cast<std::size_t>(x)], k * k);
+// The complete mode's rows, read off its words, at depth 1.
+std::function<void(int, uint8_t*)> CompleteRows(std::shared_ptr<const CompleteSet> set, int width) {
+  return [set, width](int y, uint8_t* bytes) {
+    PackWords(
+        width, [&](int w) { return set->RowWord(y, w); }, bytes);
   };
+}
+
+// Rows at depth 8 from levels, a byte a pixel.
+std::function<void(int, uint8_t*)> LevelRows(std::shared_ptr<const std::vector<uint8_t>> levels,
+                                             int width) {
+  return [levels, width](int y, uint8_t* bytes) {
+    const uint8_t* row = levels->data() + static_cast<std::ptrdiff_t>(y) * width;
+    std::copy(row, row + width, bytes);
+  };
+}
+
+// A coloured picture's rows, three bytes a pixel.
+void TakeColours(RgbPicture coloured, PngPicture& picture) {
+  auto shared = std::make_shared<const RgbPicture>(std::move(coloured));
+  picture.Width = shared->Width;
+  picture.Height = shared->Height;
+  picture.BitDepth = 8;
+  picture.Rgb = true;
+  picture.Row = [shared](int y, uint8_t* bytes) {
+    std::size_t across = 3 * static_cast<std::size_t>(shared->Width);
+    const uint8_t* row = shared->Rgb.data() + across * static_cast<std::size_t>(y);
+    std::copy(row, row + across, bytes);
+  };
+}
+
+Colouring LookOf(const RenderOptions& options) {
+  Colouring look = options.Look;
+  look.Set = options.Foreground;
+  look.Background = options.Background;
+  return look;
 }
 
 // The CGA screen drawn by the plan's method, shown at 4:3 or as it is.
@@ -147,8 +157,9 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
   };
 }
 
-bool RenderPlaneView(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSession> session,
-                     PngPicture& picture, RenderReport& report, std::string& error) {
+bool RenderPlaneView(const PicturePlan& plan, const Colouring& look, Complex c,
+                     std::unique_ptr<TracerSession> session, PngPicture& picture,
+                     RenderReport& report, std::string& error) {
   int k = plan.Supersample;
   PixelGrid fine = plan.Grid.Finer(k, k);
   picture.Width = plan.Grid.Width;
@@ -175,15 +186,42 @@ bool RenderPlaneView(const PicturePlan& plan, Complex c, std::unique_ptr<TracerS
     });
     return true;
   }
+  if (look.Mode != ColourMode::kPlain) {
+    RgbPicture coloured = ColourJulia(c, plan.Grid, k, look, plan.Threads);
+    report.LitCount = coloured.LitCount;
+    report.Blank = report.LitCount == 0;
+    TakeColours(std::move(coloured), picture);
+    return true;
+  }
   auto set = std::make_shared<const CompleteSet>(c, fine, plan.Threads);
   report.LitCount = set->LitCount();
   report.Blank = report.LitCount == 0;
-  picture.Row = CompleteRows(set, plan.Grid.Width, k);
+  if (k == 1 && look.Weight == 1) {
+    picture.Row = CompleteRows(set, plan.Grid.Width);
+    return true;
+  }
+  picture.BitDepth = 8;
+  picture.Row =
+      LevelRows(std::make_shared<const std::vector<uint8_t>>(LineLevels(
+                    *set, plan.Grid.Width, plan.Grid.Height, k, look.Weight, plan.Threads)),
+                plan.Grid.Width);
   return true;
 }
 
-void RenderLocus(const PicturePlan& plan, std::optional<Complex> c, PngPicture& picture,
-                 RenderReport& report) {
+void RenderLocus(const PicturePlan& plan, const Colouring& look, std::optional<Complex> c,
+                 PngPicture& picture, RenderReport& report) {
+  if (look.Mode != ColourMode::kPlain) {
+    RgbPicture coloured =
+        ColourLocus(plan.Grid, plan.Supersample, plan.Textbook, look, plan.Threads);
+    if (c) {
+      Complex marked = FlipIfTextbook(*c, plan.Textbook);
+      MarkPoint(plan.Grid, marked.real(), marked.imag(), coloured);
+    }
+    report.LitCount = coloured.LitCount;
+    report.Blank = report.LitCount == 0;
+    TakeColours(std::move(coloured), picture);
+    return;
+  }
   auto levels = std::make_shared<std::vector<uint8_t>>(
       MapLocus(plan.Grid, plan.Supersample, plan.Textbook, plan.Threads));
   if (c) {
@@ -243,14 +281,14 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
 
   switch (plan.Kind) {
     case PictureKind::kLocusMap:
-      RenderLocus(plan, c, picture, report);
+      RenderLocus(plan, LookOf(options), c, picture, report);
       return true;
     case PictureKind::kShownScreen:
     case PictureKind::kRawScreen:
       RenderScreen(plan, *c, std::move(session), picture, report);
       return true;
     case PictureKind::kPlaneView:
-      return RenderPlaneView(plan, *c, std::move(session), picture, report, error);
+      return RenderPlaneView(plan, LookOf(options), *c, std::move(session), picture, report, error);
   }
   return false;
 }

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "explore/pane_drawer.h"
 #include "explore/state_text.h"
+#include "pictures/colouring.h"
 #include "pictures/complete.h"
 #include "pictures/locus_map.h"
 
@@ -281,7 +283,7 @@ TEST(Layout, SideBySideWhenWideStackedWhenNarrow) {
 }
 
 TEST(TextForm, PrintsAndReadsBackEveryState) {
-  std::vector<ExploreState> states(4);
+  std::vector<ExploreState> states(6);
   states[1].C = {0.1234567890123456789, -1e-300};
   states[1].Julia = {-1.5e-7, 2.25, 3e-11};
   states[2].Textbook = true;
@@ -290,10 +292,14 @@ TEST(TextForm, PrintsAndReadsBackEveryState) {
   states[2].Follow = true;
   states[3].Foreground = {0x12, 0x34, 0x56};
   states[3].Background = {0x00, 0x00, 0xaa};
+  states[4].Mode = ColourMode::kDepth;
+  ASSERT_TRUE(NamedPalette("cga-fire", states[4].Gradient));
+  states[5].Mode = ColourMode::kPotential;
+  states[5].Gradient = Palette({{0x00, 0x00, 0x10}, {0x30, 0x50, 0xff}, {0xff, 0xff, 0xff}});
   for (const ExploreState& state : states) {
     std::string text = PrintState(state);
     SCOPED_TRACE(text);
-    EXPECT_EQ(text.rfind("cgajulia-explore/1 ", 0), 0u);
+    EXPECT_EQ(text.rfind("cgajulia-explore/2 ", 0), 0u);
     ExploreState read;
     read.C = {9, 9};
     std::string error;
@@ -316,7 +322,8 @@ TEST(TextForm, AFormWithFewerFieldsReadsWithTheRestAsTheyWere) {
   for (const Case& form :
        {Case{"cgajulia-explore/1 c=1,0", {1, 0}, defaults.Julia, false},
         Case{"cgajulia-explore/1 view=0,0.5,2 c=0.25,-0.5", {0.25, -0.5}, {0, 0.5, 2}, false},
-        Case{"  cgajulia-explore/1\tc=-1,0  textbook=1 ", {1, 0}, defaults.Julia, true}}) {
+        Case{"  cgajulia-explore/1\tc=-1,0  textbook=1 ", {1, 0}, defaults.Julia, true},
+        Case{"cgajulia-explore/2 c=1,0", {1, 0}, defaults.Julia, false}}) {
     SCOPED_TRACE(form.text);
     ExploreState read;
     std::string error;
@@ -325,6 +332,9 @@ TEST(TextForm, AFormWithFewerFieldsReadsWithTheRestAsTheyWere) {
     EXPECT_TRUE(SameView(read.Julia, form.julia));
     EXPECT_EQ(read.Textbook, form.textbook);
     EXPECT_TRUE(SameView(read.Locus, defaults.Locus));
+    // A form from before the colour modes draws as it did.
+    EXPECT_EQ(read.Mode, ColourMode::kPlain);
+    EXPECT_EQ(read.Gradient, defaults.Gradient);
   }
 }
 
@@ -338,7 +348,10 @@ TEST(TextForm, ABadFormIsRefusedWithAMessageAndChangesNothing) {
            Case{"c=1,0", "version mark"},
            Case{"cgajulia-explore/x c=1,0", "needs a version"},
            Case{"cgajulia-explore/0 c=1,0", "needs a version"},
-           Case{"cgajulia-explore/2 c=1,0", "newer than this program reads"},
+           Case{"cgajulia-explore/3 c=1,0", "newer than this program reads"},
+           Case{"cgajulia-explore/2 mode=glow", "mode= 'glow'"},
+           Case{"cgajulia-explore/2 palette=rainbow", "palette= 'rainbow'"},
+           Case{"cgajulia-explore/2 palette=#000000,#12", "palette= '#000000,#12'"},
            Case{"cgajulia-explore/1 c=1", "give RE,IM"},
            Case{"cgajulia-explore/1 c=1,0x", "reading stopped at character 2"},
            Case{"cgajulia-explore/1 view=0,0,-1", "above 0"},
@@ -567,6 +580,88 @@ TEST_F(Save, AFolderThatCannotBeWrittenSaysWhyAndTheStateStays) {
   EXPECT_EQ(explorer.State(), state);
   EXPECT_FALSE(explorer.QuitAsked());
   if (folder_.filename() == "not-there") folder_ = folder_.parent_path();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Colouring, MAndCCycleTheModesAndGradientsAndTheCommandCarriesThem) {
+  Explorer explorer(ExploreState{}, 640, 400);
+  explorer.Plan(0);
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < ColourModeNames().size(); ++i) {
+    explorer.Key(ExploreKey::kMode, 100);
+    DrawPlan plan = explorer.Plan(1000);
+    ASSERT_TRUE(plan.Julia && plan.Locus) << "both panes drawn again";
+    EXPECT_EQ(plan.Julia->Mode, explorer.State().Mode);
+    seen.emplace_back(ColourModeName(explorer.State().Mode));
+  }
+  EXPECT_EQ(seen.back(), "plain") << "round to the first";
+  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), ColourModeNames().size());
+  explorer.Key(ExploreKey::kMode, 100);  // potential
+  explorer.Key(ExploreKey::kPalette, 100);
+  EXPECT_EQ(PaletteName(explorer.State().Gradient), PaletteNames()[1]);
+  DrawPlan plan = explorer.Plan(2000);
+  ASSERT_TRUE(plan.Julia);
+  EXPECT_EQ(plan.Julia->Gradient, explorer.State().Gradient);
+
+  std::string command = explorer.RenderCommand("out.png");
+  EXPECT_NE(command.find(" --mode potential --palette magma "), std::string::npos) << command;
+  // The command reads back as the options the explorer saves with.
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < command.size();) {
+    std::size_t end = command.find(' ', at);
+    if (end == std::string::npos) end = command.size();
+    words.push_back(command.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  RenderOptions parsed;
+  std::string error;
+  ASSERT_EQ(ParseRenderOptions(static_cast<int>(argv.size()), argv.data(), parsed, error),
+            ParseOutcome::kRun)
+      << error;
+  RenderOptions saved = explorer.RenderOptionsFor("out.png");
+  EXPECT_EQ(parsed.Look.Mode, saved.Look.Mode);
+  EXPECT_EQ(parsed.Look.Gradient, saved.Look.Gradient);
+
+  // A gradient of the user's own goes on to the first named one.
+  ExploreState own;
+  own.Gradient = Palette({{1, 2, 3}, {4, 5, 6}});
+  Explorer other(own, 640, 400);
+  other.Key(ExploreKey::kPalette, 0);
+  EXPECT_EQ(PaletteName(other.State().Gradient), PaletteNames()[0]);
+}
+
+TEST(Colouring, AColouredPaneIsTheEnginesColouredPicture) {
+  ExploreState state;
+  state.Mode = ColourMode::kDistance;
+  Explorer explorer(state, 640, 400);
+  DrawPlan plan = explorer.Plan(0);
+  ASSERT_TRUE(plan.Julia && plan.Locus);
+  PanePicture pane = DrawJulia(*plan.Julia, 2);
+  Colouring look;
+  look.Mode = ColourMode::kDistance;
+  RgbPicture expected = ColourJulia(plan.Julia->C, plan.Julia->Grid, 1, look, 1);
+  ASSERT_EQ(pane.Width, expected.Width);
+  long differ = 0;
+  for (int y = 0; y < pane.Height; ++y) {
+    for (int x = 0; x < pane.Width; ++x) {
+      std::size_t at = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(pane.Width) +
+                            static_cast<std::size_t>(x));
+      Colour shown{pane.Rgba[at], pane.Rgba[at + 1], pane.Rgba[at + 2]};
+      differ += shown != expected.At(x, y);
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  PanePicture locus = DrawLocus(*plan.Locus, 2);
+  std::set<uint32_t> colours;
+  for (std::size_t at = 0; at < locus.Rgba.size(); at += 4)
+    colours.insert(
+        static_cast<uint32_t>(locus.Rgba[at] << 16 | locus.Rgba[at + 1] << 8 | locus.Rgba[at + 2]));
+  EXPECT_GT(colours.size(), 40u) << "the glow round the locus";
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ def wait_until(predicate, deadline_s, what, interval_s=0.1):
 def parse_state(text):
     """The fields of a state's text form, by name, numbers split at commas."""
     mark, *fields = text.split()
-    assert mark == "cgajulia-explore/1", text
+    assert mark == "cgajulia-explore/2", text
     return {name: value.split(",") for name, value in (field.split("=", 1) for field in fields)}
 
 
@@ -74,6 +74,8 @@ class CommandLine(unittest.TestCase):
                  (("--view", "1,2"), "--view '1,2': give RE,IM,WIDTH"),
                  (("--locus-view", "0,0,0"), "--locus-view '0,0,0': the width must be above 0"),
                  (("--colours", "mauve"), "--colours 'mauve'"),
+                 (("--mode", "glow"), "--mode 'glow': give one of plain, potential"),
+                 (("--palette", "#12,#34"), "--palette '#12,#34': give a gradient's name"),
                  (("--threads", "0"), "--threads '0' must be a whole number from 1"),
                  (("--save-size", "0x10"), "--save-size '0x10': give WIDTHxHEIGHT, each from 1"),
                  (("--size", "1x10"), "--size '1x10': give WIDTHxHEIGHT, each from 2"),
@@ -235,6 +237,41 @@ class InTheWindow(unittest.TestCase):
             with open(path, "rb") as a, open(os.path.join(self.folder, "again.png"), "rb") as b:
                 self.assertEqual(a.read(), b.read())
         self.wait_for_the_pane(read_png_file(saved[0][0]), "the saved picture on screen")
+
+    def test_m_and_c_colour_the_panes_and_the_saved_picture_is_the_renderers(self):
+        self.start("1", "0")
+        self.x.press(self.window, "m")
+        self.x.press(self.window, "c")
+        state, command = self.print_state()
+        self.assertEqual((state["mode"], state["palette"]), (["potential"], ["magma"]))
+        self.assertIn(" --mode potential --palette magma ", command)
+        self.x.press(self.window, "s")
+        path = self.read_line("saved: ")
+        command = self.read_line("render: ")
+        png = read_png_file(path)
+        self.assertEqual((png.colour_type, png.width, png.height), (2, PANE, HEIGHT))
+        self.assertEqual(self.rendered(command, "again.png").rows, png.rows)
+        expected = [png.rows[y] for y in ROWS]
+        self.assertGreater(len({p for row in expected for p in row}), 100, "the bands show")
+        last = []
+
+        def shown():
+            width, _, pixels = self.x.screenshot(self.window)
+            last[:] = [sum(tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) != row[x]
+                           for y, row in zip(ROWS, expected) for x in range(PANE))]
+            return last[0] == 0
+
+        try:
+            wait_until(shown, DEADLINE_S, "the coloured pane on screen", interval_s=0.3)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; {last[0]} pixels differ") from None
+        # A state from before the modes opens in the plain mode.
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        self.start("--state", "cgajulia-explore/1 c=1,0")
+        state, command = self.print_state()
+        self.assertEqual(state["mode"], ["plain"])
+        self.assertNotIn("--mode", command)
 
     def test_a_save_that_cannot_be_written_says_why_and_goes_on(self):
         blocked = os.path.join(self.folder, "blocked")

@@ -1,7 +1,7 @@
 """An independent PNG reader for the tests: chunks by struct, pixels by zlib.
 
 Reads what cgajulia-render writes: greyscale or indexed colour at bit depths
-1 to 8, no interlacing. Checks every chunk's CRC.
+1 to 8, or true colour at depth 8, no interlacing. Checks every chunk's CRC.
 """
 
 import struct
@@ -16,7 +16,7 @@ class Png:
         self.height = height
         self.bit_depth = bit_depth
         self.colour_type = colour_type
-        self.rows = rows          # one list of sample values a row (grey levels or indices)
+        self.rows = rows          # one list a row: grey levels, indices or (r, g, b)
         self.palette = palette    # [(r, g, b)] for indexed colour, else None
         self.phys = phys          # (x pixels a unit, y pixels a unit, unit) or None
         self.chunks = chunks      # chunk types in order
@@ -69,11 +69,12 @@ def read_png(data):
     if header is None or chunks[0] != "IHDR" or chunks[-1] != "IEND":
         raise ValueError("chunks out of order")
     width, height, depth, colour_type, compression, filtering, interlace = header
-    if colour_type not in (0, 3) or interlace != 0 or compression != 0 or filtering != 0:
+    if colour_type not in (0, 2, 3) or (colour_type == 2 and depth != 8) or interlace != 0 or compression != 0 or filtering != 0:
         raise ValueError("a kind of PNG this reader does not take")
     raw = zlib.decompress(idat)
-    stride = (width * depth + 7) // 8
-    bpp = max(1, depth // 8)
+    channels = 3 if colour_type == 2 else 1
+    stride = (width * channels * depth + 7) // 8
+    bpp = max(1, channels * depth // 8)
     if len(raw) != height * (stride + 1):
         raise ValueError("image data of the wrong length")
     rows, previous = [], bytearray(stride)
@@ -97,7 +98,9 @@ def read_png(data):
         elif kind != 0:
             raise ValueError(f"unknown filter {kind}")
         previous = line
-        if depth == 8:
+        if colour_type == 2:
+            rows.append([tuple(line[i:i + 3]) for i in range(0, stride, 3)])
+        elif depth == 8:
             rows.append(list(line))
         else:
             per_byte = 8 // depth

@@ -1,0 +1,474 @@
+#include "pictures/colouring.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "julia/attractor.h"
+#include "julia/bounded.h"
+#include "pictures/inverse.h"
+#include "pictures/parallel.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kModeNames = {"plain", "potential", "distance", "inside",
+                                                        "depth"};
+
+// Enough for the orbits of the view's samples to show their bands; one still
+// bounded after this many steps is taken for the inside.
+constexpr int kIterations = 1000;
+// Far enough out that the potential and the distance estimate have settled to
+// well under what a colour shows.
+constexpr double kEscape2 = 1e6;
+// The potential's bands: escape steps a gradient length at density 1.
+constexpr double kStepsAGradient = 16;
+// The glow: the gradient's whole length over distances of 0 .. 2^8 - 1 pixels
+// (from its far end to its near one), on a scale of doublings.
+constexpr double kGlowDoublings = 8;
+// The inside's shade falls to half after this many periods of convergence.
+constexpr int kHalfShadePeriods = 24;
+constexpr int kCrossArm = 6;  // pixels on each side of the mark's centre
+
+// The line's widening: for each row offset, the column offsets of a disc d
+// cells across.
+struct Disc {
+  int Top = 0;                             // the first row offset
+  std::vector<std::pair<int, int>> Spans;  // [low, high] column offsets, a row each
+};
+
+Disc DiscAcross(int d) {
+  Disc disc;
+  int centre = (d - 1) / 2;
+  disc.Top = -centre;
+  for (int dy = 0; dy < d; ++dy) {
+    int low = INT_MAX, high = INT_MIN;
+    for (int dx = 0; dx < d; ++dx) {
+      int a = 2 * dx - (d - 1), b = 2 * dy - (d - 1);
+      if (a * a + b * b <= d * d) {
+        low = std::min(low, dx - centre);
+        high = std::max(high, dx - centre);
+      }
+    }
+    disc.Spans.emplace_back(low, high);
+  }
+  return disc;
+}
+
+// row shifted s cells toward the right (s < 0: the left), |s| < 64, ORed into out.
+void OrShifted(const std::vector<uint64_t>& row, int s, std::vector<uint64_t>& out) {
+  std::size_t words = row.size();
+  if (s == 0) {
+    for (std::size_t w = 0; w < words; ++w) out[w] |= row[w];
+  } else if (s > 0) {
+    auto u = static_cast<unsigned>(s);
+    for (std::size_t w = 0; w < words; ++w)
+      out[w] |= row[w] << u | (w > 0 ? row[w - 1] >> (64 - u) : 0);
+  } else {
+    auto u = static_cast<unsigned>(-s);
+    for (std::size_t w = 0; w < words; ++w)
+      out[w] |= row[w] >> u | (w + 1 < words ? row[w + 1] << (64 - u) : 0);
+  }
+}
+
+// A covered share lit of `samples` cells, lifted: 1 - (1 - share)^2, so that
+// a line split half and half between two pixels shows at three quarters in each.
+uint8_t Lifted(int lit, int samples) {
+  long s2 = static_cast<long>(samples) * samples;
+  long rest = samples - lit;
+  return static_cast<uint8_t>((255 * (s2 - rest * rest) + s2 / 2) / s2);
+}
+
+// log2 x for a finite x > 0, to about 1e-8, by the four operations alone: the
+// same on every build, as the library's need not be, and faster.
+double Log2(double x) {
+  uint64_t bits;  // the page's library has no std::bit_cast
+  std::memcpy(&bits, &x, sizeof bits);
+  int exponent = static_cast<int>((bits >> 52) & 2047) - 1023;
+  bits = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52);
+  double m;  // x / 2^exponent, in [1, 2)
+  std::memcpy(&m, &bits, sizeof m);
+  if (m > 1.4142135623730951) {
+    m *= 0.5;
+    ++exponent;
+  }
+  // ln m = 2 atanh s, |s| < 0.172: five terms of the series leave under 1e-8.
+  double s = (m - 1) / (m + 1);
+  double s2 = s * s;
+  double ln = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 / 9))));
+  return exponent + ln * 1.4426950408889634;
+}
+
+long Position(const Colouring& colouring, double measure) {
+  double along = (colouring.Offset + colouring.Density * measure) * (Palette::kSteps - 1);
+  // Far beyond is as good as just beyond: the gradient repeats.
+  return std::lround(std::clamp(along, -1e12, 1e12));
+}
+
+// How a sample's orbit under z^2 - c fares.
+struct Fate {
+  bool Escaped = false;
+  int Steps = 0;
+  double Radius2 = 0;      // |z|^2 on escape
+  double Derivative2 = 0;  // |dz|^2 on escape
+  int Trapped = -1;        // the step it entered the cycle's trap, if it did
+};
+
+// How the orbit under z^2 - c of (x, y) fares; the derivative only where the
+// distance is wanted, since the potential's orbits run faster without it. An
+// orbit in the trap is looked for every kTrapEvery steps: the inside's shades
+// need the very step, the other modes only that it stays.
+template <bool kDerivative, int kTrapEvery>
+Fate FollowJulia(double x, double y, Complex c, const CycleTrap& trap) {
+  const double cr = c.real(), ci = c.imag();
+  const bool trapped = trap.Radius2 > 0;
+  double dx = 1, dy = 0;
+  Fate fate;
+  for (int n = 0; n < kIterations; ++n) {
+    double x2 = x * x, y2 = y * y;
+    if (x2 + y2 > kEscape2) {
+      fate.Escaped = true;
+      fate.Steps = n;
+      fate.Radius2 = x2 + y2;
+      fate.Derivative2 = dx * dx + dy * dy;
+      return fate;
+    }
+    if (trapped && n % kTrapEvery == 0 && trap.Holds(x, y)) {
+      fate.Trapped = n;
+      return fate;
+    }
+    if constexpr (kDerivative) {
+      double ndx = 2 * (x * dx - y * dy);
+      dy = 2 * (x * dy + y * dx);
+      dx = ndx;
+    }
+    y = 2 * x * y - ci;
+    x = x2 - y2 - cr;
+  }
+  return fate;
+}
+
+// The orbit of 0 under z^2 - c, with the derivative by c.
+Fate FollowLocus(Complex c) {
+  const double cr = c.real(), ci = c.imag();
+  double x = 0, y = 0, dx = 0, dy = 0;
+  Fate fate;
+  for (int n = 0; n < kIterations; ++n) {
+    double x2 = x * x, y2 = y * y;
+    if (x2 + y2 > kEscape2) {
+      fate.Escaped = true;
+      fate.Steps = n;
+      fate.Radius2 = x2 + y2;
+      fate.Derivative2 = dx * dx + dy * dy;
+      return fate;
+    }
+    double ndx = 2 * (x * dx - y * dy) - 1;
+    dy = 2 * (x * dy + y * dx);
+    dx = ndx;
+    y = 2 * x * y - ci;
+    x = x2 - y2 - cr;
+  }
+  return fate;
+}
+
+// The smooth count of steps to escape.
+double Potential(const Fate& fate) {
+  return fate.Steps + 1 - Log2(Log2(fate.Radius2) / Log2(kEscape2));
+}
+
+// 1 at the set, falling to 0 at 255 pixels and beyond.
+double Glow(const Fate& fate, double pixel) {
+  constexpr double kLn2 = 0.6931471805599453;
+  double distance = 0.5 * std::sqrt(fate.Radius2) * kLn2 * Log2(fate.Radius2) /
+                    std::sqrt(fate.Derivative2) / pixel;
+  // A derivative that overflowed, or whose square did: at the set.
+  if (!(distance >= 0 && distance < 1e300)) distance = 0;
+  return std::max(0.0, 1 - Log2(1 + distance) / kGlowDoublings);
+}
+
+// The colour of an outside sample in the modes that colour the outside.
+Colour Outside(const Colouring& colouring, const Fate& fate, double pixel) {
+  double measure = colouring.Mode == ColourMode::kPotential ? Potential(fate) / kStepsAGradient
+                                                            : Glow(fate, pixel);
+  return colouring.Gradient.At(Position(colouring, measure));
+}
+
+Colour SampleColour(const Colouring& colouring, const Fate& fate, const CycleTrap& trap,
+                    double pixel) {
+  switch (colouring.Mode) {
+    case ColourMode::kPotential:
+    case ColourMode::kDistance:
+      return fate.Escaped ? Outside(colouring, fate, pixel) : colouring.Background;
+    case ColourMode::kInside: {
+      if (fate.Trapped < 0 || trap.Period < 1) return colouring.Background;
+      // Every orbit meets the trap once a period: when, among the period's
+      // steps, tells the basins apart, and how many periods, how fast.
+      int basin = fate.Trapped % trap.Period;
+      int periods = fate.Trapped / trap.Period;
+      Colour shade = colouring.Gradient.At(
+          Position(colouring, (basin + 0.5) / static_cast<double>(trap.Period)));
+      int weight = 256 * kHalfShadePeriods / (kHalfShadePeriods + periods);
+      return Mix(colouring.Background, shade, weight);
+    }
+    case ColourMode::kPlain:
+    case ColourMode::kDepth:
+      break;
+  }
+  return colouring.Background;
+}
+
+struct Sum {
+  int r = 0, g = 0, b = 0;
+  void Add(Colour c) {
+    r += c.Red;
+    g += c.Green;
+    b += c.Blue;
+  }
+  Colour Mean(int n) const {
+    return {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
+            static_cast<uint8_t>((b + n / 2) / n)};
+  }
+};
+
+void Put(RgbPicture& picture, int x, int y, Colour colour) {
+  std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
+                        static_cast<std::size_t>(x));
+  picture.Rgb[at] = colour.Red;
+  picture.Rgb[at + 1] = colour.Green;
+  picture.Rgb[at + 2] = colour.Blue;
+}
+
+RgbPicture Blank(int width, int height) {
+  RgbPicture picture;
+  picture.Width = width;
+  picture.Height = height;
+  picture.Rgb.resize(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  return picture;
+}
+
+// Each lit pixel's depth: its own, or the least of those within reach of it
+// (a pixel lit only by the widened line has none of its own); 0 for none.
+std::vector<uint16_t> LineDepths(const DepthMap& depth, const std::vector<uint8_t>& levels,
+                                 int reach, int threads) {
+  int width = depth.Width(), height = depth.Height();
+  std::vector<uint16_t> out(levels.size());
+  RunTasks(height, threads, [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x);
+      if (levels[at] == 0) continue;
+      uint16_t own = depth.At(x, y);
+      if (own == 0) {
+        for (int b = std::max(0, y - reach); b <= std::min(height - 1, y + reach); ++b) {
+          for (int a = std::max(0, x - reach); a <= std::min(width - 1, x + reach); ++a) {
+            uint16_t d = depth.At(a, b);
+            if (d != 0 && (own == 0 || d < own)) own = d;
+          }
+        }
+      }
+      out[at] = own;
+    }
+  });
+  return out;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& ColourModeNames() {
+  static const std::vector<std::string_view> names(kModeNames.begin(), kModeNames.end());
+  return names;
+}
+
+bool FindColourMode(std::string_view name, ColourMode& mode) {
+  for (std::size_t m = 0; m < kModeNames.size(); ++m) {
+    if (kModeNames[m] == name) {
+      mode = static_cast<ColourMode>(m);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view ColourModeName(ColourMode mode) {
+  return kModeNames[static_cast<std::size_t>(mode)];
+}
+
+Colouring::Colouring() : Gradient(DefaultPalette()) {}
+
+Colour RgbPicture::At(int x, int y) const {
+  std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                        static_cast<std::size_t>(x));
+  return {Rgb[at], Rgb[at + 1], Rgb[at + 2]};
+}
+
+std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, int k, int weight,
+                                int threads) {
+  const long fine_width = static_cast<long>(width) * k;
+  const long fine_height = static_cast<long>(height) * k;
+  const auto words = static_cast<std::size_t>((fine_width + 63) / 64);
+  const Disc disc = DiscAcross(weight * k);
+  std::vector<uint8_t> levels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  RunTasks(height, threads, [&](int y) {
+    std::vector<uint64_t> source(words), widened(words);
+    std::vector<int> lit(static_cast<std::size_t>(width));
+    for (int b = 0; b < k; ++b) {
+      long j = static_cast<long>(y) * k + b;
+      std::fill(widened.begin(), widened.end(), 0);
+      for (std::size_t r = 0; r < disc.Spans.size(); ++r) {
+        // A cell is lit when one of the disc's cells round it is lit in the set.
+        long from = j - (disc.Top + static_cast<long>(r));
+        if (from < 0 || from >= fine_height) continue;
+        bool any = false;
+        for (std::size_t w = 0; w < words; ++w) {
+          source[w] = set.RowWord(static_cast<int>(from), static_cast<int>(w));
+          any = any || source[w] != 0;
+        }
+        if (!any) continue;
+        for (int s = disc.Spans[r].first; s <= disc.Spans[r].second; ++s)
+          OrShifted(source, s, widened);
+      }
+      if (k == 1) {
+        for (int x = 0; x < width; ++x)
+          lit[static_cast<std::size_t>(x)] +=
+              static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
+        continue;
+      }
+      for (int x = 0; x < width; ++x) {
+        auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
+        // k <= 8 cells, within one word or across two.
+        uint64_t bits = widened[first / 64] >> (first % 64);
+        if (first % 64 + static_cast<std::size_t>(k) > 64)
+          bits |= widened[first / 64 + 1] << (64 - first % 64);
+        lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
+      }
+    }
+    uint8_t* row = levels.data() + static_cast<std::ptrdiff_t>(y) * width;
+    for (int x = 0; x < width; ++x) row[x] = Lifted(lit[static_cast<std::size_t>(x)], k * k);
+  });
+  return levels;
+}
+
+RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring,
+                       int threads, SeedCache* cache) {
+  const PixelGrid fine = grid.Finer(k, k);
+  const bool depth_mode = colouring.Mode == ColourMode::kDepth;
+  std::unique_ptr<DepthMap> depth;
+  if (depth_mode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
+  CompleteSet set(c, fine, threads, cache, depth.get());
+  std::vector<uint8_t> levels =
+      LineLevels(set, grid.Width, grid.Height, k, colouring.Weight, threads);
+  RgbPicture picture = Blank(grid.Width, grid.Height);
+  picture.LitCount = set.LitCount();
+
+  std::vector<uint16_t> depths;
+  uint16_t deepest = 0;
+  if (depth_mode) {
+    depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
+    deepest = depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
+  }
+  const bool samples = colouring.Mode == ColourMode::kPotential ||
+                       colouring.Mode == ColourMode::kDistance ||
+                       colouring.Mode == ColourMode::kInside;
+  // The trap ends the inside's orbits early in every mode that follows them.
+  const CycleTrap trap = samples ? FindCycleTrap(c) : CycleTrap{};
+  const double pixel = std::max(grid.StepX, grid.StepY);
+  const bool distance = colouring.Mode == ColourMode::kDistance;
+  const bool inside = colouring.Mode == ColourMode::kInside;
+  RunTasks(grid.Height, threads, [&](int y) {
+    for (int x = 0; x < grid.Width; ++x) {
+      std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width) +
+                       static_cast<std::size_t>(x);
+      Colour under = colouring.Background;
+      // Under the line's full colour nothing shows.
+      if (samples && levels[at] < 255) {
+        Sum sum;
+        for (int b = 0; b < k; ++b) {
+          for (int a = 0; a < k; ++a) {
+            double u = fine.CentreRe(x * k + a), v = fine.CentreIm(y * k + b);
+            Fate fate = distance ? FollowJulia<true, 4>(u, v, c, trap)
+                        : inside ? FollowJulia<false, 1>(u, v, c, trap)
+                                 : FollowJulia<false, 4>(u, v, c, trap);
+            sum.Add(SampleColour(colouring, fate, trap, pixel));
+          }
+        }
+        under = sum.Mean(k * k);
+      }
+      Colour line = colouring.Set;
+      if (depth_mode && depths[at] != 0) {
+        double measure = deepest > 1 ? (depths[at] - 1) / static_cast<double>(deepest - 1) : 0;
+        line = colouring.Gradient.At(Position(colouring, measure));
+      }
+      Put(picture, x, y, Mix(under, line, (levels[at] * 256 + 127) / 255));
+    }
+  });
+  return picture;
+}
+
+RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colouring& colouring,
+                       int threads) {
+  const PixelGrid fine = grid.Finer(k, k);
+  RgbPicture picture = Blank(grid.Width, grid.Height);
+  const double pixel = std::max(grid.StepX, grid.StepY);
+  std::vector<long> passed(static_cast<std::size_t>(grid.Height));
+  RunTasks(grid.Height, threads, [&](int y) {
+    for (int x = 0; x < grid.Width; ++x) {
+      Sum sum;
+      for (int b = 0; b < k; ++b) {
+        for (int a = 0; a < k; ++a) {
+          Complex c =
+              FlipIfTextbook({fine.CentreRe(x * k + a), fine.CentreIm(y * k + b)}, textbook);
+          if (IsBounded(Real48(c.real()), Real48(c.imag()))) {
+            sum.Add(colouring.Set);
+            ++passed[static_cast<std::size_t>(y)];
+            continue;
+          }
+          Fate fate = FollowLocus(c);
+          // Bounded here and not by the test: as near the locus as can be told.
+          if (!fate.Escaped) {
+            sum.Add(colouring.Gradient.At(Position(colouring, 1)));
+            continue;
+          }
+          sum.Add(
+              colouring.Mode == ColourMode::kPotential
+                  ? colouring.Gradient.At(Position(colouring, Potential(fate) / kStepsAGradient))
+                  : colouring.Gradient.At(Position(colouring, Glow(fate, pixel))));
+        }
+      }
+      Put(picture, x, y, sum.Mean(k * k));
+    }
+  });
+  for (long p : passed) picture.LitCount += p;
+  return picture;
+}
+
+void MarkPoint(const PixelGrid& grid, double re, double im, RgbPicture& picture) {
+  double fi = std::floor((re - grid.Left) / grid.StepX);
+  double fj = std::floor((grid.Top - im) / grid.StepY);
+  if (!(std::fabs(fi) < 1e6 && std::fabs(fj) < 1e6)) return;
+  int ci = static_cast<int>(fi);
+  int cj = static_cast<int>(fj);
+  // Thicker on a large picture, so that it stays as easy to find.
+  int half = std::min(picture.Width, picture.Height) / 480;
+  int arm = kCrossArm + 3 * half;
+  auto core = [&](int dx, int dy) {
+    return (std::abs(dx) <= half && std::abs(dy) <= arm) ||
+           (std::abs(dy) <= half && std::abs(dx) <= arm);
+  };
+  constexpr Colour kCore{0xff, 0x55, 0x55};
+  constexpr Colour kOutline{0, 0, 0};
+  for (int dy = -arm - 1; dy <= arm + 1; ++dy) {
+    for (int dx = -arm - 1; dx <= arm + 1; ++dx) {
+      int i = ci + dx, j = cj + dy;
+      if (i < 0 || j < 0 || i >= picture.Width || j >= picture.Height) continue;
+      bool near = false;
+      for (int b = -1; b <= 1 && !near; ++b)
+        for (int a = -1; a <= 1 && !near; ++a) near = core(dx + a, dy + b);
+      if (core(dx, dy))
+        Put(picture, i, j, kCore);
+      else if (near)
+        Put(picture, i, j, kOutline);
+    }
+  }
+}

@@ -1,0 +1,77 @@
+// The coloured pictures: a Julia set's line drawn to a weight and anti-aliased,
+// the plane round it coloured by a mode through a gradient, and the locus map
+// coloured by the distance to the locus. The renderer and the explorer both
+// draw through here:
+//
+//   Colouring colouring;  colouring.Mode = ColourMode::kPotential;
+//   RgbPicture picture = ColourJulia(c, grid, k, colouring, threads);
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "julia/set_geometry.h"
+#include "pictures/complete.h"
+#include "pictures/grid.h"
+#include "pictures/palette.h"
+
+enum class ColourMode {
+  kPlain,      // the set's colour on the background's
+  kPotential,  // the outside banded by its smooth escape potential
+  kDistance,   // the outside glowing by its distance from the set
+  kInside,     // the inside by its attracting cycle: a shade a basin, by speed
+  kDepth,      // the set by the depth of inverse iteration that reached it
+};
+
+// The modes' names, in the order the explorer cycles them.
+const std::vector<std::string_view>& ColourModeNames();
+// The mode of that name; false when there is none.
+bool FindColourMode(std::string_view name, ColourMode& mode);
+std::string_view ColourModeName(ColourMode mode);
+
+inline constexpr int kLargestWeight = 8;
+
+struct Colouring {
+  ColourMode Mode = ColourMode::kPlain;
+  Palette Gradient;    // viridis unless chosen
+  double Offset = 0;   // where the gradient starts, in gradient lengths
+  double Density = 1;  // gradient lengths a unit of the mode's measure
+  int Weight = 1;      // the set's line, in pixels across
+  Colour Set{255, 255, 255};
+  Colour Background{0, 0, 0};
+  Colouring();
+  bool operator==(const Colouring& other) const = default;
+};
+
+// Width x Height pixels, three bytes each (red, green, blue), rows top to bottom.
+struct RgbPicture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Rgb;
+  long LitCount = 0;  // the set's cells (or the locus's samples) lit
+  Colour At(int x, int y) const;
+};
+
+// How much of each of width x height pixels the set's line covers, 0 .. 255,
+// rows top to bottom: set is drawn over their cells, k x k a pixel, and its
+// line widened to `weight` pixels across. The share is lifted so that a line
+// one pixel wide shows at nearly full strength wherever it crosses a pixel.
+std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, int k, int weight,
+                                int threads);
+
+// The Julia set of c over grid, k x k samples a pixel, coloured; the same for
+// any number of threads. cache as for CompleteSet.
+RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring,
+                       int threads, SeedCache* cache = nullptr);
+
+// The locus map over grid (textbook as for MapLocus), k x k samples a pixel:
+// the samples the boundedness test passes in the set's colour, the others by
+// their distance from the locus (or, in the potential mode, by its potential)
+// through the gradient, so that its filaments and small copies show.
+RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colouring& colouring,
+                       int threads);
+
+// A cross at plane point (re, im), where it falls in the grid, light red
+// outlined in black, so that it shows on any colour.
+void MarkPoint(const PixelGrid& grid, double re, double im, RgbPicture& picture);
