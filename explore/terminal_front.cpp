@@ -83,8 +83,11 @@ void Lay(const PanePicture& picture, const PaneRect& rect, Colour background, in
   int width = std::min({picture.Width, rect.Width, frame_width - rect.X});
   int height = std::min({picture.Height, rect.Height, frame_height - rect.Y});
   for (int y = 0; y < height; ++y) {
-    const uint8_t* pixel = picture.Rgba.data() + static_cast<std::size_t>(y) * picture.Width * 4;
-    uint8_t* out = dots.data() + static_cast<std::size_t>(rect.Y + y) * frame_width + rect.X;
+    const uint8_t* pixel = picture.Rgba.data() + static_cast<std::size_t>(y) *
+                                                     static_cast<std::size_t>(picture.Width) * 4;
+    uint8_t* out = dots.data() +
+                   static_cast<std::size_t>(rect.Y + y) * static_cast<std::size_t>(frame_width) +
+                   static_cast<std::size_t>(rect.X);
     for (int x = 0; x < width; ++x, pixel += 4) {
       out[x] =
           pixel[0] != background.Red || pixel[1] != background.Green || pixel[2] != background.Blue;
@@ -140,7 +143,8 @@ class TerminalScreen {
                                    const std::vector<std::string>& status) const {
     int width = 2 * Columns(), height = 4 * PaneRows();
     Colour background = explorer_.State().Background;
-    std::vector<uint8_t> dots(static_cast<std::size_t>(width) * height + 2, 0);
+    std::vector<uint8_t> dots(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 2, 0);
     if (julia) Lay(*julia, explorer_.JuliaRect(), background, width, height, dots);
     if (locus) Lay(*locus, explorer_.LocusRect(), background, width, height, dots);
     PaneRect locus_rect = explorer_.LocusRect();
@@ -164,7 +168,8 @@ class TerminalScreen {
       }
       const uint8_t* rows[4];
       for (int j = 0; j < 4; ++j)
-        rows[j] = dots.data() + static_cast<std::size_t>(4 * cy + j) * width;
+        rows[j] =
+            dots.data() + static_cast<std::size_t>(4 * cy + j) * static_cast<std::size_t>(width);
       const char* colour = kPlain;
       for (int cx = 0; cx < Columns(); ++cx) {
         bool in_locus = locus_rect.Holds(2 * cx + 1, 4 * cy + 2);
