@@ -1,7 +1,9 @@
 #include "explore/explorer.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +13,10 @@
 #include <cstring>
 #include <utility>
 
+#ifndef __EMSCRIPTEN__
 #include "render/png_file.h"
 #include "render/render.h"
+#endif
 
 namespace {
 
@@ -427,6 +431,8 @@ std::string Explorer::RenderCommand(const std::string& output, int width, int he
   return command;
 }
 
+// The page has no folder to save in: its Save is a download, in web/explore_binding.cpp.
+#ifndef __EMSCRIPTEN__
 void Explorer::Save() {
   std::string folder = save_dir_.empty() ? "." : save_dir_;
   std::string path;
@@ -464,3 +470,4 @@ void Explorer::Save() {
   ::unlink(path.c_str());
   Say(true, "cannot save " + path + ": " + error);
 }
+#endif
