@@ -96,7 +96,7 @@ def native_tracer():
 def page_tracer(chrome):
     server = Server(os.path.join(WEB, "bench", "tracer"))
     try:
-        chrome.get(server.origin + "/index.html")
+        chrome.get(server.origin + "/program.html")
         wait_for(chrome, "return page.ended || null")
         text = chrome.execute_script("return document.getElementById('output').textContent")
     finally:
@@ -121,7 +121,7 @@ def tracer(chrome):
 
 def first_frame_ms(chrome, origin, script):
     chrome.get("about:blank")
-    chrome.get(origin + "/index.html?0.25&0.5")
+    chrome.get(origin + "/program.html?0.25&0.5")
     return wait_for(chrome, f"return {script}")
 
 
