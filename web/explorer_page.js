@@ -14,8 +14,11 @@ var explorer = (function () {
   var element = function (id) { return document.getElementById(id); };
   var canvas = element("view");
   var context = canvas.getContext("2d");
-  // One worker a pane by default; ?workers=1 draws both panes in one, for the benchmark.
-  var oneWorker = /(?:^\?|&)workers=1(?:&|$)/.test(location.search);
+  // One worker a pane by default; for the benchmark, ?workers=1 draws both
+  // panes in one, and ?workers=0 on this thread, as a page without workers would.
+  var workerCount = /(?:^\?|&)workers=([01])(?:&|$)/.exec(location.search);
+  var oneWorker = workerCount !== null && workerCount[1] === "1";
+  var noWorker = workerCount !== null && workerCount[1] === "0";
   var kSettleMs = 400;   // a motion with no change for this long has stopped
   var kDoubleMs = 400;   // a second press this soon after the first is a double click
   var keys = { left: 0, right: 1, up: 2, down: 3, zoomIn: 4, zoomOut: 5, reset: 6, follow: 7,
@@ -120,6 +123,10 @@ var explorer = (function () {
   function send(pane, numbers) {
     var state = panes[pane];
     var job = { kind: pane, numbers: numbers, id: numbers[pane === "julia" ? 9 : 8] };
+    if (noWorker) {
+      drawHere(job);
+      return;
+    }
     var worker = workerFor(pane);
     if (worker.busy) {
       // The newest job replaces any of this pane's that has not started.
@@ -132,9 +139,21 @@ var explorer = (function () {
     worker.worker.postMessage(job);
   }
 
+  // The worker's drawing, done on this thread.
+  function drawHere(job) {
+    var at = core._malloc(32 * 8);
+    core.HEAPF64.set(job.numbers, at >> 3);
+    var rgba = job.kind === "julia" ? core._ExploreDrawJulia(at) : core._ExploreDrawLocus(at);
+    core._free(at);
+    var about = numbers(core._ExplorePictureInfo(), 4);
+    var bytes = core.HEAPU8.slice(rgba, rgba + about[0] * about[1] * 4);
+    pictureCame({ kind: job.kind, id: job.id, width: about[0], height: about[1], ms: about[2],
+                  fast: about[3] === 1, rgba: bytes.buffer });
+  }
+
   function pictureCame(data) {
     var pane = panes[data.kind];
-    var worker = workerFor(data.kind);
+    var worker = noWorker ? { queue: [] } : workerFor(data.kind);
     worker.busy = false;
     if (worker.queue.length) {
       var next = worker.queue.shift();
@@ -150,7 +169,6 @@ var explorer = (function () {
       ex.julia = { generation: data.id, fast: data.fast, width: data.width, height: data.height };
       ex.pictures.push({ ms: data.ms, fast: data.fast, shownMs: now() });
       if (ex.pictures.length > 20000) ex.pictures.splice(0, 10000);
-      if (ex.firstPictureMs === null) ex.firstPictureMs = now();
     }
     schedule();
   }
@@ -174,6 +192,8 @@ var explorer = (function () {
         panes.locus.picture !== null && !panes.locus.fast;
   }
 
+  var shownGeneration = -1;
+
   function show() {
     var layout = numbers(call.layout(), 15);
     var panesAt = { julia: layout.slice(0, 4), locus: layout.slice(4, 8) };
@@ -188,6 +208,11 @@ var explorer = (function () {
         context.fillRect(rect[0], rect[1], rect[2], rect[3]);
       }
     });
+    if (panes.julia.picture && panes.julia.generation + (panes.julia.fast ? 0.5 : 0) !== shownGeneration) {
+      shownGeneration = panes.julia.generation + (panes.julia.fast ? 0.5 : 0);
+      if (ex.firstPictureMs === null) ex.firstPictureMs = now();
+      if (ex.onJuliaShown) ex.onJuliaShown(panes.julia.generation, panes.julia.fast);
+    }
     var l = panesAt.locus;
     context.fillStyle = "#555";
     if (l[0] > 0) context.fillRect(l[0], 0, 1, l[3]);
@@ -520,5 +545,21 @@ var explorer = (function () {
   ex.locusPixel = function (re, im) { return numbers(call.locusPixel(re, im), 2); };
   ex.layout = function () { return numbers(call.layout(), 15); };
   ex.state = function () { return call.stateText(); };
+  // The bytes of the module's memory on this thread and in each worker, to `done`.
+  ex.memory = function (done) {
+    var names = Object.keys(workers);
+    var sizes = { page: core.HEAPU8.length };
+    var left = names.length;
+    if (left === 0) done(sizes);
+    names.forEach(function (name) {
+      var worker = workers[name].worker;
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function (event) {
+        sizes[name] = event.data;
+        if (--left === 0) done(sizes);
+      };
+      worker.postMessage({ kind: "memory" }, [channel.port2]);
+    });
+  };
   return ex;
 })();

@@ -12,13 +12,13 @@ var jobAt = 0;
 ExploreModule().then(function (loaded) {
   module = loaded;
   jobAt = module._malloc(32 * 8);
-  waiting.forEach(run);
+  waiting.forEach(function (message) { run(message[0], message[1]); });
   waiting = [];
 });
 
 onmessage = function (event) {
-  if (module) run(event.data);
-  else waiting.push(event.data);
+  if (module) run(event.data, event.ports);
+  else waiting.push([event.data, event.ports]);
 };
 
 function info() {
@@ -26,7 +26,11 @@ function info() {
   return module.HEAPF64.slice(at, at + 4);
 }
 
-function run(job) {
+function run(job, ports) {
+  if (job.kind === "memory") {
+    ports[0].postMessage(module.HEAPU8.length);
+    return;
+  }
   if (job.kind === "save") {
     save(job);
     return;
