@@ -237,8 +237,10 @@ function memoryNow() {
 }
 (async function () {
   canvas.setPointerCapture = function () {};
+  var first = explorer.state();
+  var firstShown = nextPicture(false);
   send('pointerdown', pixel(0));
-  await nextPicture(false);
+  if (explorer.state() !== first) await firstShown;
   for (var i = 1; i <= points; ++i) {
     var start = performance.now();
     var shown = nextPicture(false);
@@ -251,13 +253,14 @@ function memoryNow() {
       if (isFast) ++fast;
     }
     if (stopsEvery > 0 && i % stopsEvery === 0) {
+      // The full picture owed once the motion stops, if the last was the faster one.
       var stopped = performance.now();
+      var owed = explorer.julia.fast;
       var full = nextPicture(true);
       send('pointerup', pixel(i));
-      await full;
+      if (owed) await full;
       settles.push(performance.now() - stopped);
-      send('pointerdown', pixel(i));
-      await nextPicture(false);
+      send('pointerdown', pixel(i));  // on c's own pixel: nothing moves
     }
     if (memoryAt.indexOf(i) >= 0) memory[i] = await memoryNow();
   }

@@ -102,6 +102,25 @@ var explorer = (function () {
     schedule();
   }
 
+  // Hands the core's plan to the workers at once, not at the next frame, so a
+  // picture starts as soon as the event that wants it.
+  function planNow() {
+    var plan = numbers(call.plan(now()), 32);
+    if (plan[0]) send("julia", Array.prototype.slice.call(plan, 1, 17));
+    if (plan[17]) send("locus", Array.prototype.slice.call(plan, 18, 32));
+    return plan[0] || plan[17];
+  }
+
+  // After an event: the plan now, the frame at the display's next refresh.
+  function changed() {
+    if (noWorker) {
+      schedule();  // this thread draws: the event goes back to the browser first
+      return;
+    }
+    planNow();
+    schedule();
+  }
+
   function schedule() {
     ex.quiet = false;
     if (frameWanted) return;
@@ -170,15 +189,15 @@ var explorer = (function () {
       ex.pictures.push({ ms: data.ms, fast: data.fast, shownMs: now() });
       if (ex.pictures.length > 20000) ex.pictures.splice(0, 10000);
     }
+    // On the canvas now; the browser paints it at its next refresh.
+    show();
     schedule();
   }
 
   function frame() {
     frameWanted = false;
     var t = now();
-    var plan = numbers(call.plan(t), 32);
-    if (plan[0]) send("julia", Array.prototype.slice.call(plan, 1, 17));
-    if (plan[17]) send("locus", Array.prototype.slice.call(plan, 18, 32));
+    var planned = planNow();
     show();
     keepAddress(t);
     var wait = call.msUntilRefine(t);
@@ -187,7 +206,7 @@ var explorer = (function () {
     var busy = Object.keys(workers).some(function (name) {
       return workers[name].busy || workers[name].queue.length;
     });
-    ex.quiet = !plan[0] && !plan[17] && wait < 0 && !busy && !inMotion &&
+    ex.quiet = !planned && wait < 0 && !busy && !inMotion &&
         panes.julia.picture !== null && !panes.julia.fast &&
         panes.locus.picture !== null && !panes.locus.fast;
   }
@@ -330,7 +349,7 @@ var explorer = (function () {
       var first = pointers.values().next().value;
       call.released(first.x, first.y, first.button, t);
       pinch = pinchOf();
-      schedule();
+      changed();
       return;
     }
     if (pointers.size > 2) return;
@@ -342,7 +361,7 @@ var explorer = (function () {
       lastPress = { ms: t, x: p.x, y: p.y };
     }
     call.pressed(p.x, p.y, event.button, clicks, t);
-    schedule();
+    changed();
   });
 
   canvas.addEventListener("pointermove", function (event) {
@@ -364,7 +383,7 @@ var explorer = (function () {
     } else {
       call.moved(p.x, p.y, t);
     }
-    schedule();
+    changed();
   });
 
   function lifted(event) {
@@ -374,7 +393,7 @@ var explorer = (function () {
     if (pinch) {
       pinch = null;
       pinchEnded = pointers.size > 0;
-      schedule();
+      changed();
       return;
     }
     if (pinchEnded) {
@@ -383,7 +402,7 @@ var explorer = (function () {
     }
     var p = event.type === "pointercancel" ? held : at(event);
     call.released(p.x, p.y, held.button, now());
-    schedule();
+    changed();
   }
   canvas.addEventListener("pointerup", lifted);
   canvas.addEventListener("pointercancel", lifted);
@@ -395,7 +414,7 @@ var explorer = (function () {
     var p = at(event);
     var perStep = event.deltaMode === 1 ? 3 : event.deltaMode === 2 ? 1 : 100;
     call.wheel(p.x, p.y, -event.deltaY / perStep, now());
-    schedule();
+    changed();
   }, { passive: false });
 
   // --- keys -----------------------------------------------------------------
@@ -414,7 +433,7 @@ var explorer = (function () {
   function press(key) {
     call.key(key, now());
     if (key === keys.save) save();
-    schedule();
+    changed();
   }
 
   document.addEventListener("keydown", function (event) {
@@ -431,10 +450,10 @@ var explorer = (function () {
     if (arrow) {
       if (event.shiftKey) panJulia(arrow[1], arrow[2]);
       else call.key(arrow[0], now());
-      schedule();
+      changed();
     } else if (event.key === "Escape") {
       if (numbers(call.layout(), 12)[11] === 1) call.key(keys.help, now());
-      schedule();
+      changed();
     } else if (letters[event.key.toLowerCase()] !== undefined) {
       press(letters[event.key.toLowerCase()]);
     } else {
@@ -469,6 +488,13 @@ var explorer = (function () {
     if (!saver) {
       saver = new Worker("explorer_worker.js");
       saver.onmessage = function (event) { saved(event.data); };
+      // A worker that fails (out of memory for a huge size) is replaced next time.
+      saver.onerror = function (event) {
+        event.preventDefault();
+        saver.terminate();
+        saver = null;
+        saved({ error: "the picture could not be drawn (" + (event.message || "the worker failed") + ")" });
+      };
     }
     ex.saved = null;
     saver.postMessage({ kind: "save", id: ++saves, state: call.stateText(),
