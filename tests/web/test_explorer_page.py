@@ -303,6 +303,29 @@ class ExplorerPage(unittest.TestCase):
         tapped = numbers(fields(self.state())["view"])
         self.assertAlmostEqual(tapped[2], view[2] / 2.25, delta=1e-9)
 
+    def test_a_double_click_zooms_in_and_f_lets_c_follow_the_pointer(self):
+        self.open()
+        julia, locus = self.panes()
+        x, y = julia[0] + julia[2] // 3, julia[1] + julia[3] // 3
+        actions = ActionBuilder(self.browser)
+        actions.pointer_action.move_to_location(x, y)
+        actions.pointer_action.double_click()
+        actions.perform()
+        self.settled()
+        view = numbers(fields(self.state())["view"])
+        self.assertAlmostEqual(view[2], 3.6 / 2.25, delta=1e-12)
+        self.press("f")
+        target = (locus[0] + locus[2] // 4, locus[1] + locus[3] // 3)
+        actions = ActionBuilder(self.browser)
+        actions.pointer_action.move_to_location(*target)
+        actions.perform()
+        self.settled()
+        expected = self.plane_point(numbers(fields(DEFAULT)["locus"]), locus, *target)
+        c = numbers(fields(self.state())["c"])
+        self.assertAlmostEqual(c[0], expected[0], delta=1e-12)
+        self.assertAlmostEqual(c[1], expected[1], delta=1e-12)
+        self.assertEqual(fields(self.state())["follow"], "1")
+
     def test_the_address_round_trip_and_a_malformed_part_named_and_defaulted(self):
         state = ("cgajulia-explore/1 c=-0.25,0.6 view=0.1,-0.2,1.5 locus=-0.5,0.25,2 "
                  "colours=yellow,blue textbook=1 follow=0")
