@@ -55,5 +55,5 @@ web:
 	cmake --build --preset web
 
 serve-web: web
-	@echo "cgajulia's page: http://127.0.0.1:$(PORT)/index.html"
+	@echo "cgajulia's explorer: http://127.0.0.1:$(PORT)/index.html (the program: program.html)"
 	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web/site

@@ -62,7 +62,8 @@ def browser(profile):
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", f"--user-data-dir={profile}", "--window-size=1300,900"]:
+                 "--disable-sync", f"--user-data-dir={profile}", "--window-size=1300,900",
+                 "--js-flags=--expose-gc", "--enable-precise-memory-info"]:
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
@@ -96,7 +97,7 @@ def native_tracer():
 def page_tracer(chrome):
     server = Server(os.path.join(WEB, "bench", "tracer"))
     try:
-        chrome.get(server.origin + "/index.html")
+        chrome.get(server.origin + "/program.html")
         wait_for(chrome, "return page.ended || null")
         text = chrome.execute_script("return document.getElementById('output').textContent")
     finally:
@@ -119,9 +120,9 @@ def tracer(chrome):
                f"{ratio:.2f}x", "<= 2x", ratio <= 2)
 
 
-def first_frame_ms(chrome, origin, script):
+def first_frame_ms(chrome, origin, script, page="program.html"):
     chrome.get("about:blank")
-    chrome.get(origin + "/index.html?0.25&0.5")
+    chrome.get(origin + "/" + page + "?0.25&0.5")
     return wait_for(chrome, f"return {script}")
 
 
@@ -132,7 +133,8 @@ def startup(chrome):
     try:
         for _ in range(LOADS):
             ours.append(first_frame_ms(chrome, site.origin, "page.firstFrameMs"))
-            reference.append(first_frame_ms(chrome, minimal.origin, "window.firstFrameMs"))
+            reference.append(first_frame_ms(chrome, minimal.origin, "window.firstFrameMs",
+                                            "index.html"))
     finally:
         site.close()
         minimal.close()
@@ -143,17 +145,211 @@ def startup(chrome):
            a / b <= 2.5)
 
 
-def gzip_size(folder):
+def gzip_size(folder, names=None):
     return sum(len(gzip.compress(open(os.path.join(folder, name), "rb").read(), 9))
-               for name in os.listdir(folder))
+               for name in (os.listdir(folder) if names is None else names))
 
 
-def transfer():
-    ours = gzip_size(SITE)
+def fetched(chrome, origin, page, ready):
+    """The files of the site that page asks for, itself among them, once ready."""
+    chrome.get("about:blank")
+    chrome.get(origin + "/" + page)
+    wait_for(chrome, f"return {ready}")
+    # The workers' own script fetches are not in the page's timeline: they are
+    # the page's files too, listed by the page's resources that start them.
+    names = chrome.execute_script(
+        "return performance.getEntriesByType('resource').map(e => e.name)")
+    files = {page.split("?")[0].split("#")[0]}
+    for name in names:
+        files.add(name[len(origin) + 1:].split("?")[0])
+    if "explorer_page.js" in files:
+        files.add("explorer_worker.js")
+    if "locus_worker.js" in files:
+        files.update(["locus.js", "locus.wasm"])
+    return sorted(f for f in files if os.path.isfile(os.path.join(SITE, f)))
+
+
+def transfer(chrome):
+    """Each page's own files: the program page's row must not grow because the
+    explorer's files sit beside it."""
+    site = Server(SITE)
+    try:
+        pages = [("program page", fetched(chrome, site.origin, "program.html?0.25&0.5",
+                                          "page.firstFrameMs")),
+                 ("explorer page", fetched(chrome, site.origin, "index.html",
+                                           "explorer.firstPictureMs"))]
+    finally:
+        site.close()
     reference = gzip_size(os.path.join(WEB, "bench", "minimal"))
-    figure("page transfer, gzip (KiB)", f"{ours / 1024:.1f}", f"{reference / 1024:.1f}",
-           f"{ours / reference:.2f}x", f"<= {TRANSFER_TARGET_KIB} KiB",
-           ours <= TRANSFER_TARGET_KIB * 1024)
+    for name, files in pages:
+        ours = gzip_size(SITE, files)
+        # The program page keeps its target; the explorer's is measured, with none set.
+        program = name == "program page"
+        figure(f"{name} transfer, gzip (KiB)", f"{ours / 1024:.1f}", f"{reference / 1024:.1f}",
+               f"{ours / reference:.2f}x", f"<= {TRANSFER_TARGET_KIB} KiB" if program else "-",
+               ours <= TRANSFER_TARGET_KIB * 1024 or not program)
+        print(f"     ({name}: {' '.join(files)})")
+
+
+# The explorer's Julia pane at 1280x960 (five eighths of a 2048-wide page), c
+# dragged round the main cardioid as bench/explore_bench.cpp drags it, each
+# frame timed from the pointer's move to its picture on the canvas.
+EXPLORER_PATH = """
+var points = arguments[0], stopsEvery = arguments[1], memoryAt = arguments[2];
+var done = arguments[arguments.length - 1];
+var canvas = document.getElementById('view');
+var frames = [], settles = [], memory = {}, fast = 0, gapWorst = 0, lastFrame = null;
+function gaps(t) {
+  if (lastFrame !== null) gapWorst = Math.max(gapWorst, t - lastFrame);
+  lastFrame = t;
+  if (running) requestAnimationFrame(gaps);
+}
+var running = true;
+requestAnimationFrame(gaps);
+function cardioid(t) {
+  var er = Math.cos(t), ei = Math.sin(t);
+  var re = er / 2 - (er * er - ei * ei) / 4, im = ei / 2 - er * ei / 2;
+  return [-0.999 * re, -0.999 * im];
+}
+function pixel(i) {
+  var c = cardioid(2 * Math.PI * (i % 1000) / 1000);
+  var at = explorer.locusPixel(c[0], c[1]);
+  return [Math.round(at[0]), Math.round(at[1])];
+}
+function send(type, p) {
+  canvas.dispatchEvent(new PointerEvent(type, { pointerId: 1, pointerType: 'mouse', button: 0,
+      buttons: type === 'pointerup' ? 0 : 1, clientX: p[0], clientY: p[1], bubbles: true }));
+}
+function nextPicture(wantFull) {
+  return new Promise(function (resolve) {
+    explorer.onJuliaShown = function (generation, isFast) {
+      if (wantFull && isFast) return;
+      explorer.onJuliaShown = null;
+      resolve(isFast);
+    };
+  });
+}
+function memoryNow() {
+  if (window.gc) window.gc();
+  return new Promise(function (resolve) {
+    explorer.memory(function (sizes) {
+      var wasm = 0;
+      for (var k in sizes) wasm += sizes[k];
+      resolve({ wasm: wasm, js: performance.memory ? performance.memory.usedJSHeapSize : 0 });
+    });
+  });
+}
+(async function () {
+  canvas.setPointerCapture = function () {};
+  var first = explorer.state();
+  var firstShown = nextPicture(false);
+  send('pointerdown', pixel(0));
+  if (explorer.state() !== first) await firstShown;
+  for (var i = 1; i <= points; ++i) {
+    var start = performance.now();
+    var shown = nextPicture(false);
+    var before = explorer.state();
+    send('pointermove', pixel(i));
+    // A point on the same pixel as the last moves nothing and draws nothing.
+    if (explorer.state() !== before) {
+      var isFast = await shown;
+      frames.push(performance.now() - start);
+      if (isFast) ++fast;
+    }
+    if (stopsEvery > 0 && i % stopsEvery === 0) {
+      // The full picture owed once the motion stops, if the last was the faster one.
+      var stopped = performance.now();
+      var owed = explorer.julia.fast;
+      var full = nextPicture(true);
+      send('pointerup', pixel(i));
+      if (owed) await full;
+      settles.push(performance.now() - stopped);
+      send('pointerdown', pixel(i));  // on c's own pixel: nothing moves
+    }
+    if (memoryAt.indexOf(i) >= 0) memory[i] = await memoryNow();
+  }
+  running = false;
+  send('pointerup', pixel(points));
+  done({ frames: frames, fast: fast, settles: settles, memory: memory, gapWorst: gapWorst });
+})();
+"""
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, max(0, int(-(-share * len(ordered) // 1)) - 1))]
+
+
+def explorer_path(chrome, origin, query, points, stops_every, memory_at):
+    chrome.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 2048, "height": 960, "deviceScaleFactor": 1,
+                            "mobile": False})
+    try:
+        chrome.get("about:blank")
+        chrome.get(origin + "/index.html" + query)
+        wait_for(chrome, "return window.explorer && explorer.ready && explorer.quiet || null")
+        layout = chrome.execute_script("return Array.from(explorer.layout())")
+        if layout[2:4] != [1280, 960]:
+            raise RuntimeError(f"the Julia pane is {layout[2]}x{layout[3]}, not 1280x960")
+        chrome.execute_script("document.getElementById('view').focus()")
+        chrome.execute_script(
+            "document.dispatchEvent(new KeyboardEvent('keydown', {key: 'r'}))")
+        wait_for(chrome, "return explorer.quiet || null")
+        chrome.set_script_timeout(1800)
+        return chrome.execute_async_script(EXPLORER_PATH, points, stops_every, memory_at)
+    finally:
+        chrome.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def explorer(chrome):
+    site = Server(SITE)
+    try:
+        result = explorer_path(chrome, site.origin, "", 10000, 100, [1000, 10000])
+        modes = {}
+        for name, query in [("one worker for both panes", "?workers=1"),
+                            ("no worker (this thread)", "?workers=0")]:
+            modes[name] = explorer_path(chrome, site.origin, query, 1000, 100, [])
+    finally:
+        site.close()
+    frames = result["frames"]
+    p95 = percentile(frames, 0.95)
+    figure("explorer frame p95, c moving (ms)", f"{p95:.1f}",
+           f"median {statistics.median(frames):.1f}", f"{max(frames):.0f}", "<= 33 ms", p95 <= 33)
+    print(f"     (frames {len(frames)}, faster picture {result['fast']} "
+          f"= {100 * result['fast'] / len(frames):.0f}%, worst {max(frames):.1f} ms)")
+    settle = max(result["settles"])
+    figure("explorer full picture after stop (ms)", f"{settle:.1f}",
+           f"p95 {percentile(result['settles'], 0.95):.1f}", "-", "<= 200 ms", settle <= 200)
+    for name, other in modes.items():
+        print(f"     {name}: frame median {statistics.median(other['frames']):.1f}, "
+              f"p95 {percentile(other['frames'], 0.95):.1f}, worst {max(other['frames']):.1f} ms; "
+              f"longest frame gap on the page's thread {other['gapWorst']:.0f} ms "
+              f"(a worker a pane: {result['gapWorst']:.0f} ms)")
+    early, late = result["memory"]["1000"], result["memory"]["10000"]
+    for kind, label in [("wasm", "wasm heap"), ("js", "JS heap")]:
+        growth = late[kind] / early[kind] - 1 if early[kind] else float("inf")
+        figure(f"explorer {label} 10k vs 1k frames (MiB)", f"{late[kind] / 2**20:.1f}",
+               f"{early[kind] / 2**20:.1f}", f"{growth * 100:+.1f}%", "within 10 %",
+               abs(growth) <= 0.10)
+
+
+def explorer_startup(chrome):
+    site = Server(SITE)
+    minimal = Server(os.path.join(WEB, "bench", "minimal"))
+    ours, reference = [], []
+    try:
+        for _ in range(LOADS):
+            chrome.get("about:blank")
+            chrome.get(site.origin + "/index.html")
+            ours.append(wait_for(chrome, "return window.explorer && explorer.firstPictureMs"))
+            reference.append(first_frame_ms(chrome, minimal.origin, "window.firstFrameMs",
+                                            "index.html"))
+    finally:
+        site.close()
+        minimal.close()
+    a, b = statistics.median(ours), statistics.median(reference)
+    figure("explorer load to first picture (ms)", f"{a:.1f}", f"{b:.1f}", f"{a / b:.2f}x",
+           "-", True)
 
 
 def probe(native, *args):
@@ -199,10 +395,12 @@ def main():
     try:
         tracer(chrome)
         startup(chrome)
+        explorer_startup(chrome)
+        transfer(chrome)
+        explorer(chrome)
     finally:
         chrome.quit()
         shutil.rmtree(profile, ignore_errors=True)
-    transfer()
     arithmetic()
     missed = [name for name, ok in rows if not ok]
     print("every target met" if not missed else f"targets missed: {', '.join(missed)}")

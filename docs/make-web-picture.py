@@ -42,7 +42,7 @@ def main():
                                               "/usr/bin/chromedriver"), options=options)
     try:
         port = server.server_address[1]
-        chrome.get(f"http://127.0.0.1:{port}/index.html?0.123&-0.745")
+        chrome.get(f"http://127.0.0.1:{port}/program.html?0.123&-0.745")
         deadline = time.monotonic() + 60
         while not chrome.execute_script("return page.state === 'waiting' && page.pickerReady"):
             if time.monotonic() > deadline:

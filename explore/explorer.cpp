@@ -1,7 +1,9 @@
 #include "explore/explorer.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +13,10 @@
 #include <cstring>
 #include <utility>
 
+#ifndef __EMSCRIPTEN__
 #include "render/png_file.h"
 #include "render/render.h"
+#endif
 
 namespace {
 
@@ -483,6 +487,8 @@ void Explorer::NextColouring(bool mode, double now_ms) {
   LocusChanged(now_ms);
 }
 
+// The page has no folder to save in: its Save is a download, in web/explore_binding.cpp.
+#ifndef __EMSCRIPTEN__
 void Explorer::Save() {
   std::string folder = save_dir_.empty() ? "." : save_dir_;
   std::string path;
@@ -520,3 +526,4 @@ void Explorer::Save() {
   ::unlink(path.c_str());
   Say(true, "cannot save " + path + ": " + error);
 }
+#endif

@@ -1,6 +1,7 @@
 #include "explore/state_text.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -133,4 +134,54 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error) 
   read.C = FlipIfTextbook(shown, read.Textbook);
   state = read;
   return true;
+}
+
+namespace {
+
+bool Within(double x, double limit) {
+  return std::fabs(x) <= limit;
+}
+
+bool WithinLimit(const ExploreState& state, double limit) {
+  Complex shown = ShownC(state);
+  auto view_within = [&](const View& view) {
+    return Within(view.CentreRe, limit) && Within(view.CentreIm, limit) && view.Width <= limit;
+  };
+  return Within(shown.real(), limit) && Within(shown.imag(), limit) && view_within(state.Julia) &&
+         view_within(state.Locus);
+}
+
+}  // namespace
+
+std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState& state,
+                                             double limit) {
+  std::vector<std::string> notes;
+  std::vector<std::string_view> words = Words(text);
+  if (words.empty()) return notes;
+  std::string error;
+  std::string mark = std::string(kMark) + std::to_string(kStateVersion);
+  std::size_t first = 0;
+  if (ReadVersion(words[0], error)) {
+    mark = std::string(words[0]);
+    first = 1;
+  } else {
+    notes.push_back(error + "; the fields are read as version " + std::to_string(kStateVersion));
+    // A mark that is not a field at all is not read again as one.
+    if (words[0].starts_with(kMark) || words[0].find('=') == std::string_view::npos) first = 1;
+  }
+  // Each field through the one reader, alone, so that one bad field spoils no other.
+  for (std::size_t i = first; i < words.size(); ++i) {
+    ExploreState read = state;
+    std::string field_error;
+    std::string_view name = words[i].substr(0, words[i].find('='));
+    if (!ParseState(mark + " " + std::string(words[i]), read, field_error)) {
+      notes.push_back(field_error + "; " + std::string(name) + " starts from its default");
+    } else if (!WithinLimit(read, limit)) {
+      notes.push_back(std::string(words[i]) + ": beyond " + NumberText(limit) +
+                      " from 0; " + std::string(name) + " starts from its default");
+    } else {
+      state = read;
+    }
+  }
+  return notes;
 }

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "julia/set_geometry.h"
 #include "pictures/grid.h"
@@ -50,3 +51,11 @@ std::string PrintState(const ExploreState& state);
 // Reads a text form into state; false, with a message naming the field and what
 // is wrong with it, when it cannot be read (state is then left as it was).
 bool ParseState(std::string_view text, ExploreState& state, std::string& error);
+
+// Reads what it can of a text form into state, a field at a time, for an
+// address that a visitor may have typed or cut short: a field that cannot be
+// read, or whose c, centre or width lies beyond `limit` from 0, keeps state's
+// value and gets a one-line note naming it; so does a missing or unreadable
+// version mark, and the fields are then read as this program's version.
+std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState& state,
+                                             double limit);

@@ -2,10 +2,10 @@
 // line, shows what the program writes and the c it draws, offers to run again
 // when the program has ended, and draws the picker beside the screen.
 //
-// The address is the command line: index.html?0.25&0.5 runs the program with
+// The address is the command line: program.html?0.25&0.5 runs the program with
 // the two arguments 0.25 and 0.5 (each decoded as a URI component, so a space
 // is %20). Any other count of arguments, none included, lets it choose c.
-// index.html?0.25&0.5#seed=7 repeats the random choices of seed 7, for
+// program.html?0.25&0.5#seed=7 repeats the random choices of seed 7, for
 // reproducing a picture; the program's command line is the same with or
 // without it, and running again from the page keeps it, except for a new c
 // chosen by the program.

@@ -26,7 +26,8 @@ target_link_options(cgajulia_locus PRIVATE
 set_target_properties(cgajulia_locus PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_SITE} OUTPUT_NAME locus)
 
-foreach(file index.html page.js page.css locus_worker.js)
+foreach(file program.html page.js page.css locus_worker.js
+             index.html explorer_page.js explorer_worker.js explorer.css)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${CGAJULIA_SITE}/${file} COPYONLY)
 endforeach()
 
@@ -40,7 +41,7 @@ get_target_property(cgajulia_web_options cgajulia LINK_OPTIONS)
 target_link_options(web_tracer PRIVATE ${cgajulia_web_options})
 set_target_properties(web_tracer PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_WEB_BENCH}/tracer OUTPUT_NAME cgajulia)
-foreach(file index.html page.js page.css locus_worker.js)
+foreach(file program.html page.js page.css locus_worker.js)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${CGAJULIA_WEB_BENCH}/tracer/${file} COPYONLY)
 endforeach()
 add_custom_target(web_tracer_locus
@@ -65,3 +66,36 @@ target_link_options(precision_probe PRIVATE
   -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(precision_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_WEB_BENCH})
 add_dependencies(web_bench precision_probe)
+
+# The explorer: its core, the picture methods and the renderer's picture path
+# as one module, which the page's thread loads for the core and each worker
+# for the pictures. PNG files are the browser's to encode here (Debian's
+# emscripten has no libpng), so the renderer's encoder and file writer are left out.
+add_library(cgajulia_explore_web STATIC
+  explore/explorer.cpp
+  explore/pane_drawer.cpp
+  explore/state_text.cpp
+  render/option_readers.cpp
+  render/plan.cpp
+  render/render.cpp)
+target_link_libraries(cgajulia_explore_web PUBLIC cgajulia_drawing)
+add_executable(cgajulia_explore web/explore_binding.cpp)
+target_link_libraries(cgajulia_explore PRIVATE cgajulia_explore_web)
+set(CGAJULIA_EXPLORE_CALLS
+  ExploreOpen ExploreResize ExplorePointerMoved ExplorePointerPressed ExplorePointerReleased
+  ExploreWheel ExploreZoom ExploreTypeKey ExplorePlan ExploreMsUntilRefine ExploreDrawn
+  ExploreLayout ExploreLocusPixel ExploreStateText ExploreNotes ExploreKeyHelp ExploreScaleLabel ExploreOutput
+  ExploreRenderCommand ExploreDrawJulia ExploreDrawLocus ExploreSavePicture ExplorePictureInfo
+  ExplorePictureError malloc free)
+list(TRANSFORM CGAJULIA_EXPLORE_CALLS PREPEND "_")
+list(JOIN CGAJULIA_EXPLORE_CALLS "," CGAJULIA_EXPLORE_EXPORTS)
+target_link_options(cgajulia_explore PRIVATE
+  -sENVIRONMENT=web,worker
+  -sFILESYSTEM=0
+  -sALLOW_MEMORY_GROWTH=1
+  -sMODULARIZE=1
+  -sEXPORT_NAME=ExploreModule
+  -sEXPORTED_FUNCTIONS=${CGAJULIA_EXPLORE_EXPORTS}
+  "-sEXPORTED_RUNTIME_METHODS=['cwrap','UTF8ToString','allocateUTF8']")
+set_target_properties(cgajulia_explore PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CGAJULIA_SITE} OUTPUT_NAME explore)

@@ -1,7 +1,8 @@
 """An independent PNG reader for the tests: chunks by struct, pixels by zlib.
 
 Reads what cgajulia-render writes: greyscale or indexed colour at bit depths
-1 to 8, or true colour at depth 8, no interlacing. Checks every chunk's CRC.
+1 to 8, no interlacing; and, for the files a browser encodes, RGB and RGBA at
+depth 8, a row then holding a tuple of samples a pixel. Checks every chunk's CRC.
 """
 
 import struct
@@ -69,12 +70,13 @@ def read_png(data):
     if header is None or chunks[0] != "IHDR" or chunks[-1] != "IEND":
         raise ValueError("chunks out of order")
     width, height, depth, colour_type, compression, filtering, interlace = header
-    if colour_type not in (0, 2, 3) or (colour_type == 2 and depth != 8) or interlace != 0 or compression != 0 or filtering != 0:
+    channels = {0: 1, 3: 1, 2: 3, 6: 4}.get(colour_type)
+    if (channels is None or (channels > 1 and depth != 8) or interlace != 0 or compression != 0
+            or filtering != 0):
         raise ValueError("a kind of PNG this reader does not take")
     raw = zlib.decompress(idat)
-    channels = 3 if colour_type == 2 else 1
-    stride = (width * channels * depth + 7) // 8
-    bpp = max(1, channels * depth // 8)
+    stride = (width * depth * channels + 7) // 8
+    bpp = max(1, depth * channels // 8)
     if len(raw) != height * (stride + 1):
         raise ValueError("image data of the wrong length")
     rows, previous = [], bytearray(stride)
@@ -98,8 +100,8 @@ def read_png(data):
         elif kind != 0:
             raise ValueError(f"unknown filter {kind}")
         previous = line
-        if colour_type == 2:
-            rows.append([tuple(line[i:i + 3]) for i in range(0, stride, 3)])
+        if channels > 1:
+            rows.append([tuple(line[x * channels:(x + 1) * channels]) for x in range(width)])
         elif depth == 8:
             rows.append(list(line))
         else:

@@ -33,7 +33,7 @@ BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded
 DEADLINE_S = 60
 SEED = 7
 SKIPPED = 77  # the exit status CTest takes for a skipped test
-SITE_FILES = ["index.html", "page.js", "page.css", "cgajulia.js", "cgajulia.wasm",
+SITE_FILES = ["program.html", "page.js", "page.css", "cgajulia.js", "cgajulia.wasm",
               "locus_worker.js", "locus.js", "locus.wasm"]
 
 # The famous sets of f(z) = z^2 - c.
@@ -163,7 +163,7 @@ class Page(unittest.TestCase):
     # --- helpers ---------------------------------------------------------------
 
     def open(self, query, seed=SEED):
-        address = f"{self.origin}/index.html{query}" + (f"#seed={seed}" if seed is not None else "")
+        address = f"{self.origin}/program.html{query}" + (f"#seed={seed}" if seed is not None else "")
         self.browser.get("about:blank")  # the same address again would not load anew
         self.browser.get(address)
 
@@ -244,7 +244,7 @@ class Page(unittest.TestCase):
         self.addCleanup(self.browser.execute_cdp_cmd, "Network.setCacheDisabled",
                         {"cacheDisabled": False})
         self.browser.get("about:blank")
-        self.js("location.href = arguments[0]", f"{self.origin}/index.html{query}#seed={SEED}")
+        self.js("location.href = arguments[0]", f"{self.origin}/program.html{query}#seed={SEED}")
         self.wait_for("return typeof page === 'object' && document.readyState !== 'loading'"
                       " && page.state", "the page without its program")
         self.assertEqual(self.js("return page.state"), "loading")

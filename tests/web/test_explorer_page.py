@@ -1,0 +1,514 @@
+"""The explorer's page in a real headless Chromium: the pointer, the wheel and
+touch (pinch, double tap) through Chromium's own input, the Julia pane beside
+cgajulia-render's picture of the same c and view, the state in the address
+(a malformed part named and left at its default), back and forward, a PNG
+download decoded by an independent reader, the keyboard alone, and a page
+that asks nothing of another origin and logs no error.
+
+Needs the built site (WEB_SITE, from `make web`), the native cgajulia-render
+(CGAJULIA_RENDER), Debian's chromium, chromedriver and python3-selenium.
+"""
+
+import functools
+import http.server
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "render"))
+from png_reader import read_png_file  # noqa: E402
+
+SITE = os.environ.get("WEB_SITE", "../../build/web/site")
+RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+DEADLINE_S = 120
+SKIPPED = 77  # the exit status CTest takes for a skipped test
+SITE_FILES = ["index.html", "explorer_page.js", "explorer_worker.js", "explorer.css",
+              "explore.js", "explore.wasm", "program.html"]
+DEFAULT = ("cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
+           "colours=white,black textbook=0 follow=0 mode=plain palette=viridis")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def missing_from_site():
+    return [name for name in SITE_FILES if not os.path.isfile(os.path.join(SITE, name))]
+
+
+def fields(state):
+    """The state text's fields as a dict of strings, the version mark under "mark"."""
+    words = state.split()
+    out = {"mark": words[0]}
+    for word in words[1:]:
+        name, value = word.split("=", 1)
+        out[name] = value
+    return out
+
+
+def numbers(value):
+    return [float(part) for part in value.split(",")]
+
+
+class ExplorerPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        missing = missing_from_site()
+        if missing:
+            raise RuntimeError(f"{SITE} lacks {', '.join(missing)}: run make web first")
+        handler = functools.partial(QuietHandler, directory=os.path.abspath(SITE))
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.origin = f"http://127.0.0.1:{cls.server.server_address[1]}"
+        cls.profile = tempfile.mkdtemp(prefix="cgajulia-chromium-")
+        cls.downloads = tempfile.mkdtemp(prefix="cgajulia-downloads-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+        for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", f"--user-data-dir={cls.profile}",
+                     "--window-size=1000,700"]:
+            options.add_argument(flag)
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        driver = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+        cls.browser = webdriver.Chrome(service=Service(driver), options=options)
+        cls.browser.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": cls.downloads})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.shutdown()
+        cls.server.server_close()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+        shutil.rmtree(cls.downloads, ignore_errors=True)
+
+    def setUp(self):
+        self.browser.get("about:blank")
+        self.browser.get_log("performance")
+        self.browser.get_log("browser")
+        self.folder = tempfile.mkdtemp(prefix="cgajulia-explorer-test-")
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        requests = []
+        for entry in self.browser.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                requests.append(message["params"]["request"]["url"])
+        for url in requests:
+            self.assertTrue(url.startswith(self.origin + "/") or url.startswith("data:")
+                            or url.startswith("blob:" + self.origin + "/"),
+                            f"a request left the origin: {url}")
+        errors = [e for e in self.browser.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+
+    # --- helpers ---------------------------------------------------------------
+
+    def js(self, script, *args):
+        return self.browser.execute_script(script, *args)
+
+    def wait_for(self, script, what):
+        deadline = time.monotonic() + DEADLINE_S
+        while time.monotonic() < deadline:
+            value = self.js(script)
+            if value:
+                return value
+            time.sleep(0.05)
+        self.fail(f"timed out waiting for {what}")
+
+    def settled(self):
+        self.wait_for("return window.explorer && explorer.ready && explorer.quiet",
+                      "every picture drawn in full")
+
+    def open(self, state=None):
+        address = f"{self.origin}/index.html"
+        if state is not None:
+            address += "#" + urllib.parse.quote(state)
+        self.browser.get(address)
+        self.settled()
+
+    def state(self):
+        return self.js("return explorer.state()")
+
+    def address_state(self):
+        return urllib.parse.unquote(self.js("return location.hash").lstrip("#"))
+
+    def panes(self):
+        """The Julia pane's and the locus pane's x, y, width, height."""
+        layout = self.js("return Array.from(explorer.layout())")
+        return [int(v) for v in layout[0:4]], [int(v) for v in layout[4:8]]
+
+    def plane_point(self, view, rect, x, y):
+        """The plane point at the centre of canvas pixel (x, y), as the core maps it."""
+        centre_re, centre_im, width = view
+        step = width / rect[2]
+        return (centre_re + (x - rect[0] + 0.5 - rect[2] / 2) * step,
+                centre_im - (y - rect[1] + 0.5 - rect[3] / 2) * step)
+
+    def julia_bits(self):
+        """The Julia pane's rows as Python ints, bit x for a lit (light) pixel."""
+        rows = self.js("""
+            var layout = explorer.layout();
+            var canvas = document.getElementById('view');
+            var data = canvas.getContext('2d').getImageData(layout[0], layout[1], layout[2],
+                                                            layout[3]).data;
+            var rows = [];
+            for (var y = 0; y < layout[3]; ++y) {
+              var row = '';
+              for (var x = layout[2] - 1; x >= 0; --x) row += data[4 * (y * layout[2] + x)] > 127 ? '1' : '0';
+              rows.push(row);
+            }
+            return rows;""")
+        return [int(row, 2) for row in rows]
+
+    def rendered(self, command, name="render.png"):
+        """The picture that a cgajulia-render command draws."""
+        words = shlex.split(command)
+        self.assertEqual(words[0], "cgajulia-render")
+        words[words.index("-o") + 1] = os.path.join(self.folder, name)
+        subprocess.run([RENDER, *words[1:]], check=True, capture_output=True, timeout=300)
+        return read_png_file(os.path.join(self.folder, name))
+
+    def printed_command(self):
+        """The render command that P prints."""
+        count = self.js("return explorer.printed.length")
+        self.press("p")
+        self.wait_for(f"return explorer.printed.length > {count}", "P's lines")
+        lines = self.js("return explorer.printed")
+        commands = [line[len("render: "):] for line in lines[count:] if line.startswith("render: ")]
+        self.assertEqual(len(commands), 1, lines)
+        return commands[0]
+
+    def press(self, keys):
+        ActionChains(self.browser).send_keys(keys).perform()
+
+    def canvas(self):
+        return self.browser.find_element(By.ID, "view")
+
+    def drag(self, points, button_left=True):
+        actions = ActionBuilder(self.browser)
+        actions.pointer_action.move_to_location(*points[0])
+        actions.pointer_action.pointer_down()
+        for point in points[1:]:
+            actions.pointer_action.move_to_location(*point)
+        actions.pointer_action.release()
+        actions.perform()
+
+    def touch(self, kind, points):
+        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind,
+            "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    def assert_pane_is_the_renderers(self):
+        command = self.printed_command()
+        picture = self.rendered(command)
+        julia, _ = self.panes()
+        self.assertEqual((picture.width, picture.height), (julia[2], julia[3]), command)
+        shown = self.julia_bits()
+        expected = picture.lit()
+        differ = [y for y in range(julia[3]) if shown[y] != expected[y]]
+        self.assertEqual(differ[:5], [], f"rows that differ from {command}")
+        self.assertGreater(sum(bin(row).count("1") for row in shown), 100)
+
+    def julia_rgb(self):
+        """The Julia pane's pixels, a list of (red, green, blue) rows."""
+        rows = self.js("""
+            var layout = explorer.layout();
+            var canvas = document.getElementById('view');
+            var data = canvas.getContext('2d').getImageData(layout[0], layout[1], layout[2],
+                                                            layout[3]).data;
+            var rows = [];
+            for (var y = 0; y < layout[3]; ++y) {
+              var row = [];
+              for (var x = 0; x < layout[2]; ++x) {
+                var at = 4 * (y * layout[2] + x);
+                row.push([data[at], data[at + 1], data[at + 2]]);
+              }
+              rows.push(row);
+            }
+            return rows;""")
+        return [[tuple(pixel) for pixel in row] for row in rows]
+
+    # --- cases -----------------------------------------------------------------
+
+    def test_m_and_c_change_the_look_and_the_pane_is_the_renderers_in_colour(self):
+        self.open("cgajulia-explore/2 c=1,0 view=0,0,3.6 mode=potential palette=cga")
+        for key, field, value in (("", "mode", "potential"), ("m", "mode", "distance"),
+                                  ("c", "palette", "cga-fire")):
+            with self.subTest(key=key):
+                if key:
+                    self.press(key)
+                    self.settled()
+                self.assertEqual(fields(self.state())[field], value)
+                command = self.printed_command()
+                picture = self.rendered(command)
+                shown = self.julia_rgb()
+                self.assertEqual((picture.width, picture.height), (len(shown[0]), len(shown)))
+                differ = [y for y in range(picture.height) if shown[y] != picture.rows[y]]
+                self.assertEqual(differ[:5], [], f"rows that differ from {command}")
+                self.assertGreater(len({pixel for row in shown for pixel in row}), 20)
+
+    def test_a_drag_on_the_locus_moves_c_and_the_pane_is_the_renderers_picture(self):
+        self.open()
+        _, locus = self.panes()
+        start = [int(v) for v in self.js("return Array.from(explorer.locusPixel(0.123, -0.745))")]
+        end = [int(v) for v in self.js("return Array.from(explorer.locusPixel(-0.3, 0.55))")]
+        path = [(start[0] + (end[0] - start[0]) * i // 8, start[1] + (end[1] - start[1]) * i // 8)
+                for i in range(9)]
+        self.drag(path)
+        self.settled()
+        state = fields(self.state())
+        view = numbers(fields(DEFAULT)["locus"])
+        expected = self.plane_point(view, locus, *end)
+        c = numbers(state["c"])
+        self.assertAlmostEqual(c[0], expected[0], delta=1e-12)
+        self.assertAlmostEqual(c[1], expected[1], delta=1e-12)
+        self.assert_pane_is_the_renderers()
+
+    def test_a_drag_in_the_julia_pane_pans_it(self):
+        self.open()
+        julia, _ = self.panes()
+        x, y = julia[0] + julia[2] // 2, julia[1] + julia[3] // 2
+        self.drag([(x, y), (x + 40, y + 10), (x + 100, y + 30)])
+        self.settled()
+        view = numbers(fields(self.state())["view"])
+        step = 3.6 / julia[2]
+        self.assertAlmostEqual(view[0], -100 * step, delta=1e-12)
+        self.assertAlmostEqual(view[1], 30 * step, delta=1e-12)
+        self.assert_pane_is_the_renderers()
+
+    def test_the_wheel_zooms_at_the_pointer_in_the_pane_under_it(self):
+        for pane_index, field in [(0, "view"), (1, "locus")]:
+            with self.subTest(field=field):
+                self.open()
+                rect = self.panes()[pane_index]
+                x, y = rect[0] + rect[2] // 3, rect[1] + rect[3] // 4
+                before = numbers(fields(self.state())[field])
+                fixed = self.plane_point(before, rect, x, y)
+                ActionChains(self.browser).scroll_from_origin(
+                    ScrollOrigin.from_viewport(x, y), 0, -100).perform()
+                self.settled()
+                after = numbers(fields(self.state())[field])
+                self.assertAlmostEqual(after[2], before[2] / 1.5, delta=1e-12)
+                still = self.plane_point(after, rect, x, y)
+                self.assertAlmostEqual(still[0], fixed[0], delta=1e-12)
+                self.assertAlmostEqual(still[1], fixed[1], delta=1e-12)
+
+    def test_a_pinch_zooms_at_the_fingers_and_a_double_tap_zooms_in(self):
+        self.open()
+        julia, _ = self.panes()
+        x, y = julia[0] + julia[2] // 2 + 30, julia[1] + julia[3] // 2 - 20
+        self.touch("touchStart", [(x - 40, y), (x + 40, y)])
+        for spread in (50, 60, 70, 80):
+            self.touch("touchMove", [(x - spread, y), (x + spread, y)])
+        self.touch("touchEnd", [])
+        self.settled()
+        view = numbers(fields(self.state())["view"])
+        self.assertAlmostEqual(view[2], 3.6 / 2, delta=3.6 * 0.02)
+        fixed = self.plane_point([0, 0, 3.6], julia, x, y)
+        still = self.plane_point(view, julia, x, y)
+        # The fingers' midpoint is a whole pixel each step, so it may wander by one.
+        self.assertLess(abs(still[0] - fixed[0]) + abs(still[1] - fixed[1]), 4 * 3.6 / julia[2])
+        for _ in range(2):
+            self.touch("touchStart", [(x, y)])
+            self.touch("touchEnd", [])
+        self.settled()
+        tapped = numbers(fields(self.state())["view"])
+        self.assertAlmostEqual(tapped[2], view[2] / 2.25, delta=1e-9)
+
+    def test_a_double_click_zooms_in_and_f_lets_c_follow_the_pointer(self):
+        self.open()
+        julia, locus = self.panes()
+        x, y = julia[0] + julia[2] // 3, julia[1] + julia[3] // 3
+        actions = ActionBuilder(self.browser)
+        actions.pointer_action.move_to_location(x, y)
+        actions.pointer_action.double_click()
+        actions.perform()
+        self.settled()
+        view = numbers(fields(self.state())["view"])
+        self.assertAlmostEqual(view[2], 3.6 / 2.25, delta=1e-12)
+        self.press("f")
+        target = (locus[0] + locus[2] // 4, locus[1] + locus[3] // 3)
+        actions = ActionBuilder(self.browser)
+        actions.pointer_action.move_to_location(*target)
+        actions.perform()
+        self.settled()
+        expected = self.plane_point(numbers(fields(DEFAULT)["locus"]), locus, *target)
+        c = numbers(fields(self.state())["c"])
+        self.assertAlmostEqual(c[0], expected[0], delta=1e-12)
+        self.assertAlmostEqual(c[1], expected[1], delta=1e-12)
+        self.assertEqual(fields(self.state())["follow"], "1")
+
+    def test_the_address_round_trip_and_a_malformed_part_named_and_defaulted(self):
+        state = ("cgajulia-explore/2 c=-0.25,0.6 view=0.1,-0.2,1.5 locus=-0.5,0.25,2 "
+                 "colours=yellow,blue textbook=1 follow=0 mode=distance palette=magma")
+        self.open(state)
+        self.assertEqual(self.state(), state)
+        self.assertEqual(self.address_state(), state)
+        self.assertTrue(self.js("return document.getElementById('address-note').hidden"))
+        self.browser.get("about:blank")
+        self.open("cgajulia-explore/1 c=0.25,0.5 view=0,abc,2 locus=0,0,1e9 zoom=3")
+        note = self.browser.find_element(By.ID, "address-note")
+        self.assertTrue(note.is_displayed())
+        for part in ["view", "locus", "zoom"]:
+            self.assertIn(part, note.text)
+        self.assertEqual(len(self.js("return explorer.addressNotes")), 3)
+        read = fields(self.state())
+        self.assertEqual(read["c"], "0.25,0.5")
+        self.assertEqual(read["view"], fields(DEFAULT)["view"])
+        self.assertEqual(read["locus"], fields(DEFAULT)["locus"])
+        self.assertEqual(self.address_state(), self.state())
+        self.assertGreater(sum(bin(row).count("1") for row in self.julia_bits()), 100)
+        # A fragment that is not even URL-encoded still opens on the defaults.
+        self.browser.get("about:blank")
+        self.browser.get(f"{self.origin}/index.html#%E0%A4%A")
+        self.settled()
+        self.assertEqual(self.state(), DEFAULT)
+        self.assertIn("URL-encoded", self.browser.find_element(By.ID, "address-note").text)
+
+    def test_back_and_forward_step_through_settled_views(self):
+        self.open(DEFAULT)
+        first = self.state()
+        length = self.js("return history.length")
+        julia, locus = self.panes()
+        x, y = julia[0] + julia[2] // 2, julia[1] + julia[3] // 2
+        self.drag([(x, y), (x + 20, y), (x + 40, y), (x + 60, y + 20)])
+        self.settled()
+        second = self.state()
+        self.assertNotEqual(second, first)
+        self.assertEqual(self.js("return history.length"), length + 1)
+        for _ in range(3):
+            ActionChains(self.browser).scroll_from_origin(
+                ScrollOrigin.from_viewport(x, y), 0, -100).perform()
+        self.settled()
+        third = self.state()
+        self.assertNotEqual(third, second)
+        self.assertEqual(self.js("return history.length"), length + 2)
+        for step, expected in [("back", second), ("back", first), ("forward", second),
+                               ("forward", third)]:
+            with self.subTest(step=step, expected=expected):
+                self.js(f"history.{step}()")
+                self.wait_for(f"return explorer.state() === {json.dumps(expected)}", expected)
+                self.settled()
+                self.assertEqual(self.address_state(), expected)
+        self.assert_pane_is_the_renderers()
+
+    def downloaded(self, name):
+        path = os.path.join(self.downloads, name)
+        self.wait_for(f"return explorer.saved && explorer.saved.name === {json.dumps(name)}",
+                      "the download made")
+        deadline = time.monotonic() + DEADLINE_S
+        while not os.path.isfile(path) or any(n.endswith(".crdownload")
+                                              for n in os.listdir(self.downloads)):
+            self.assertLess(time.monotonic(), deadline, f"{name} never arrived")
+            time.sleep(0.05)
+        return read_png_file(path)
+
+    def test_save_downloads_the_renderers_picture_at_the_size_asked_or_the_panes(self):
+        self.open("cgajulia-explore/1 c=1,0 view=0.2,0.1,3")
+        field = self.browser.find_element(By.ID, "save-size")
+        field.send_keys("300x200")
+        self.browser.find_element(By.ID, "save").click()
+        picture = self.downloaded("cgajulia-1.png")
+        self.assertEqual((picture.width, picture.height), (300, 200))
+        expected = self.rendered(self.js("return explorer.saved.command")).lit()
+        got = [sum(1 << x for x, pixel in enumerate(row) if pixel[0] > 127)
+               for row in picture.rows]
+        self.assertEqual(got, expected)
+        field.clear()
+        field.send_keys("12 by 5")
+        self.browser.find_element(By.ID, "save").click()
+        self.assertIn("WIDTHxHEIGHT", self.js("return explorer.saved.error"))
+        field.clear()
+        self.canvas().click()
+        self.settled()
+        self.press("s")
+        pane = self.downloaded("cgajulia-2.png")
+        julia, _ = self.panes()
+        self.assertEqual((pane.width, pane.height), (julia[2], julia[3]))
+
+    def test_the_keyboard_alone(self):
+        self.open(DEFAULT)
+        self.press(Keys.TAB)
+        self.assertEqual(self.js("return document.activeElement.id"), "view")
+        julia, locus = self.panes()
+        self.press(Keys.ARROW_RIGHT)
+        self.settled()
+        c = numbers(fields(self.state())["c"])
+        self.assertAlmostEqual(c[0], 0.123 + 3.6 / locus[2], delta=1e-12)
+        self.press("+")
+        self.settled()
+        self.assertAlmostEqual(numbers(fields(self.state())["view"])[2], 3.6 / 1.5, delta=1e-12)
+        ActionChains(self.browser).key_down(Keys.SHIFT).send_keys(Keys.ARROW_LEFT).key_up(
+            Keys.SHIFT).perform()
+        self.settled()
+        view = numbers(fields(self.state())["view"])
+        self.assertAlmostEqual(view[0], int(julia[2] / 10 + 0.5) * view[2] / julia[2], delta=1e-12)
+        self.press("h")
+        self.wait_for("return !document.getElementById('help').hidden", "the keys shown")
+        self.press(Keys.ESCAPE)
+        self.wait_for("return document.getElementById('help').hidden", "the keys hidden")
+        self.press("r")
+        self.settled()
+        self.assertEqual(fields(self.state())["view"], "0,0,3.4")
+        self.press("s")
+        self.downloaded("cgajulia-1.png")
+        self.assert_pane_is_the_renderers()
+        # Tab reaches every tool; Enter on one presses it, not the explorer's key too.
+        names = []
+        for _ in range(8):
+            self.press(Keys.TAB)
+            names.append(self.js("return document.activeElement.id || "
+                                 "document.activeElement.getAttribute('href')"))
+        for name in ["save", "save-size", "reset", "follow", "print", "keys", "program.html"]:
+            self.assertIn(name, names)
+
+    def test_the_two_pages_link_to_each_other(self):
+        self.open()
+        self.browser.find_element(By.LINK_TEXT, "The program itself").click()
+        self.wait_for("return location.pathname.endsWith('/program.html')", "the program page")
+        link = self.browser.find_element(By.CSS_SELECTOR, "a[href='index.html']")
+        link.click()
+        self.settled()
+
+    def test_without_the_built_page_the_test_says_so_and_is_skipped(self):
+        with tempfile.TemporaryDirectory() as empty:
+            result = subprocess.run([sys.executable, os.path.abspath(__file__)],
+                                    env=dict(os.environ, WEB_SITE=empty),
+                                    capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, SKIPPED, result.stdout + result.stderr)
+        self.assertIn("cmake --build --preset web", result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    missing = missing_from_site()
+    if missing:
+        print(f"web_explorer skipped: the explorer's page is not built in {SITE} "
+              f"({', '.join(missing)} missing). Build it with "
+              "`cmake --preset web && cmake --build --preset web` (or `make web`).",
+              file=sys.stderr)
+        sys.exit(SKIPPED)
+    unittest.main()

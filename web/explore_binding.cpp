@@ -1,0 +1,322 @@
+// The explorer's core for the page, as plain C calls over one module that the
+// page loads twice: on the page's thread it holds the Explorer (events in,
+// plans, notes and the state's text out); in a worker it draws the pictures a
+// plan asks for, and the pictures that Save downloads, by the same methods as
+// the window and the renderer. Numbers cross as a table of doubles, text as a
+// C string, pictures as RGBA bytes in the module's memory; each is valid until
+// the next call of the same kind.
+#include <emscripten.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "explore/explorer.h"
+#include "explore/pane_drawer.h"
+#include "explore/state_text.h"
+#include "render/render.h"
+
+namespace {
+
+std::unique_ptr<Explorer> explorer;
+std::string text_out;
+double numbers_out[32];
+
+const char* Text(std::string text) {
+  text_out = std::move(text);
+  return text_out.c_str();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+// What the worker drew last, and the seeds it keeps from one c to the next.
+PanePicture drawn;
+SeedCache seeds;
+
+Colour ColourOf(int red, int green, int blue) {
+  return {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
+}
+
+}  // namespace
+
+// The page's Julia pane cannot be saved in a folder: S starts a download, which
+// the page makes from the worker's picture (ExploreSavePicture).
+void Explorer::Save() {
+  status_ = "saving the Julia pane as a PNG download";
+}
+
+extern "C" {
+
+// Opens the explorer on state_text (the address's state; empty for the
+// default) in a width x height canvas; the notes on its unreadable parts, a line each.
+EMSCRIPTEN_KEEPALIVE const char* ExploreOpen(const char* state_text, int width, int height) {
+  ExploreState state;
+  std::vector<std::string> notes =
+      ParseStateLeniently(state_text, state, std::min(kFarthestCentre, kWidestView));
+  explorer = std::make_unique<Explorer>(state, width, height);
+  return Text(Joined(notes));
+}
+
+EMSCRIPTEN_KEEPALIVE void ExploreResize(int width, int height, double now_ms) {
+  explorer->Resize(width, height, now_ms);
+}
+EMSCRIPTEN_KEEPALIVE void ExplorePointerMoved(int x, int y, double now_ms) {
+  explorer->PointerMoved(x, y, now_ms);
+}
+// button: 0 left, 1 middle, 2 right, as the page's pointer events number them.
+EMSCRIPTEN_KEEPALIVE void ExplorePointerPressed(int x, int y, int button, int clicks,
+                                                double now_ms) {
+  explorer->PointerPressed(x, y, static_cast<PointerButton>(button), clicks, now_ms);
+}
+EMSCRIPTEN_KEEPALIVE void ExplorePointerReleased(int x, int y, int button, double now_ms) {
+  explorer->PointerReleased(x, y, static_cast<PointerButton>(button), now_ms);
+}
+EMSCRIPTEN_KEEPALIVE void ExploreWheel(int x, int y, double steps, double now_ms) {
+  explorer->Wheel(x, y, steps, now_ms);
+}
+EMSCRIPTEN_KEEPALIVE void ExploreZoom(int x, int y, double factor, double now_ms) {
+  explorer->Zoom(x, y, factor, now_ms);
+}
+// key: the ExploreKey's place in its list, kLeft 0 to kQuit 11.
+// The page's numbers for the keys, kept whatever order the core lists them in.
+constexpr ExploreKey kPageKeys[] = {
+    ExploreKey::kLeft,   ExploreKey::kRight, ExploreKey::kUp,    ExploreKey::kDown,
+    ExploreKey::kZoomIn, ExploreKey::kZoomOut, ExploreKey::kReset, ExploreKey::kFollow,
+    ExploreKey::kSave,   ExploreKey::kPrint, ExploreKey::kHelp,  ExploreKey::kMode,
+    ExploreKey::kPalette};
+
+EMSCRIPTEN_KEEPALIVE void ExploreTypeKey(int key, double now_ms) {
+  if (key >= 0 && key < static_cast<int>(std::size(kPageKeys))) {
+    explorer->Key(kPageKeys[key], now_ms);
+  }
+}
+
+// The pictures wanted now: [0] 1 when the Julia pane wants one, then its c,
+// grid (width, height, left, top, step x, step y), fast, generation, the
+// foreground's and background's red, green, blue ([1] to [16]); [17] 1 when
+// the locus wants one, then its grid, textbook, fast, generation and colours
+// ([18] to [31]).
+EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
+  DrawPlan plan = explorer->Plan(now_ms);
+  double* n = numbers_out;
+  auto grid = [](double* at, const PixelGrid& g) {
+    at[0] = g.Width, at[1] = g.Height, at[2] = g.Left, at[3] = g.Top, at[4] = g.StepX,
+    at[5] = g.StepY;
+  };
+  auto colours = [](double* at, Colour f, Colour b) {
+    at[0] = f.Red, at[1] = f.Green, at[2] = f.Blue, at[3] = b.Red, at[4] = b.Green,
+    at[5] = b.Blue;
+  };
+  n[0] = plan.Julia ? 1 : 0;
+  if (plan.Julia) {
+    n[1] = plan.Julia->C.real();
+    n[2] = plan.Julia->C.imag();
+    grid(n + 3, plan.Julia->Grid);
+    n[9] = plan.Julia->Fast;
+    n[10] = static_cast<double>(plan.Julia->Generation);
+    colours(n + 11, plan.Julia->Foreground, plan.Julia->Background);
+  }
+  n[17] = plan.Locus ? 1 : 0;
+  if (plan.Locus) {
+    grid(n + 18, plan.Locus->Grid);
+    n[24] = plan.Locus->Textbook;
+    n[25] = plan.Locus->Fast;
+    n[26] = static_cast<double>(plan.Locus->Generation);
+    colours(n + 27, plan.Locus->Foreground, plan.Locus->Background);
+  }
+  return n;
+}
+
+EMSCRIPTEN_KEEPALIVE int ExploreMsUntilRefine(double now_ms) {
+  return explorer->MsUntilRefine(now_ms);
+}
+// pane: 0 the Julia pane, 1 the locus.
+EMSCRIPTEN_KEEPALIVE void ExploreDrawn(int pane, int fast, double draw_ms) {
+  if (pane == 0) {
+    explorer->JuliaDrawn(fast != 0, draw_ms);
+  } else {
+    explorer->LocusDrawn(fast != 0, draw_ms);
+  }
+}
+
+// The panes and what goes over them: [0..3] the Julia pane's x, y, width,
+// height, [4..7] the locus pane's, [8, 9] c's mark, [10] the scale bar's
+// length, [11] 1 while the key help shows, [12] 1 once quit is asked,
+// [13, 14] the Julia pictures planned and how many of them were faster ones.
+EMSCRIPTEN_KEEPALIVE const double* ExploreLayout() {
+  double* n = numbers_out;
+  PaneRect j = explorer->JuliaRect(), l = explorer->LocusRect();
+  n[0] = j.X, n[1] = j.Y, n[2] = j.Width, n[3] = j.Height;
+  n[4] = l.X, n[5] = l.Y, n[6] = l.Width, n[7] = l.Height;
+  Complex mark = explorer->CMarker();
+  n[8] = mark.real();
+  n[9] = mark.imag();
+  n[10] = explorer->JuliaScale().Length;
+  n[11] = explorer->HelpShown();
+  n[12] = explorer->QuitAsked();
+  n[13] = static_cast<double>(explorer->JuliaPlanned());
+  n[14] = static_cast<double>(explorer->FastPlanned());
+  return n;
+}
+
+// The window pixel (fractional) of c as shown, re + im i, on the locus pane: [0] x, [1] y.
+EMSCRIPTEN_KEEPALIVE const double* ExploreLocusPixel(double re, double im) {
+  Complex at = explorer->PixelAt(Pane::kLocus, {re, im});
+  numbers_out[0] = at.real();
+  numbers_out[1] = at.imag();
+  return numbers_out;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* ExploreStateText() {
+  return Text(PrintState(explorer->State()));
+}
+EMSCRIPTEN_KEEPALIVE const char* ExploreNotes() {
+  return Text(Joined(explorer->Notes()));
+}
+EMSCRIPTEN_KEEPALIVE const char* ExploreKeyHelp() {
+  return Text(Joined(Explorer::KeyHelp()));
+}
+EMSCRIPTEN_KEEPALIVE const char* ExploreScaleLabel() {
+  return Text(explorer->JuliaScale().Label);
+}
+// The lines printed since the last call, each after "!" when an error.
+EMSCRIPTEN_KEEPALIVE const char* ExploreOutput() {
+  std::vector<std::string> lines;
+  for (const OutputLine& line : explorer->TakeOutput()) {
+    lines.push_back((line.Error ? "!" : "") + line.Text);
+  }
+  return Text(Joined(lines));
+}
+// The cgajulia-render command for the Julia pane's view at width x height
+// (the pane's size when 0), to output.
+EMSCRIPTEN_KEEPALIVE const char* ExploreRenderCommand(const char* output, int width,
+                                                      int height) {
+  return Text(explorer->RenderCommand(output, width, height));
+}
+
+// The colour mode and gradient of the state whose text form the page sent
+// with a plan: a worker has no core of its own to ask.
+void LookOf(const char* state_text, ColourMode& mode, Palette& gradient) {
+  ExploreState state;
+  std::string error;
+  if (state_text && ParseState(state_text, state, error)) {
+    mode = state.Mode;
+    gradient = state.Gradient;
+  }
+}
+
+// In the worker: the Julia pane's picture of a plan (as ExplorePlan lists it
+// from [1]) in the look of state_text, RGBA, Width x Height of the grid;
+// ExplorePictureInfo tells the rest.
+EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawJulia(const double* job, const char* state_text) {
+  JuliaJob julia;
+  LookOf(state_text, julia.Mode, julia.Gradient);
+  julia.C = {job[0], job[1]};
+  julia.Grid = {static_cast<int>(job[2]), static_cast<int>(job[3]), job[4], job[5], job[6],
+                job[7]};
+  julia.Fast = job[8] != 0;
+  julia.Foreground = ColourOf(static_cast<int>(job[10]), static_cast<int>(job[11]),
+                              static_cast<int>(job[12]));
+  julia.Background = ColourOf(static_cast<int>(job[13]), static_cast<int>(job[14]),
+                              static_cast<int>(job[15]));
+  drawn = DrawJulia(julia, 1, &seeds);
+  return drawn.Rgba.data();
+}
+
+// The locus pane's picture of a plan (as ExplorePlan lists it from [18]) in the
+// look of state_text.
+EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawLocus(const double* job, const char* state_text) {
+  LocusJob locus;
+  LookOf(state_text, locus.Mode, locus.Gradient);
+  locus.Grid = {static_cast<int>(job[0]), static_cast<int>(job[1]), job[2], job[3], job[4],
+                job[5]};
+  locus.Textbook = job[6] != 0;
+  locus.Fast = job[7] != 0;
+  locus.Foreground = ColourOf(static_cast<int>(job[9]), static_cast<int>(job[10]),
+                              static_cast<int>(job[11]));
+  locus.Background = ColourOf(static_cast<int>(job[12]), static_cast<int>(job[13]),
+                              static_cast<int>(job[14]));
+  drawn = DrawLocus(locus, 1);
+  return drawn.Rgba.data();
+}
+
+// The picture that the renderer draws for the Julia pane of state_text in a
+// window_width x window_height canvas, at width x height (the pane's size when
+// 0), as RGBA; null, with the reason in ExplorePictureError, when it cannot be.
+EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, int window_width,
+                                                       int window_height, int width,
+                                                       int height) {
+  auto start = std::chrono::steady_clock::now();
+  drawn = PanePicture{};
+  ExploreState state;
+  std::string error;
+  if (!ParseState(state_text, state, error)) {
+    drawn.Error = error;
+    return nullptr;
+  }
+  Explorer saver(state, window_width, window_height);
+  PngPicture picture;
+  RenderReport report;
+  try {
+    if (!RenderPicture(saver.RenderOptionsFor("cgajulia.png", width, height), picture, report,
+                       error)) {
+      drawn.Error = error;
+      return nullptr;
+    }
+    drawn.Width = picture.Width;
+    drawn.Height = picture.Height;
+    drawn.Rgba.assign(static_cast<std::size_t>(picture.Width) *
+                          static_cast<std::size_t>(picture.Height) * 4,
+                      255);
+    std::vector<uint8_t> row(static_cast<std::size_t>(picture.Width));
+    Colour f = picture.Foreground, b = picture.Background;
+    for (int y = 0; y < picture.Height; ++y) {
+      picture.Row(y, row.data());
+      for (int x = 0; x < picture.Width; ++x) {
+        // The file's palette runs from the background to the foreground.
+        int level = picture.BitDepth == 1 ? ((row[static_cast<std::size_t>(x / 8)] >>
+                                              (7 - x % 8)) & 1) * 255
+                                          : row[static_cast<std::size_t>(x)];
+        auto mix = [level](uint8_t from, uint8_t to) {
+          return static_cast<uint8_t>(from + ((to - from) * level + 127) / 255);
+        };
+        uint8_t* at = &drawn.Rgba[(static_cast<std::size_t>(y) *
+                                       static_cast<std::size_t>(picture.Width) +
+                                   static_cast<std::size_t>(x)) *
+                                  4];
+        at[0] = mix(b.Red, f.Red);
+        at[1] = mix(b.Green, f.Green);
+        at[2] = mix(b.Blue, f.Blue);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    drawn = PanePicture{};
+    drawn.Error = "out of memory for a picture of that size";
+    return nullptr;
+  }
+  drawn.DrawMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return drawn.Rgba.data();
+}
+
+// The last picture's [0] width, [1] height, [2] drawing time in ms, [3] 1 when faster.
+EMSCRIPTEN_KEEPALIVE const double* ExplorePictureInfo() {
+  numbers_out[0] = drawn.Width;
+  numbers_out[1] = drawn.Height;
+  numbers_out[2] = drawn.DrawMs;
+  numbers_out[3] = drawn.Fast;
+  return numbers_out;
+}
+EMSCRIPTEN_KEEPALIVE const char* ExplorePictureError() {
+  return Text(drawn.Error);
+}
+
+}  // extern "C"

@@ -1,0 +1,597 @@
+// The explorer's page: the explorer's core (explore.js, the same C++ as the
+// window's) runs on this thread and takes the page's pointer, wheel, touch and
+// key events; workers draw the pictures its plans ask for; this file only
+// translates events, shows pictures and keeps the address.
+//
+// The address holds the whole state in the core's text form, URL-encoded, in
+// the fragment: index.html#cgajulia-explore/1%20c=0.123,-0.745%20view=0,0,3.6 ...
+// A part that cannot be read is named in a note and starts from its default.
+// Each motion (a drag, a run of wheel steps, keys) makes one history entry,
+// kept up to date while it lasts, so that Back steps through settled views.
+"use strict";
+
+var explorer = (function () {
+  var element = function (id) { return document.getElementById(id); };
+  var canvas = element("view");
+  var context = canvas.getContext("2d");
+  // One worker a pane by default; for the benchmark, ?workers=1 draws both
+  // panes in one, and ?workers=0 on this thread, as a page without workers would.
+  var workerCount = /(?:^\?|&)workers=([01])(?:&|$)/.exec(location.search);
+  var oneWorker = workerCount !== null && workerCount[1] === "1";
+  var noWorker = workerCount !== null && workerCount[1] === "0";
+  var kSettleMs = 400;   // a motion with no change for this long has stopped
+  var kDoubleMs = 400;   // a second press this soon after the first is a double click
+  var keys = { left: 0, right: 1, up: 2, down: 3, zoomIn: 4, zoomOut: 5, reset: 6, follow: 7,
+               save: 8, print: 9, help: 10, mode: 11, palette: 12 };
+
+  var core = null;
+  var call = {};
+  var panes = {
+    julia: { picture: null, job: null, pending: null, busy: false, sentMs: 0 },
+    locus: { picture: null, job: null, pending: null, busy: false, sentMs: 0 },
+  };
+  var workers = {};
+  var saver = null;
+  var saves = 0;
+  var frameWanted = false;
+  var refineTimer = 0;
+  var settleTimer = 0;
+  var addressState = null;
+  var inMotion = false;
+  var pointers = new Map();
+  var pinch = null;
+  var lastPress = { ms: -1e9, x: 0, y: 0 };
+  var pinchEnded = false;
+  var shownNotes = null;
+
+  var ex = {
+    ready: false,
+    quiet: false,        // every picture the state wants is drawn in full and shown
+    pictures: [],        // each Julia picture shown: its drawing time, whether faster, when
+    julia: null,         // what the Julia pane shows: { generation, fast, width, height }
+    addressNotes: [],
+    saved: null,         // the last download: { name, bytes (a Blob), width, height } or { error }
+    printed: [],
+    firstPictureMs: null,
+  };
+
+  function now() { return performance.now(); }
+  function ratio() { return window.devicePixelRatio || 1; }
+  function numbers(at, count) { return core.HEAPF64.slice(at >> 3, (at >> 3) + count); }
+
+  function encodeState(text) {
+    return encodeURIComponent(text).replace(/%2C/g, ",").replace(/%2F/g, "/").replace(/%3D/g, "=");
+  }
+
+  // The state text of the address, and a note when the fragment itself is not URL-encoded.
+  function addressText(notes) {
+    var raw = location.hash.slice(1);
+    try {
+      return decodeURIComponent(raw);
+    } catch (e) {
+      notes.push("the address's fragment is not URL-encoded; it is read as it stands");
+      return raw;
+    }
+  }
+
+  function size() {
+    return [Math.max(2, Math.round(canvas.clientWidth * ratio())),
+            Math.max(2, Math.round(canvas.clientHeight * ratio()))];
+  }
+
+  // Opens the core on the address's state; a note names each part it could not read.
+  function openFromAddress() {
+    var notes = [];
+    var text = addressText(notes);
+    var wh = size();
+    canvas.width = wh[0];
+    canvas.height = wh[1];
+    var read = call.open(text, wh[0], wh[1]);
+    if (read !== "") notes = notes.concat(read.split("\n"));
+    ex.addressNotes = notes;
+    var note = element("address-note");
+    note.hidden = notes.length === 0;
+    note.textContent = notes.length ? "In the address: " + notes.join(" · ") : "";
+    addressState = call.stateText();
+    // The address shows the state as read, whatever was typed.
+    history.replaceState(null, "", "#" + encodeState(addressState));
+    inMotion = false;
+    panes.julia.picture = null;
+    panes.locus.picture = null;
+    layoutOverlays();
+    schedule();
+  }
+
+  // Hands the core's plan to the workers at once, not at the next frame, so a
+  // picture starts as soon as the event that wants it.
+  function planNow() {
+    var plan = numbers(call.plan(now()), 32);
+    if (plan[0]) send("julia", Array.prototype.slice.call(plan, 1, 17));
+    if (plan[17]) send("locus", Array.prototype.slice.call(plan, 18, 32));
+    return plan[0] || plan[17];
+  }
+
+  // After an event: the plan now, the frame at the display's next refresh.
+  function changed() {
+    if (noWorker) {
+      schedule();  // this thread draws: the event goes back to the browser first
+      return;
+    }
+    planNow();
+    schedule();
+  }
+
+  function schedule() {
+    ex.quiet = false;
+    if (frameWanted) return;
+    frameWanted = true;
+    requestAnimationFrame(frame);
+  }
+
+  function workerFor(pane) {
+    var name = oneWorker ? "both" : pane;
+    if (!workers[name]) {
+      var worker = new Worker("explorer_worker.js");
+      worker.onmessage = function (event) { pictureCame(event.data); };
+      worker.onerror = function (event) { status("the picture worker failed: " + event.message); };
+      workers[name] = { worker: worker, busy: false, queue: [] };
+    }
+    return workers[name];
+  }
+
+  function send(pane, numbers) {
+    var state = panes[pane];
+    // The state's text carries the look (the colour mode and gradient) to the worker.
+    var job = { kind: pane, numbers: numbers, id: numbers[pane === "julia" ? 9 : 8],
+                look: call.stateText() };
+    if (noWorker) {
+      drawHere(job);
+      return;
+    }
+    var worker = workerFor(pane);
+    if (worker.busy) {
+      // The newest job replaces any of this pane's that has not started.
+      worker.queue = worker.queue.filter(function (j) { return j.kind !== pane; });
+      worker.queue.push(job);
+      return;
+    }
+    worker.busy = true;
+    state.sentMs = now();
+    worker.worker.postMessage(job);
+  }
+
+  // The worker's drawing, done on this thread.
+  function drawHere(job) {
+    var at = core._malloc(32 * 8);
+    core.HEAPF64.set(job.numbers, at >> 3);
+    var look = core.allocateUTF8(job.look);
+    var rgba = job.kind === "julia" ? core._ExploreDrawJulia(at, look)
+                                    : core._ExploreDrawLocus(at, look);
+    core._free(look);
+    core._free(at);
+    var about = numbers(core._ExplorePictureInfo(), 4);
+    var bytes = core.HEAPU8.slice(rgba, rgba + about[0] * about[1] * 4);
+    pictureCame({ kind: job.kind, id: job.id, width: about[0], height: about[1], ms: about[2],
+                  fast: about[3] === 1, rgba: bytes.buffer });
+  }
+
+  function pictureCame(data) {
+    var pane = panes[data.kind];
+    var worker = noWorker ? { queue: [] } : workerFor(data.kind);
+    worker.busy = false;
+    if (worker.queue.length) {
+      var next = worker.queue.shift();
+      worker.busy = true;
+      panes[next.kind].sentMs = now();
+      worker.worker.postMessage(next);
+    }
+    call.drawn(data.kind === "julia" ? 0 : 1, data.fast ? 1 : 0, data.ms);
+    pane.picture = new ImageData(new Uint8ClampedArray(data.rgba), data.width, data.height);
+    pane.fast = data.fast;
+    pane.generation = data.id;
+    if (data.kind === "julia") {
+      ex.julia = { generation: data.id, fast: data.fast, width: data.width, height: data.height };
+      ex.pictures.push({ ms: data.ms, fast: data.fast, shownMs: now() });
+      if (ex.pictures.length > 20000) ex.pictures.splice(0, 10000);
+    }
+    // On the canvas now; the browser paints it at its next refresh.
+    show();
+    schedule();
+  }
+
+  function frame() {
+    frameWanted = false;
+    var t = now();
+    var planned = planNow();
+    show();
+    keepAddress(t);
+    var wait = call.msUntilRefine(t);
+    clearTimeout(refineTimer);
+    if (wait >= 0) refineTimer = setTimeout(schedule, wait);
+    var busy = Object.keys(workers).some(function (name) {
+      return workers[name].busy || workers[name].queue.length;
+    });
+    ex.quiet = !planned && wait < 0 && !busy && !inMotion &&
+        panes.julia.picture !== null && !panes.julia.fast &&
+        panes.locus.picture !== null && !panes.locus.fast;
+  }
+
+  var shownGeneration = -1;
+
+  function show() {
+    var layout = numbers(call.layout(), 15);
+    var panesAt = { julia: layout.slice(0, 4), locus: layout.slice(4, 8) };
+    ["julia", "locus"].forEach(function (name) {
+      var rect = panesAt[name];
+      var picture = panes[name].picture;
+      if (picture) {
+        context.putImageData(picture, rect[0], rect[1], 0, 0,
+                             Math.min(picture.width, rect[2]), Math.min(picture.height, rect[3]));
+      } else {
+        context.fillStyle = "#000";
+        context.fillRect(rect[0], rect[1], rect[2], rect[3]);
+      }
+    });
+    if (panes.julia.picture && panes.julia.generation + (panes.julia.fast ? 0.5 : 0) !== shownGeneration) {
+      shownGeneration = panes.julia.generation + (panes.julia.fast ? 0.5 : 0);
+      if (ex.firstPictureMs === null) ex.firstPictureMs = now();
+      if (ex.onJuliaShown) ex.onJuliaShown(panes.julia.generation, panes.julia.fast);
+    }
+    var l = panesAt.locus;
+    context.fillStyle = "#555";
+    if (l[0] > 0) context.fillRect(l[0], 0, 1, l[3]);
+    else context.fillRect(0, l[1], l[2], 1);
+    var mx = Math.round(layout[8]), my = Math.round(layout[9]);
+    if (Math.abs(layout[8]) < 1e6 && Math.abs(layout[9]) < 1e6 &&
+        mx >= l[0] && my >= l[1] && mx < l[0] + l[2] && my < l[1] + l[3]) {
+      context.save();
+      context.beginPath();
+      context.rect(l[0], l[1], l[2], l[3]);
+      context.clip();
+      context.fillStyle = "#f55";
+      context.fillRect(mx - 6, my, 13, 1);
+      context.fillRect(mx, my - 6, 1, 13);
+      context.restore();
+    }
+    var notes = call.notes();
+    if (notes !== shownNotes) {
+      element("notes").textContent = notes;
+      shownNotes = notes;
+    }
+    element("scale-label").textContent = call.scaleLabel();
+    element("scale-bar").style.width = (layout[10] / ratio()) + "px";
+    element("help").hidden = layout[11] !== 1;
+    ex.planned = layout[13];
+    ex.fastPlanned = layout[14];
+    showPrinted();
+  }
+
+  function layoutOverlays() {
+    var layout = numbers(call.layout(), 8);
+    var r = ratio();
+    var j = layout.slice(0, 4).map(function (v) { return v / r; });
+    var l = layout.slice(4, 8).map(function (v) { return v / r; });
+    var place = function (id, left, top, bottom) {
+      var style = element(id).style;
+      style.left = left + "px";
+      style.top = top === null ? "" : top + "px";
+      style.bottom = bottom === null ? "" : bottom + "px";
+    };
+    place("notes", j[0] + 6, j[1] + 6, null);
+    place("scale", j[0] + 6, null, window.innerHeight - (j[1] + j[3]) + 6);
+    place("help", j[0] + j[2] / 8, j[1] + j[3] / 3, null);
+    place("address-note", j[0] + 6, null, window.innerHeight - (j[1] + j[3]) + 60);
+    element("address-note").style.maxWidth = (j[2] - 24) + "px";
+    place("tools", l[0] + 6, null, window.innerHeight - (l[1] + l[3]) + 6);
+    place("printed", l[0] + 6, l[1] + 6, null);
+  }
+
+  // One history entry a motion: the first change of a motion makes it, the
+  // rest of the motion keeps it up to date, and a pause ends the motion.
+  function keepAddress(t) {
+    var text = call.stateText();
+    if (text === addressState) return;
+    addressState = text;
+    var address = "#" + encodeState(text);
+    if (inMotion) {
+      history.replaceState(null, "", address);
+    } else {
+      history.pushState(null, "", address);
+      inMotion = true;
+    }
+    clearTimeout(settleTimer);
+    settleTimer = setTimeout(settle, kSettleMs);
+  }
+
+  function settle() {
+    if (pointers.size > 0) {
+      settleTimer = setTimeout(settle, kSettleMs);
+      return;
+    }
+    inMotion = false;
+    schedule();
+  }
+
+  function status(text) {
+    ex.printed.push(text);
+    var out = element("printed");
+    out.hidden = false;
+    out.textContent = ex.printed.slice(-4).join("\n");
+  }
+
+  function showPrinted() {
+    var lines = call.output();
+    if (lines !== "") lines.split("\n").forEach(status);
+  }
+
+  // --- pointers: mouse, pen and touch alike ---------------------------------
+
+  function at(event) {
+    var box = canvas.getBoundingClientRect();
+    return { x: Math.round((event.clientX - box.left) * ratio()),
+             y: Math.round((event.clientY - box.top) * ratio()) };
+  }
+
+  function distance(a, b) { return Math.hypot(a.x - b.x, a.y - b.y); }
+
+  function pinchOf() {
+    var points = Array.from(pointers.values());
+    return { span: Math.max(1, distance(points[0], points[1])),
+             x: Math.round((points[0].x + points[1].x) / 2),
+             y: Math.round((points[0].y + points[1].y) / 2) };
+  }
+
+  canvas.addEventListener("pointerdown", function (event) {
+    if (!ex.ready) return;
+    event.preventDefault();
+    canvas.focus();
+    canvas.setPointerCapture(event.pointerId);
+    var p = at(event);
+    var t = now();
+    pointers.set(event.pointerId, { x: p.x, y: p.y, button: event.button });
+    if (pointers.size === 2) {
+      // A second finger: the one-finger drag ends where it is, and the pinch begins.
+      var first = pointers.values().next().value;
+      call.released(first.x, first.y, first.button, t);
+      pinch = pinchOf();
+      changed();
+      return;
+    }
+    if (pointers.size > 2) return;
+    var clicks = 1;
+    if (event.button === 0 && t - lastPress.ms < kDoubleMs && distance(p, lastPress) < 16 * ratio()) {
+      clicks = 2;
+      lastPress = { ms: -1e9, x: 0, y: 0 };
+    } else {
+      lastPress = { ms: t, x: p.x, y: p.y };
+    }
+    call.pressed(p.x, p.y, event.button, clicks, t);
+    changed();
+  });
+
+  canvas.addEventListener("pointermove", function (event) {
+    if (!ex.ready) return;
+    var p = at(event);
+    var t = now();
+    if (pointers.has(event.pointerId)) {
+      var held = pointers.get(event.pointerId);
+      held.x = p.x;
+      held.y = p.y;
+    }
+    if (pinch) {
+      if (pointers.size < 2) return;
+      var next = pinchOf();
+      call.zoom(next.x, next.y, next.span / pinch.span, t);
+      pinch = next;
+    } else if (pinchEnded) {
+      return;  // the finger left after a pinch moves nothing until it lifts
+    } else {
+      call.moved(p.x, p.y, t);
+    }
+    changed();
+  });
+
+  function lifted(event) {
+    if (!pointers.has(event.pointerId)) return;
+    var held = pointers.get(event.pointerId);
+    pointers.delete(event.pointerId);
+    if (pinch) {
+      pinch = null;
+      pinchEnded = pointers.size > 0;
+      changed();
+      return;
+    }
+    if (pinchEnded) {
+      pinchEnded = pointers.size > 0;
+      return;
+    }
+    var p = event.type === "pointercancel" ? held : at(event);
+    call.released(p.x, p.y, held.button, now());
+    changed();
+  }
+  canvas.addEventListener("pointerup", lifted);
+  canvas.addEventListener("pointercancel", lifted);
+  canvas.addEventListener("contextmenu", function (event) { event.preventDefault(); });
+
+  canvas.addEventListener("wheel", function (event) {
+    if (!ex.ready) return;
+    event.preventDefault();
+    var p = at(event);
+    var perStep = event.deltaMode === 1 ? 3 : event.deltaMode === 2 ? 1 : 100;
+    call.wheel(p.x, p.y, -event.deltaY / perStep, now());
+    changed();
+  }, { passive: false });
+
+  // --- keys -----------------------------------------------------------------
+
+  // Shift and an arrow pans the Julia pane by a tenth of it, as a drag would.
+  function panJulia(dx, dy) {
+    var layout = numbers(call.layout(), 4);
+    var x = Math.round(layout[0] + layout[2] / 2), y = Math.round(layout[1] + layout[3] / 2);
+    var step = Math.round(layout[2] / 10);
+    var t = now();
+    call.pressed(x, y, 2, 1, t);
+    call.moved(x + dx * step, y + dy * step, t);
+    call.released(x + dx * step, y + dy * step, 2, t);
+  }
+
+  function press(key) {
+    call.key(key, now());
+    if (key === keys.save) save();
+    changed();
+  }
+
+  document.addEventListener("keydown", function (event) {
+    if (!ex.ready || event.ctrlKey || event.metaKey || event.altKey) return;
+    var target = event.target;
+    var typing = target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA");
+    if (typing && event.key !== "Escape") return;
+    if (target && target.tagName === "BUTTON" && (event.key === "Enter" || event.key === " ")) return;
+    var arrows = { ArrowLeft: [keys.left, -1, 0], ArrowRight: [keys.right, 1, 0],
+                   ArrowUp: [keys.up, 0, -1], ArrowDown: [keys.down, 0, 1] };
+    var letters = { "+": keys.zoomIn, "=": keys.zoomIn, "-": keys.zoomOut, r: keys.reset,
+                    f: keys.follow, s: keys.save, p: keys.print, h: keys.help, "?": keys.help,
+                    m: keys.mode, c: keys.palette };
+    var arrow = arrows[event.key];
+    if (arrow) {
+      if (event.shiftKey) panJulia(arrow[1], arrow[2]);
+      else call.key(arrow[0], now());
+      changed();
+    } else if (event.key === "Escape") {
+      if (numbers(call.layout(), 12)[11] === 1) call.key(keys.help, now());
+      changed();
+    } else if (letters[event.key.toLowerCase()] !== undefined) {
+      press(letters[event.key.toLowerCase()]);
+    } else {
+      return;
+    }
+    event.preventDefault();
+  });
+
+  element("save").addEventListener("click", function () { press(keys.save); });
+  element("reset").addEventListener("click", function () { press(keys.reset); });
+  element("follow").addEventListener("click", function () { press(keys.follow); });
+  element("print").addEventListener("click", function () { press(keys.print); });
+  element("keys").addEventListener("click", function () { press(keys.help); });
+
+  // --- save -----------------------------------------------------------------
+
+  // A download of the Julia pane's view, drawn by the renderer's picture path in
+  // a worker of its own, at the size asked for or the pane's.
+  function save() {
+    var asked = element("save-size").value.trim();
+    var width = 0, height = 0;
+    if (asked !== "") {
+      var match = /^(\d{1,5})\s*[x×]\s*(\d{1,5})$/.exec(asked);
+      if (!match || +match[1] < 1 || +match[2] < 1 || +match[1] > 8192 || +match[2] > 8192) {
+        ex.saved = { error: "size " + JSON.stringify(asked) + ": give WIDTHxHEIGHT, each 1 to 8192" };
+        status("cannot save: " + ex.saved.error);
+        return;
+      }
+      width = +match[1];
+      height = +match[2];
+    }
+    if (!saver) {
+      saver = new Worker("explorer_worker.js");
+      saver.onmessage = function (event) { saved(event.data); };
+      // A worker that fails (out of memory for a huge size) is replaced next time.
+      saver.onerror = function (event) {
+        event.preventDefault();
+        saver.terminate();
+        saver = null;
+        saved({ error: "the picture could not be drawn (" + (event.message || "the worker failed") + ")" });
+      };
+    }
+    ex.saved = null;
+    saver.postMessage({ kind: "save", id: ++saves, state: call.stateText(),
+                        windowWidth: canvas.width, windowHeight: canvas.height,
+                        width: width, height: height });
+    status("drawing " + (width ? width + "x" + height : "the pane's picture") + " to save");
+    ex.saveCommand = call.renderCommand("cgajulia.png", width, height);
+  }
+
+  function saved(data) {
+    if (data.error) {
+      ex.saved = { error: data.error };
+      status("cannot save: " + data.error);
+      return;
+    }
+    var name = "cgajulia-" + data.id + ".png";
+    var link = document.createElement("a");
+    link.href = URL.createObjectURL(data.blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    ex.saved = { name: name, bytes: data.blob, width: data.width, height: data.height,
+                 command: ex.saveCommand };
+    status("saved " + name + " (" + data.width + "x" + data.height + "); render: " + ex.saveCommand);
+  }
+
+  // --- start ----------------------------------------------------------------
+
+  window.addEventListener("popstate", openFromAddress);
+  window.addEventListener("resize", function () {
+    var wh = size();
+    canvas.width = wh[0];
+    canvas.height = wh[1];
+    call.resize(wh[0], wh[1], now());
+    layoutOverlays();
+    schedule();
+  });
+
+  ExploreModule().then(function (loaded) {
+    core = loaded;
+    var c = function (name, result, args) { return core.cwrap(name, result, args); };
+    var n = "number";
+    call = {
+      open: c("ExploreOpen", "string", ["string", n, n]),
+      resize: c("ExploreResize", null, [n, n, n]),
+      moved: c("ExplorePointerMoved", null, [n, n, n]),
+      pressed: c("ExplorePointerPressed", null, [n, n, n, n, n]),
+      released: c("ExplorePointerReleased", null, [n, n, n, n]),
+      wheel: c("ExploreWheel", null, [n, n, n, n]),
+      zoom: c("ExploreZoom", null, [n, n, n, n]),
+      key: c("ExploreTypeKey", null, [n, n]),
+      plan: c("ExplorePlan", n, [n]),
+      msUntilRefine: c("ExploreMsUntilRefine", n, [n]),
+      drawn: c("ExploreDrawn", null, [n, n, n]),
+      layout: c("ExploreLayout", n, []),
+      locusPixel: c("ExploreLocusPixel", n, [n, n]),
+      stateText: c("ExploreStateText", "string", []),
+      notes: c("ExploreNotes", "string", []),
+      keyHelp: c("ExploreKeyHelp", "string", []),
+      scaleLabel: c("ExploreScaleLabel", "string", []),
+      output: c("ExploreOutput", "string", []),
+      renderCommand: c("ExploreRenderCommand", "string", ["string", n, n]),
+    };
+    element("help").textContent = call.keyHelp() +
+        "\nshift + arrows      pan the Julia pane\ntwo fingers         pinch to zoom\nEscape              hide these keys";
+    openFromAddress();
+    ex.ready = true;
+  });
+
+  // For the tests and the benchmark: the core's own calls, and the plane point's pixel.
+  ex.call = function () { return call; };
+  ex.locusPixel = function (re, im) { return numbers(call.locusPixel(re, im), 2); };
+  ex.layout = function () { return numbers(call.layout(), 15); };
+  ex.state = function () { return call.stateText(); };
+  // The bytes of the module's memory on this thread and in each worker, to `done`.
+  ex.memory = function (done) {
+    var names = Object.keys(workers);
+    var sizes = { page: core.HEAPU8.length };
+    var left = names.length;
+    if (left === 0) done(sizes);
+    names.forEach(function (name) {
+      var worker = workers[name].worker;
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function (event) {
+        sizes[name] = event.data;
+        if (--left === 0) done(sizes);
+      };
+      worker.postMessage({ kind: "memory" }, [channel.port2]);
+    });
+  };
+  return ex;
+})();
