@@ -46,14 +46,12 @@ struct Frames {
 };
 
 // Draws what the core wants now, if anything; gives the time it took.
-// The drawer's cache of deep views' seeds, as the window's drawer keeps one.
-SeedCache seeds;
 
 double Frame(Explorer& explorer, int threads, Frames& frames) {
   double start = NowMs();
   DrawPlan plan = explorer.Plan(start);
   if (!plan.Julia) return 0;
-  PanePicture picture = DrawJulia(*plan.Julia, threads, &seeds);
+  PanePicture picture = DrawJulia(*plan.Julia, threads);
   explorer.JuliaDrawn(picture.Fast, picture.DrawMs);
   double took = NowMs() - start;
   frames.ms.push_back(took);

@@ -83,18 +83,18 @@ PixelGrid Halved(const PixelGrid& grid) {
           grid.StepX * 2,       grid.StepY * 2};
 }
 
-PanePicture DrawJulia(const JuliaJob& job, int threads, SeedCache* cache) {
+PanePicture DrawJulia(const JuliaJob& job, int threads) {
   double start = NowMs();
   PanePicture picture = Blank(job);
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
   try {
     if (job.Mode != ColourMode::kPlain) {
-      Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, cache), k, picture);
+      Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, Drawing::kMoving), k, picture);
       picture.DrawMs = NowMs() - start;
       return picture;
     }
-    CompleteSet set(job.C, cells, threads, cache);
+    CompleteSet set(job.C, cells, threads, Drawing::kMoving);
     for (int j = 0; j < cells.Height; ++j) {
       for (int w = 0; w * 64 < cells.Width; ++w) {
         uint64_t bits = set.RowWord(j, w);
@@ -184,7 +184,7 @@ void PaneDrawer::Work() {
     lock.unlock();
     PanePicture picture;
     if (const JuliaJob* julia = std::get_if<JuliaJob>(&job)) {
-      picture = DrawJulia(*julia, threads_, &seeds_);
+      picture = DrawJulia(*julia, threads_);
     } else {
       picture = DrawLocus(std::get<LocusJob>(job), threads_);
     }

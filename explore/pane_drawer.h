@@ -38,8 +38,8 @@ struct PanePicture {
 // high (the last row and column may reach past it), each shown as 2 x 2 pixels.
 PixelGrid Halved(const PixelGrid& grid);
 
-// cache, when given, keeps the seeds of deep views from one c to the next.
-PanePicture DrawJulia(const JuliaJob& job, int threads, SeedCache* cache = nullptr);
+// The pictures of views that move: one into a small part of the set is scanned.
+PanePicture DrawJulia(const JuliaJob& job, int threads);
 PanePicture DrawLocus(const LocusJob& job, int threads);
 
 class PaneDrawer {
@@ -58,7 +58,6 @@ class PaneDrawer {
   void Work();
 
   int threads_;
-  SeedCache seeds_;  // the worker's own: a zoom into one c reuses its seeds
   std::function<void()> ready_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -351,12 +351,12 @@ std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, i
 }
 
 RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring,
-                       int threads, SeedCache* cache) {
+                       int threads, Drawing drawing) {
   const PixelGrid fine = grid.Finer(k, k);
   const bool depth_mode = colouring.Mode == ColourMode::kDepth;
   std::unique_ptr<DepthMap> depth;
   if (depth_mode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
-  CompleteSet set(c, fine, threads, cache, depth.get());
+  CompleteSet set(c, fine, threads, drawing, depth.get());
   std::vector<uint8_t> levels =
       LineLevels(set, grid.Width, grid.Height, k, colouring.Weight, threads);
   RgbPicture picture = Blank(grid.Width, grid.Height);

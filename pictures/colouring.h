@@ -61,9 +61,9 @@ std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, i
                                 int threads);
 
 // The Julia set of c over grid, k x k samples a pixel, coloured; the same for
-// any number of threads. cache as for CompleteSet.
+// any number of threads; drawing as for CompleteSet.
 RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring,
-                       int threads, SeedCache* cache = nullptr);
+                       int threads, Drawing drawing = Drawing::kPicture);
 
 // The locus map over grid (textbook as for MapLocus), k x k samples a pixel:
 // the samples the boundedness test passes in the set's colour, the others by

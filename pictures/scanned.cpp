@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "julia/attractor.h"
 #include "pictures/parallel.h"
 
 namespace {
@@ -23,6 +26,13 @@ constexpr int kLeastIterations = 2000;
 // were on the locus: the gaps are then finer than a pixel but their insides
 // are left out.
 constexpr int kMostSteps = 20000;
+// For a c in the locus: enough for the slowest points near the set to escape;
+// and an orbit whose derivative has shrunk below a tenth after kSettledSteps is
+// being drawn into a bounded component, also one with no attracting cycle to
+// find (the parabolic basins creep to their cycle with a shrinking derivative).
+constexpr int kInLocusIterations = 2000;
+constexpr int kSettledSteps = 250;
+constexpr double kSettledDerivative2 = 0.01;
 // The scan's squares at the start: a tile of 64 x 64 cells is one task.
 constexpr int kTileSide = 64;
 
@@ -33,16 +43,34 @@ struct Fate {
 
 class Scanner {
  public:
-  Scanner(Complex c, const PixelGrid& cells, int iterations)
+  Scanner(Complex c, const PixelGrid& cells, int iterations, bool settles)
       : cr_(c.real()),
         ci_(c.imag()),
         cells_(cells),
         iterations_(iterations),
+        settles_(settles),
         near_(std::max(cells.StepX, cells.StepY)),
-        radius2_(FilledSetRadius(c) * FilledSetRadius(c)) {}
+        radius2_(FilledSetRadius(c) * FilledSetRadius(c)),
+        trap_(settles ? FindCycleTrap(c) : CycleTrap{}) {}
+
+  // How each cell's centre fares, worked out once, over one tile and the
+  // ring of cells round it (the sides that a cell on its edge asks about).
+  class TileFates {
+   public:
+    TileFates(int i0, int j0) : i0_(i0 - 1), j0_(j0 - 1), fates_(kSide * kSide) {}
+    // Unknown until Put; then 1 for escaping near the set, 2 far from it, 3 bounded.
+    uint8_t& At(int i, int j) {
+      return fates_[static_cast<std::size_t>((j - j0_) * kSide + (i - i0_))];
+    }
+
+   private:
+    static constexpr int kSide = kTileSide + 2;
+    int i0_, j0_;
+    std::vector<uint8_t> fates_;
+  };
 
   // Lights the cells of the square of side cells from (i, j) that the set passes through.
-  void Square(int i, int j, int side, SharedTiledBits& lit) const {
+  void Square(int i, int j, int side, TileFates& fates, SharedTiledBits& lit) const {
     if (i >= cells_.Width || j >= cells_.Height) return;
     if (side > 1) {
       // The square's centre, and the farthest of its cells' centres from it.
@@ -57,23 +85,33 @@ class Scanner {
       if (fate.Escapes && fate.Estimate > clear) return;
       int half = side / 2;
       for (int b = 0; b < 2; ++b) {
-        for (int a = 0; a < 2; ++a) Square(i + a * half, j + b * half, half, lit);
+        for (int a = 0; a < 2; ++a) Square(i + a * half, j + b * half, half, fates, lit);
       }
       return;
     }
-    if (OnTheSet(i, j)) lit.Set(i, j);
+    if (OnTheSet(i, j, fates)) lit.Set(i, j);
   }
 
  private:
+  static constexpr uint8_t kNear = 1, kFar = 2, kBounded = 3;
+
+  uint8_t CellFate(int i, int j, TileFates& fates) const {
+    uint8_t& fate = fates.At(i, j);
+    if (fate == 0) {
+      Fate followed = Follow(cells_.CentreRe(i), cells_.CentreIm(j), near_);
+      fate = !followed.Escapes ? kBounded : followed.Estimate < near_ ? kNear : kFar;
+    }
+    return fate;
+  }
+
   // A cell is on the set when its centre's estimate puts the set within a
   // cell of it, or when its centre has not escaped beside one that has.
-  bool OnTheSet(int i, int j) const {
-    Fate centre = Follow(cells_.CentreRe(i), cells_.CentreIm(j), near_);
-    if (centre.Escapes) return centre.Estimate < near_;
+  bool OnTheSet(int i, int j, TileFates& fates) const {
+    uint8_t centre = CellFate(i, j, fates);
+    if (centre != kBounded) return centre == kNear;
     static constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& side : kSides) {
-      Fate beside = Follow(cells_.CentreRe(i + side[0]), cells_.CentreIm(j + side[1]), near_);
-      if (beside.Escapes) return true;
+      if (CellFate(i + side[0], j + side[1], fates) != kBounded) return true;
     }
     return false;
   }
@@ -92,7 +130,12 @@ class Scanner {
       double x2 = x * x;
       double y2 = y * y;
       double r2 = x2 + y2;
-      if ((n & 3) == 0 && r2 <= radius2_ && dx * dx + dy * dy > stretched2) return {true, 0};
+      if ((n & 3) == 0) {
+        double d2 = dx * dx + dy * dy;
+        if (r2 <= radius2_ && d2 > stretched2) return {true, 0};
+        if (settles_ && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
+      }
+      if (trap_.Holds(x, y)) return {};
       if (r2 > kEscapeSquared) {
         // G / |grad G| for the escape rate G: |z| log |z| / |dz|; a derivative
         // that overflowed means a point extremely close to the set.
@@ -111,8 +154,10 @@ class Scanner {
   double cr_, ci_;
   PixelGrid cells_;
   int iterations_;
+  bool settles_;  // c is in the locus: an orbit may settle on a bounded component
   double near_;
   double radius2_;
+  CycleTrap trap_;  // orbits that enter it stay bounded
 };
 
 }  // namespace
@@ -137,15 +182,17 @@ bool ScannedRatherThanFollowed(Complex c) {
 
 TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads) {
   int steps = CriticalEscapeSteps(c, kMostSteps);
-  int iterations =
-      kPasses * std::clamp(steps < 0 ? kMostSteps : steps, kLeastIterations / kPasses, kMostSteps);
-  Scanner scanner(c, cells, iterations);
+  int iterations = steps < 0 ? kInLocusIterations
+                             : kPasses * std::clamp(steps, kLeastIterations / kPasses, kMostSteps);
+  Scanner scanner(c, cells, iterations, steps < 0);
   SharedTiledBits lit(cells.Width, cells.Height);
   int across = (cells.Width + kTileSide - 1) / kTileSide;
   int down = (cells.Height + kTileSide - 1) / kTileSide;
   // Each task's cells are its own tile's, so the threads never share a word.
   RunTasks(across * down, threads, [&](int t) {
-    scanner.Square((t % across) * kTileSide, (t / across) * kTileSide, kTileSide, lit);
+    int i = (t % across) * kTileSide, j = (t / across) * kTileSide;
+    Scanner::TileFates fates(i, j);
+    scanner.Square(i, j, kTileSide, fates, lit);
   });
   return lit.Take();
 }

@@ -1,11 +1,14 @@
-// The complete mode for a c just outside the locus, whose set is dust that
-// inverse iteration spreads over too slowly: the orbits that pass between the
-// set's nearly touching pieces crawl through the gap for hundreds of steps, and
-// the preimages crawl back as slowly, so most of the set is never reached. The
-// picture is found from the other side instead, by a distance estimate over
-// the view: a square whose estimate proves the set misses it is dropped whole,
-// the rest cut in four, down to the cells, so that the work follows the cells
-// lit rather than the view's area.
+// The complete mode for a view into a small part of the set, where the whole
+// set's marks would not fit, and for a c just outside the locus, whose set is
+// dust that inverse iteration spreads over too slowly (the orbits that pass
+// between the set's nearly touching pieces crawl through the gap for hundreds
+// of steps, and the preimages crawl back as slowly, so most of the set is
+// never reached). The picture is found from the other side, by a distance
+// estimate over the view: a square whose estimate proves the set misses it is
+// dropped whole, the rest cut in four, down to the cells, so that the work
+// follows the cells lit and the inside of the filled set, not the view's
+// outside. A cell is lit when its centre's estimate puts the set within a cell
+// of it, or when its centre stays bounded beside one that escapes.
 #pragma once
 
 #include "julia/set_geometry.h"

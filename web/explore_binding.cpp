@@ -37,9 +37,8 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// What the worker drew last, and the seeds it keeps from one c to the next.
+// What the worker drew last.
 PanePicture drawn;
-SeedCache seeds;
 
 Colour ColourOf(int red, int green, int blue) {
   return {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
@@ -227,7 +226,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawJulia(const double* job, const ch
                               static_cast<int>(job[12]));
   julia.Background = ColourOf(static_cast<int>(job[13]), static_cast<int>(job[14]),
                               static_cast<int>(job[15]));
-  drawn = DrawJulia(julia, 1, &seeds);
+  drawn = DrawJulia(julia, 1);
   return drawn.Rgba.data();
 }
 

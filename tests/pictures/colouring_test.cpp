@@ -50,7 +50,7 @@ TEST(DepthMap, TheFixedPointIsFirstAndDeeperPointsFollow) {
   // c = 0: the unit circle, its fixed point 1 lit in the first generation.
   PixelGrid grid = SquareGrid(200, 200, {0, 0, 2.4});
   DepthMap depth(200, 200, 2);
-  CompleteSet set(Complex(0, 0), grid.Finer(2, 2), 2, nullptr, &depth);
+  CompleteSet set(Complex(0, 0), grid.Finer(2, 2), 2, Drawing::kPicture, &depth);
   int x = static_cast<int>((1 - grid.Left) / grid.StepX);
   int y = static_cast<int>((grid.Top - 0) / grid.StepY);
   EXPECT_EQ(depth.At(std::min(x, 199), std::min(y, 199)) == 1 ||

@@ -23,7 +23,7 @@ struct Job {
 struct Drawn {
   std::vector<bool> julia;
   long julia_lit = 0;
-  bool grown = false;
+  bool scanned = false;
   std::vector<uint8_t> locus;
   bool operator==(const Drawn&) const = default;
 };
@@ -36,7 +36,7 @@ Drawn Draw(const Job& job, int threads) {
     for (int i = 0; i < job.julia.Width; ++i) drawn.julia.push_back(set.IsLit(i, j));
   }
   drawn.julia_lit = set.LitCount();
-  drawn.grown = set.Grown();
+  drawn.scanned = set.Scanned();
   drawn.locus = MapLocus(job.locus, 2, false, threads);
   MarkPoint(job.locus, job.c.real(), job.c.imag(), drawn.locus);
   return drawn;
@@ -44,8 +44,8 @@ Drawn Draw(const Job& job, int threads) {
 
 TEST(Pictures, DrawnAtOnceOnManyThreadsEqualThoseDrawnInTurnOnOne) {
   // Each of the complete mode's methods: the rabbit whole, followed by inverse
-  // iteration, and a deep view into the basilica round its repelling fixed point, grown
-  // along the set.
+  // iteration, and a deep view into the basilica round its repelling fixed
+  // point, scanned.
   const Job jobs[2] = {
       {{0.123, -0.745}, SquareGrid(320, 240, {0, 0, 3.4}), LocusGrid(120, 90)},
       {{1, 0},
@@ -53,8 +53,8 @@ TEST(Pictures, DrawnAtOnceOnManyThreadsEqualThoseDrawnInTurnOnOne) {
        SquareGrid(100, 100, {1, 0, 0.5})},
   };
   Drawn in_turn[2] = {Draw(jobs[0], 1), Draw(jobs[1], 1)};
-  ASSERT_FALSE(in_turn[0].grown);
-  ASSERT_TRUE(in_turn[1].grown);
+  ASSERT_FALSE(in_turn[0].scanned);
+  ASSERT_TRUE(in_turn[1].scanned);
   for (const Drawn& drawn : in_turn) ASSERT_GT(drawn.julia_lit, 100);
 
   // At once, and each shared out among threads of its own as well.

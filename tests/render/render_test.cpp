@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"0", "complete", {"-s", "1000x500", "--view", "0.5,-0.5,3"}},
                       ShapeCase{"2", "complete", {"-s", "500x300", "--view", "0,0.37,5"}},
                       // So deep a view that the whole set's marks would not fit:
-                      // grown along the set from the tracer's instead.
+                      // the view is scanned instead.
                       ShapeCase{"2", "complete", {"-s", "400x400", "--view", "0.5,0,0.002"}},
                       ShapeCase{"0", "complete", {"-s", "400x400", "--view", "0.6,0.8,0.002"}},
                       ShapeCase{"2", "tracer", {"-s", "1200x900", "--view", "0,0,4.5"}}),

@@ -130,19 +130,24 @@ class QualityTable(unittest.TestCase):
         self.assertEqual(failures, [])
 
     def test_deep_views_at_points_of_the_set_are_drawn(self):
-        # Views of width 1e-5 and 1e-8 centred on points of the set (fixed
-        # backward orbits of the repelling fixed point): what is lit lies on the
-        # set, and no view is left blank or with a fragment only.
+        # Views from 1e-3 wide down to 1e-10 (a pixel some 2000 units in the
+        # last place of a double) centred on points of the set: both fixed
+        # points and fixed backward orbits of the repelling one. What is lit
+        # lies on the set, and all of the set in the view is lit.
         chooser = random.Random(7)
         table, failures = [], []
         for name, cr, ci in (("rabbit", 0.123, -0.745), ("dendrite", 0.0, -1.0),
-                             ("basilica", 1.0, 0.0)):
+                             ("basilica", 1.0, 0.0), ("airplane", 1.7549, 0.0)):
             c = complex(cr, ci)
-            for _ in range(5):
-                z = (1 + cmath.sqrt(1 + 4 * c)) / 2
+            root = cmath.sqrt(1 + 4 * c)
+            centres = [(1 - root) / 2, (1 + root) / 2]
+            for _ in range(3):
+                z = (1 + root) / 2
                 for _ in range(40):
                     z = cmath.sqrt(z + c) * (1 if chooser.random() < 0.5 else -1)
-                for width in (1e-5, 1e-8):
+                centres.append(z)
+            for z in centres:
+                for width in (1e-3, 1e-6, 1e-9, 1e-10):
                     step = width / 200
                     grid = (200, 150, z.real - 100 * step, z.imag + 75 * step, step, step)
                     lit = lit_rows(cr, ci, "-s", "200x150", "--view",
@@ -150,7 +155,7 @@ class QualityTable(unittest.TestCase):
                     precision, recall = score(lit, reference(ORACLE, cr, ci, grid, 3, 20000),
                                               200)
                     table.append((name, z, width, precision, recall))
-                    if precision < 0.97 or recall < 0.75:
+                    if precision < 0.97 or recall < 0.97:
                         failures.append(f"{name} at {z:.6g}, width {width:g}: precision "
                                         f"{precision:.3f}, recall {recall:.3f}")
         print("\n| c | centre | width | precision | recall |\n|---|---|---|---|---|",

@@ -82,9 +82,10 @@ class Pictures(Folder):
         self.assertNotEqual(other, again)
 
     def test_any_number_of_threads_writes_the_same_file(self):
-        # Each way of drawing: the complete mode whole, grown in a deep view and
-        # scanned for a c by a root of the locus, its grey levels, the screen, the tracer, the locus map; and sizes
-        # whose rows cut the file's bands and the tiles unevenly.
+        # Each way of drawing: the complete mode whole, scanned in a deep view
+        # and for a c by a root of the locus, its grey levels, the screen, the
+        # tracer, the locus map; and sizes whose rows cut the file's bands and
+        # the tiles unevenly.
         for args in (["0.123", "-0.745", "-s", "1920x1440"],
                      ["1", "0", "-s", "801x603", "-a", "3"],
                      ["0", "-1", "-s", "640x480", "--view", "0.1,-0.9,0.01"],
