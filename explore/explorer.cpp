@@ -147,7 +147,7 @@ void Explorer::SetView(Pane pane, View view, double now_ms) {
   PaneRect rect = RectOf(pane);
   view.CentreRe = Clamp(view.CentreRe, -kFarthestCentre, kFarthestCentre);
   view.CentreIm = Clamp(view.CentreIm, -kFarthestCentre, kFarthestCentre);
-  double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, rect.Width);
+  double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, rect.Width, ArithmeticOf(pane));
   at_limit_ = !(view.Width > narrowest);
   view.Width = Clamp(view.Width, narrowest, kWidestView);
   View& current = ViewOf(pane);
@@ -228,7 +228,8 @@ void Explorer::Zoom(int x, int y, double factor, double now_ms) {
   View view = ViewOf(pane);
   Complex fixed = PointAt(pane, x, y);
   double width =
-      Clamp(view.Width / factor, NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width),
+      Clamp(view.Width / factor,
+            NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width, ArithmeticOf(pane)),
             kWidestView);
   double shrink = width / view.Width;
   // The point under the pointer stays where it is: the centre moves toward it.
@@ -474,6 +475,8 @@ void Explorer::NextColouring(bool mode, double now_ms) {
     std::size_t count = ColourModeNames().size();
     state_.Mode = static_cast<ColourMode>((static_cast<std::size_t>(state_.Mode) + 1) % count);
     status_ = "colour mode: " + std::string(ColourModeName(state_.Mode));
+    // A colour mode's outside is followed in doubles, which zoom less deep.
+    SetView(Pane::kJulia, state_.Julia, now_ms);
   } else {
     // A gradient of the user's own goes on to the first of the program's.
     const std::vector<std::string_view>& names = PaletteNames();

@@ -189,6 +189,12 @@ class Explorer {
   View& ViewOf(Pane pane) { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
   const View& ViewOf(Pane pane) const { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
   PaneRect RectOf(Pane pane) const { return pane == Pane::kJulia ? julia_rect_ : locus_rect_; }
+  // The arithmetic of a pane's picture, which sets how far it zooms: the
+  // plain set is followed in the long double where doubles would not do.
+  Arithmetic ArithmeticOf(Pane pane) const {
+    return pane == Pane::kJulia && state_.Mode == ColourMode::kPlain ? Arithmetic::kExtended
+                                                                     : Arithmetic::kDouble;
+  }
   void Say(bool error, std::string text);
   // M and C: the next mode, or the next gradient; both panes are drawn again.
   void NextColouring(bool mode, double now_ms);

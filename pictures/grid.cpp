@@ -48,9 +48,34 @@ PixelGrid FittedGrid(int width, int height, const View& view, Scales scales) {
   return FitGrid(width, height, view.CentreRe, view.CentreIm, view.Width, view_height);
 }
 
-double NarrowestWidth(double re, double im, int pixels) {
-  // A pixel of a few units in the last place of the view's largest coordinate
-  // (or of the set's, about 1) is as fine as the grid's doubles tell apart.
-  double scale = std::max({1.0, std::fabs(re), std::fabs(im)});
-  return 16 * DBL_EPSILON * scale * std::max(pixels, 1);
+namespace {
+
+// Units in a double's last place a pixel: the finest that orbits followed in
+// doubles draw faithfully, and the finest that the grids tell apart.
+constexpr double kDoubleUnits = 2048;
+constexpr double kGridUnits = 16;
+
+// The page's long double is as wide as a double, or emulated and far too slow.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kWiderLongDouble = false;
+#else
+constexpr bool kWiderLongDouble = LDBL_MANT_DIG >= 64;
+#endif
+
+double Unit(double re, double im) {
+  return DBL_EPSILON * std::max({1.0, std::fabs(re), std::fabs(im)});
+}
+
+}  // namespace
+
+double NarrowestWidth(double re, double im, int pixels, Arithmetic arithmetic) {
+  bool extended = arithmetic == Arithmetic::kExtended && kWiderLongDouble;
+  return (extended ? kGridUnits : kDoubleUnits) * Unit(re, im) * std::max(pixels, 1);
+}
+
+bool NeedsExtended(const PixelGrid& cells) {
+  double right = cells.Left + cells.Width * cells.StepX;
+  double bottom = cells.Top - cells.Height * cells.StepY;
+  double unit = std::max(Unit(cells.Left, cells.Top), Unit(right, bottom));
+  return kWiderLongDouble && std::min(cells.StepX, cells.StepY) < kDoubleUnits * unit;
 }

@@ -49,8 +49,20 @@ PixelGrid FitGrid(int width, int height, double centre_re, double centre_im, dou
 // screen's 4:3 picture at these scales).
 PixelGrid FittedGrid(int width, int height, const View& view, Scales scales);
 
-// The narrowest view `pixels` across, centred on (re, im), whose pixels the
-// grids' doubles still tell apart: a pixel of 16 units in the last place of
-// the view's largest coordinate (or of the set's, about 1). A narrower view
-// would come out as noise.
-double NarrowestWidth(double re, double im, int pixels);
+// How finely a picture's orbits are followed: in doubles, or where the
+// processor has a wider long double (x86's 64-bit mantissa), in that wherever
+// doubles would not do.
+enum class Arithmetic { kDouble, kExtended };
+
+// The narrowest view `pixels` across, centred on (re, im), that a picture
+// drawn with `arithmetic` still resolves: doubles follow orbits faithfully
+// down to a pixel of some 2048 units in their last place (of the view's
+// largest coordinate, or of the set's, about 1); the long double below that,
+// down to a pixel of 16 units in a double's last place, where the grids and
+// the views, in doubles, still tell the pixels apart. A narrower view would
+// come out as noise.
+double NarrowestWidth(double re, double im, int pixels, Arithmetic arithmetic);
+
+// True when the orbits of cells' centres are to be followed in the long
+// double: its pixels are finer than doubles follow faithfully.
+bool NeedsExtended(const PixelGrid& cells);

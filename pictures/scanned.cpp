@@ -41,11 +41,13 @@ struct Fate {
   double Estimate = 0;  // the distance to the set, within a factor of 4, when it escapes
 };
 
+// Real is double, or long double for pixels finer than doubles follow.
+template <typename Real>
 class Scanner {
  public:
   Scanner(Complex c, const PixelGrid& cells, int iterations, bool settles)
-      : cr_(c.real()),
-        ci_(c.imag()),
+      : cr_(static_cast<Real>(c.real())),
+        ci_(static_cast<Real>(c.imag())),
         cells_(cells),
         iterations_(iterations),
         settles_(settles),
@@ -74,8 +76,8 @@ class Scanner {
     if (i >= cells_.Width || j >= cells_.Height) return;
     if (side > 1) {
       // The square's centre, and the farthest of its cells' centres from it.
-      double x = cells_.Left + (i + 0.5 * side) * cells_.StepX;
-      double y = cells_.Top - (j + 0.5 * side) * cells_.StepY;
+      Real x = X(i + 0.5 * side);
+      Real y = Y(j + 0.5 * side);
       double reach = 0.5 * std::hypot(side * cells_.StepX, side * cells_.StepY);
       // The set lies at least a quarter of the estimate away: then it misses
       // every cell of the square, the near neighbourhood of their centres
@@ -98,7 +100,7 @@ class Scanner {
   uint8_t CellFate(int i, int j, TileFates& fates) const {
     uint8_t& fate = fates.At(i, j);
     if (fate == 0) {
-      Fate followed = Follow(cells_.CentreRe(i), cells_.CentreIm(j), near_);
+      Fate followed = Follow(X(i + 0.5), Y(j + 0.5), near_);
       fate = !followed.Escapes ? kBounded : followed.Estimate < near_ ? kNear : kFar;
     }
     return fate;
@@ -116,9 +118,19 @@ class Scanner {
     return false;
   }
 
+  // The plane's point at column (or row) offset u of the grid, in Real: the
+  // grid's edge and step are doubles, their sum not.
+  Real X(double u) const {
+    return static_cast<Real>(cells_.Left) + static_cast<Real>(u) * static_cast<Real>(cells_.StepX);
+  }
+  Real Y(double v) const {
+    return static_cast<Real>(cells_.Top) - static_cast<Real>(v) * static_cast<Real>(cells_.StepY);
+  }
+
   // How the orbit of x + y i fares; one found nearer the set than `near`
-  // may be given as escaping at distance 0 without following it out.
-  Fate Follow(double x, double y, double near) const {
+  // may be given as escaping at distance 0 without following it out. The
+  // derivative needs no more than a double's precision.
+  Fate Follow(Real x, Real y, double near) const {
     double dx = 1;
     double dy = 0;
     // A derivative this large stretches the disc of radius `near` over the
@@ -127,23 +139,25 @@ class Scanner {
     // is stretched so, long before it is out.
     const double stretched2 = 64 * radius2_ / (near * near);
     for (int n = 0; n < iterations_; ++n) {
-      double x2 = x * x;
-      double y2 = y * y;
-      double r2 = x2 + y2;
+      Real x2 = x * x;
+      Real y2 = y * y;
+      auto r2 = static_cast<double>(x2 + y2);
+      auto u = static_cast<double>(x);
+      auto v = static_cast<double>(y);
       if ((n & 3) == 0) {
         double d2 = dx * dx + dy * dy;
         if (r2 <= radius2_ && d2 > stretched2) return {true, 0};
         if (settles_ && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
       }
-      if (trap_.Holds(x, y)) return {};
+      if (trap_.Holds(u, v)) return {};
       if (r2 > kEscapeSquared) {
         // G / |grad G| for the escape rate G: |z| log |z| / |dz|; a derivative
         // that overflowed means a point extremely close to the set.
         double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
         return {true, std::isfinite(estimate) ? estimate : 0};
       }
-      double ndx = 2 * (x * dx - y * dy);
-      dy = 2 * (x * dy + y * dx);
+      double ndx = 2 * (u * dx - v * dy);
+      dy = 2 * (u * dy + v * dx);
       dx = ndx;
       y = 2 * x * y - ci_;
       x = x2 - y2 - cr_;
@@ -151,7 +165,7 @@ class Scanner {
     return {};
   }
 
-  double cr_, ci_;
+  Real cr_, ci_;
   PixelGrid cells_;
   int iterations_;
   bool settles_;  // c is in the locus: an orbit may settle on a bounded component
@@ -180,19 +194,29 @@ bool ScannedRatherThanFollowed(Complex c) {
   return CriticalEscapeSteps(c, kMostSteps) >= kSlowEscape;
 }
 
-TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads) {
+namespace {
+
+template <typename Real>
+TiledBits Scan(Complex c, const PixelGrid& cells, int threads) {
   int steps = CriticalEscapeSteps(c, kMostSteps);
   int iterations = steps < 0 ? kInLocusIterations
                              : kPasses * std::clamp(steps, kLeastIterations / kPasses, kMostSteps);
-  Scanner scanner(c, cells, iterations, steps < 0);
+  Scanner<Real> scanner(c, cells, iterations, steps < 0);
   SharedTiledBits lit(cells.Width, cells.Height);
   int across = (cells.Width + kTileSide - 1) / kTileSide;
   int down = (cells.Height + kTileSide - 1) / kTileSide;
   // Each task's cells are its own tile's, so the threads never share a word.
   RunTasks(across * down, threads, [&](int t) {
     int i = (t % across) * kTileSide, j = (t / across) * kTileSide;
-    Scanner::TileFates fates(i, j);
+    typename Scanner<Real>::TileFates fates(i, j);
     scanner.Square(i, j, kTileSide, fates, lit);
   });
   return lit.Take();
+}
+
+}  // namespace
+
+TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads) {
+  return NeedsExtended(cells) ? Scan<long double>(c, cells, threads)
+                              : Scan<double>(c, cells, threads);
 }

@@ -277,17 +277,20 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   } else if (options.Locus && options.ChosenMethod) {
     error = "--method draws a Julia set; the map of the locus (--locus) has none";
   } else if (options.PlaneView) {
-    // Finer than the doubles of the grid tell apart, the picture would be noise.
+    // Finer than the arithmetic resolves, the picture would be noise. The
+    // complete mode's plain set is scanned in the long double where it must
+    // be; the tracer, the colour modes' outside and the locus are doubles.
     const View& view = *options.PlaneView;
-    double narrowest =
-        NarrowestWidth(view.CentreRe, view.CentreIm, options.Width * options.Supersample);
+    bool plain_set = !options.Locus && options.ChosenMethod != Method::kTracer &&
+                     options.Look.Mode == ColourMode::kPlain;
+    Arithmetic arithmetic = plain_set ? Arithmetic::kExtended : Arithmetic::kDouble;
+    int samples = options.Width * options.Supersample;
+    double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, samples, arithmetic);
     if (!(view.Width >= narrowest)) {
       char least[32];
       std::snprintf(least, sizeof least, "%.3g", narrowest);
-      error = "--view: a width of " + NumberText(view.Width) + " at " +
-              std::to_string(options.Width * options.Supersample) +
-              " samples across is finer than the arithmetic resolves there (16 units in the "
-              "last place a sample); the narrowest is " +
+      error = "--view: a width of " + NumberText(view.Width) + " at " + std::to_string(samples) +
+              " samples across is finer than the arithmetic resolves there; the narrowest is " +
               least;
     }
   }

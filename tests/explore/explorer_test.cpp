@@ -219,7 +219,8 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
     double largest = std::max({1.0, std::fabs(view.CentreRe), std::fabs(view.CentreIm)});
     // A pixel stays several units in the last place of the coordinates wide...
     EXPECT_GE(step, 8 * DBL_EPSILON * largest);
-    EXPECT_EQ(view.Width, NarrowestWidth(view.CentreRe, view.CentreIm, explorer.JuliaRect().Width));
+    EXPECT_EQ(view.Width, NarrowestWidth(view.CentreRe, view.CentreIm, explorer.JuliaRect().Width,
+                                         Arithmetic::kExtended));
     // ... so neighbouring pixels' centres differ, and the grid stays ordered.
     PixelGrid grid = explorer.JuliaGrid();
     EXPECT_LT(grid.CentreRe(0), grid.CentreRe(1));
@@ -263,7 +264,10 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
       EXPECT_LE(std::fabs(view.CentreRe), kFarthestCentre);
       EXPECT_LE(std::fabs(view.CentreIm), kFarthestCentre);
       double width =
-          bad.width > 0 ? bad.width : NarrowestWidth(view.CentreRe, view.CentreIm, pixels);
+          bad.width > 0 ? bad.width
+                        : NarrowestWidth(view.CentreRe, view.CentreIm, pixels,
+                                         pane == Pane::kJulia ? Arithmetic::kExtended
+                                                              : Arithmetic::kDouble);
       EXPECT_EQ(view.Width, width);
     }
   }

@@ -105,10 +105,14 @@ def braille_dots(text):
 
 
 def last_frame(output, rows):
-    """The picture's characters in the last frame written."""
-    start = output.rindex(b"\x1b[1;")
-    end = output.index(b"\x1b[%d;1H" % rows, start)
-    return output[start:end].decode("utf-8", "replace")
+    """The picture's characters in the last frame written whole (one may be
+    still on its way when the hint has come)."""
+    start = len(output)
+    while True:
+        start = output.rindex(b"\x1b[1;", 0, start)
+        end = output.find(b"\x1b[%d;1H" % rows, start)
+        if end >= 0:
+            return output[start:end].decode("utf-8", "replace")
 
 
 class Picture(unittest.TestCase):

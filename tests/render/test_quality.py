@@ -147,7 +147,7 @@ class QualityTable(unittest.TestCase):
                     z = cmath.sqrt(z + c) * (1 if chooser.random() < 0.5 else -1)
                 centres.append(z)
             for z in centres:
-                for width in (1e-3, 1e-6, 1e-9, 1e-10):
+                for width in (1e-3, 1e-6, 1e-9, 1e-11, 2e-12):
                     step = width / 200
                     grid = (200, 150, z.real - 100 * step, z.imag + 75 * step, step, step)
                     lit = lit_rows(cr, ci, "-s", "200x150", "--view",
