@@ -1,7 +1,7 @@
 // The peer that bench/run.py times the complete mode against: a distance-estimate
-// scan of every pixel of the renderer's default view, vectorised and on every
-// core, written as the same one-bit PNG.
-//   de_peer RE IM WIDTH HEIGHT THREADS OUT.png   (THREADS 0: all the CPUs allowed)
+// scan of every pixel of the renderer's default view (or of a view as --view
+// gives it), vectorised and on every core, written as the same one-bit PNG.
+//   de_peer RE IM WIDTH HEIGHT THREADS OUT.png [RE,IM,WIDTH]   (THREADS 0: all the CPUs allowed)
 // A pixel is lit when its centre's estimate |z| log|z| / |dz| puts the set within
 // one pixel width, or when its centre stays bounded beside one (of four) that
 // escapes; 2000 steps at most, a periodicity test ending the interior's orbits.
@@ -240,8 +240,8 @@ std::vector<uint8_t> Encode(int width, int height, const std::vector<uint8_t>& p
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    std::fprintf(stderr, "usage: de_peer RE IM WIDTH HEIGHT THREADS OUT.png\n");
+  if (argc != 7 && argc != 8) {
+    std::fprintf(stderr, "usage: de_peer RE IM WIDTH HEIGHT THREADS OUT.png [CENTRE_RE,CENTRE_IM,VIEW_WIDTH]\n");
     return 2;
   }
   const double cr = std::atof(argv[1]);
@@ -255,7 +255,15 @@ int main(int argc, char** argv) {
   }
   if (threads == 0) threads = ThreadsAllowed();
   Scales scales = ScalesFor(DisplayAspect(), DisplayMaxY());
-  const PixelGrid grid = FittedGrid(width, height, ProgramView(scales), scales);
+  View view{};
+  if (argc == 8 && std::sscanf(argv[7], "%lf,%lf,%lf", &view.CentreRe, &view.CentreIm,
+                               &view.Width) != 3) {
+    std::fprintf(stderr, "de_peer: a view is RE,IM,WIDTH\n");
+    return 2;
+  }
+  // The renderer's default view, or the one given, as --view takes it.
+  const PixelGrid grid = argc == 8 ? SquareGrid(width, height, view)
+                                   : FittedGrid(width, height, ProgramView(scales), scales);
 
   const auto w = static_cast<std::size_t>(width);
   std::vector<uint8_t> fate(w * static_cast<std::size_t>(height));

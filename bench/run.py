@@ -3,14 +3,16 @@
 this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
-sections, all by default: tracer screen large growth peer colour explore
+sections, all by default: tracer screen large growth peer deep colour explore
 explore-terminal window)
 """
 
+import cmath
 import fcntl
 import json
 import os
 import pty
+import random
 import resource
 import select
 import signal
@@ -339,6 +341,39 @@ def colour():
                        potential <= peer_s)
 
 
+def deep():
+    """Deep views at 1920x1440 beside de_peer's scan of the same view: centred on
+    the rabbit's alpha fixed point and on a point of a backward orbit of its
+    beta; and a near-parabolic c's whole set beside the rabbit's."""
+    _, every, how = renderer_threads()
+    print(f"     (renderer threads: {how})")
+    c = complex(0.123, -0.745)
+    alpha = (1 - cmath.sqrt(1 + 4 * c)) / 2
+    z = (1 + cmath.sqrt(1 + 4 * c)) / 2
+    chooser = random.Random(3)
+    for _ in range(40):
+        z = cmath.sqrt(z + c) * (1 if chooser.random() < 0.5 else -1)
+    with tempfile.TemporaryDirectory() as folder:
+        ours, theirs = os.path.join(folder, "render.png"), os.path.join(folder, "peer.png")
+        for where, point in (("alpha", alpha), ("orbit", z)):
+            # 1e-12 at 1920 pixels is finer than the grids tell apart (the
+            # renderer refuses it); 1e-11 is near that limit.
+            for width in (1e-4, 1e-8, 1e-11):
+                view = f"{point.real!r},{point.imag!r},{width!r}"
+                render = [RENDER, "0.123", "-0.745", "-s", "1920x1440", "--view", view, "-q",
+                          "-o", ours]
+                scan = [TOOL("de_peer"), "0.123", "-0.745", "1920", "1440", "0", theirs, view]
+                a, b = interleaved([(render + every[0], every[1]), (scan, None)])
+                figure(f"deep {width:g} at {where} 1920x1440 (s)", f"{a:.3f}", f"{b:.3f} peer",
+                       f"{a / b:.2f}x", "<= 1x the peer", a <= b)
+        for name, re_part, im_part in (("rabbit", "0.123", "-0.745"),
+                                       ("cusp + 1e-4", "-0.2501", "0"),
+                                       ("period 4 root + 1e-4i", "1.25", "0.0001")):
+            render = [RENDER, re_part, im_part, "-s", "1920x1440", "-q", "-o", ours]
+            a = interleaved([(render + every[0], every[1])])[0]
+            figure(f"near-parabolic 1920x1440 {name} (s)", f"{a:.3f}", "-", "-", "(told)", True)
+
+
 def agree(name, width, height, ours, theirs):
     """How far the renderer's lit pixels and the peer's agree: precision (of the
     renderer's, the share the peer lights) and recall (of the peer's, the share
@@ -465,7 +500,8 @@ def window():
 
 
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
-            "growth": render_growth, "peer": peer, "colour": colour, "explore": explore,
+            "growth": render_growth, "peer": peer, "deep": deep, "colour": colour,
+            "explore": explore,
             "explore-terminal": explore_terminal, "window": window}
 
 
