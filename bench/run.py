@@ -3,8 +3,8 @@
 this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
-sections, all by default: tracer screen large growth peer deep colour explore
-explore-terminal window)
+sections, all by default: tracer screen large growth peer deep searched colour
+explore explore-terminal window)
 """
 
 import cmath
@@ -374,6 +374,35 @@ def deep():
             figure(f"near-parabolic 1920x1440 {name} (s)", f"{a:.3f}", "-", "-", "(told)", True)
 
 
+def searched():
+    """The complete mode's recall and precision on 30 c chosen by the parameter
+    search (seeds 17 to 46, none of them in the tests) at 1920x1440, against the
+    tests' reference classifier: too slow for the tests, some 20 CPU-seconds a c."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                    "render"))
+    from png_reader import read_png  # noqa: E402
+    from quality import reference, score  # noqa: E402
+    grid = (1920, 1440, -1.8, 1.35, 3.6 / 1920, 3.6 / 1920)
+    recalls, precisions = [], []
+    for seed in range(17, 47):
+        chose = subprocess.run([RENDER, "--seed", str(seed), "-o", os.devnull],
+                               capture_output=True, text=True, check=True).stderr
+        words = chose.split("chose c = ", 1)[1].split(",", 1)[0].split()
+        cr, ci = float(words[0]), float(words[1])
+        picture = subprocess.run([RENDER, repr(cr), repr(ci), "-q", "-s", "1920x1440", "--view",
+                                  "0,0,3.6", "-o", "-"], capture_output=True, check=True).stdout
+        precision, recall = score(read_png(picture).lit(),
+                                  reference(TOOL("julia_oracle"), cr, ci, grid, 3, 2000), 1920)
+        recalls.append(recall)
+        precisions.append(precision)
+    figure("searched 1920x1440 recall, median", f"{statistics.median(recalls):.4f}",
+           f"lowest {min(recalls):.4f}", "-", ">= 0.99", statistics.median(recalls) >= 0.99)
+    figure("searched 1920x1440 recall, lowest", f"{min(recalls):.4f}", "-", "-", ">= 0.985",
+           min(recalls) >= 0.985)
+    figure("searched 1920x1440 precision, lowest", f"{min(precisions):.4f}", "-", "-",
+           ">= 0.97", min(precisions) >= 0.97)
+
+
 def agree(name, width, height, ours, theirs):
     """How far the renderer's lit pixels and the peer's agree: precision (of the
     renderer's, the share the peer lights) and recall (of the peer's, the share
@@ -500,9 +529,9 @@ def window():
 
 
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
-            "growth": render_growth, "peer": peer, "deep": deep, "colour": colour,
-            "explore": explore,
-            "explore-terminal": explore_terminal, "window": window}
+            "growth": render_growth, "peer": peer, "deep": deep, "searched": searched,
+            "colour": colour, "explore": explore, "explore-terminal": explore_terminal,
+            "window": window}
 
 
 def main():
