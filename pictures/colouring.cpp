@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "julia/attractor.h"
 #include "julia/bounded.h"
@@ -116,38 +118,128 @@ struct Fate {
   int Trapped = -1;        // the step it entered the cycle's trap, if it did
 };
 
-// How the orbit under z^2 - c of (x, y) fares; the derivative only where the
-// distance is wanted, since the potential's orbits run faster without it. An
-// orbit in the trap is looked for every kTrapEvery steps: the inside's shades
-// need the very step, the other modes only that it stays.
-template <bool kDerivative, int kTrapEvery>
-Fate FollowJulia(double x, double y, Complex c, const CycleTrap& trap) {
-  const double cr = c.real(), ci = c.imag();
-  const bool trapped = trap.Radius2 > 0;
-  double dx = 1, dy = 0;
-  Fate fate;
-  for (int n = 0; n < kIterations; ++n) {
-    double x2 = x * x, y2 = y * y;
-    if (x2 + y2 > kEscape2) {
-      fate.Escaped = true;
-      fate.Steps = n;
-      fate.Radius2 = x2 + y2;
-      fate.Derivative2 = dx * dx + dy * dy;
-      return fate;
+// Orbits under z^2 - c followed side by side, four lanes a vector and two
+// vectors in flight: a lane whose orbit ends hands in its fate and takes the
+// row's next sample, so that no lane idles while another runs on. Each lane's
+// arithmetic is the one-at-a-time orbit's, operation for operation and with no
+// fused multiply-add, so that every build (the page's too) draws the same picture.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneMask = decltype(Lanes{} < Lanes{});
+using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
+constexpr int kLanes = 4;
+constexpr int kGroups = 2;
+
+struct OrbitGroup {
+  Lanes x, y, dx, dy;
+  LaneMask n;  // steps taken
+  std::array<int, kLanes> sample;
+};
+
+// The samples of one row as the lanes take them, and where their fates go.
+struct SampleRow {
+  const double* u;  // the samples' real parts
+  double v;         // their imaginary part
+  int count;
+  Fate* fates;
+  int next = 0;  // the next sample to hand out
+  int busy = 0;  // lanes holding a sample
+};
+
+[[gnu::always_inline]] inline bool AnyLane(const LaneMask& m) {
+  return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+// The lanes set in `ended` hand in their fates and take new samples. An orbit
+// ends out of steps, escaped (checked first, as it is the earlier news), or in
+// the cycle's trap. A lane with no sample left holds NaN, which meets none of
+// the tests that end an orbit, and a count that never reaches the limit.
+[[gnu::always_inline]] inline void Refill(SampleRow& row, OrbitGroup& g, const LaneMask& ended) {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (ended[lane] == 0) continue;
+    int sample = g.sample[static_cast<std::size_t>(lane)];
+    if (sample >= 0) {
+      Fate& fate = row.fates[sample];
+      double x = g.x[lane], y = g.y[lane], dx = g.dx[lane], dy = g.dy[lane];
+      auto n = static_cast<int>(g.n[lane]);
+      if (n >= kIterations) {
+        fate = Fate{};
+      } else if (x * x + y * y > kEscape2) {
+        fate.Escaped = true;
+        fate.Steps = n;
+        fate.Radius2 = x * x + y * y;
+        fate.Derivative2 = dx * dx + dy * dy;
+      } else {
+        fate.Trapped = n;
+      }
+      --row.busy;
     }
-    if (trapped && n % kTrapEvery == 0 && trap.Holds(x, y)) {
-      fate.Trapped = n;
-      return fate;
+    if (row.next < row.count) {
+      g.sample[static_cast<std::size_t>(lane)] = row.next;
+      g.x[lane] = row.u[row.next++];
+      g.y[lane] = row.v;
+      g.n[lane] = 0;
+      ++row.busy;
+    } else {
+      g.sample[static_cast<std::size_t>(lane)] = -1;
+      g.x[lane] = g.y[lane] = std::numeric_limits<double>::quiet_NaN();
+      g.n[lane] = std::numeric_limits<LaneCount>::min() / 2;
     }
-    if constexpr (kDerivative) {
-      double ndx = 2 * (x * dx - y * dy);
-      dy = 2 * (x * dy + y * dx);
-      dx = ndx;
-    }
-    y = 2 * x * y - ci;
-    x = x2 - y2 - cr;
+    g.dx[lane] = 1;
+    g.dy[lane] = 0;
   }
-  return fate;
+}
+
+// The fates of the row's samples: escaped (with the derivative only where the
+// distance is wanted, since the other modes' orbits run faster without it),
+// trapped at the very step, or still bounded after kIterations steps. kHole
+// for a trap with a hole in it.
+template <bool kDerivative, bool kHole>
+[[gnu::always_inline]] inline void FollowSamples(SampleRow& row, Complex c, const CycleTrap& trap) {
+  const double cr = c.real(), ci = c.imag();
+  const double tx = trap.Centre.real(), ty = trap.Centre.imag(), t2 = trap.Radius2;
+  const double hx = trap.HoleCentre.real(), hy = trap.HoleCentre.imag(), h2 = trap.HoleRadius2;
+  std::array<OrbitGroup, kGroups> groups{};
+  for (OrbitGroup& g : groups) {
+    g.sample.fill(-1);
+    Refill(row, g, Lanes{} == Lanes{});
+  }
+  while (row.busy > 0) {
+    for (OrbitGroup& g : groups) {
+      Lanes x2 = g.x * g.x, y2 = g.y * g.y;
+      Lanes ax = g.x - tx, ay = g.y - ty;
+      LaneMask held = ax * ax + ay * ay < t2;
+      if constexpr (kHole) {
+        Lanes bx = g.x - hx, by = g.y - hy;
+        held &= bx * bx + by * by >= h2;
+      }
+      LaneMask ended = (x2 + y2 > kEscape2) | held | (g.n >= kIterations);
+      if (AnyLane(ended)) {
+        Refill(row, g, ended);
+        continue;
+      }
+      if constexpr (kDerivative) {
+        Lanes ndx = 2 * (g.x * g.dx - g.y * g.dy);
+        g.dy = 2 * (g.x * g.dy + g.y * g.dx);
+        g.dx = ndx;
+      }
+      g.y = 2 * g.x * g.y - ci;
+      g.x = x2 - y2 - cr;
+      g.n += 1;
+    }
+  }
+}
+
+// The fates of a row's samples, by the widest vectors the processor has.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void FollowRow(SampleRow& row, Complex c, const CycleTrap& trap, bool derivative) {
+  const bool hole = trap.HoleRadius2 > 0;
+  if (derivative) {
+    hole ? FollowSamples<true, true>(row, c, trap) : FollowSamples<true, false>(row, c, trap);
+  } else {
+    hole ? FollowSamples<false, true>(row, c, trap) : FollowSamples<false, false>(row, c, trap);
+  }
 }
 
 // The orbit of 0 under z^2 - c, with the derivative by c.
@@ -375,26 +467,34 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   const CycleTrap trap = samples ? FindCycleTrap(c) : CycleTrap{};
   const double pixel = std::max(grid.StepX, grid.StepY);
   const bool distance = colouring.Mode == ColourMode::kDistance;
-  const bool inside = colouring.Mode == ColourMode::kInside;
   RunTasks(grid.Height, threads, [&](int y) {
-    for (int x = 0; x < grid.Width; ++x) {
-      std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width) +
-                       static_cast<std::size_t>(x);
-      Colour under = colouring.Background;
+    const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
+    std::vector<Sum> sums(samples ? static_cast<std::size_t>(grid.Width) : 0);
+    std::vector<int> columns;
+    std::vector<double> u;
+    std::vector<Fate> fates;
+    for (int b = 0; b < k && samples; ++b) {
+      columns.clear();
+      u.clear();
       // Under the line's full colour nothing shows.
-      if (samples && levels[at] < 255) {
-        Sum sum;
-        for (int b = 0; b < k; ++b) {
-          for (int a = 0; a < k; ++a) {
-            double u = fine.CentreRe(x * k + a), v = fine.CentreIm(y * k + b);
-            Fate fate = distance ? FollowJulia<true, 4>(u, v, c, trap)
-                        : inside ? FollowJulia<false, 1>(u, v, c, trap)
-                                 : FollowJulia<false, 4>(u, v, c, trap);
-            sum.Add(SampleColour(colouring, fate, trap, pixel));
-          }
+      for (int x = 0; x < grid.Width; ++x) {
+        if (levels[first + static_cast<std::size_t>(x)] == 255) continue;
+        for (int a = 0; a < k; ++a) {
+          columns.push_back(x);
+          u.push_back(fine.CentreRe(x * k + a));
         }
-        under = sum.Mean(k * k);
       }
+      fates.assign(columns.size(), Fate{});
+      SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(u.size()), fates.data()};
+      FollowRow(row, c, trap, distance);
+      for (std::size_t s = 0; s < columns.size(); ++s)
+        sums[static_cast<std::size_t>(columns[s])].Add(
+            SampleColour(colouring, fates[s], trap, pixel));
+    }
+    for (int x = 0; x < grid.Width; ++x) {
+      std::size_t at = first + static_cast<std::size_t>(x);
+      Colour under = colouring.Background;
+      if (samples && levels[at] < 255) under = sums[static_cast<std::size_t>(x)].Mean(k * k);
       Colour line = colouring.Set;
       if (depth_mode && depths[at] != 0) {
         double measure = deepest > 1 ? (depths[at] - 1) / static_cast<double>(deepest - 1) : 0;
