@@ -280,19 +280,77 @@ double Glow(const Fate& fate, double pixel) {
   return std::max(0.0, 1 - Log2(1 + distance) / kGlowDoublings);
 }
 
-// The colour of an outside sample in the modes that colour the outside.
-Colour Outside(const Colouring& colouring, const Fate& fate, double pixel) {
-  double measure = colouring.Mode == ColourMode::kPotential ? Potential(fate) / kStepsAGradient
-                                                            : Glow(fate, pixel);
-  return colouring.Gradient.At(Position(colouring, measure));
+// Each lane x to log2 x, by Log2's own steps and so to the same bits (in
+// place: a vector returned by value would be passed differently by each build).
+[[gnu::always_inline]] inline void ToLog2(Lanes& x) {
+  constexpr LaneCount kFraction = (LaneCount{1} << 52) - 1;
+  auto bits = (LaneMask)x;
+  LaneMask exponent = ((bits >> 52) & 2047) - 1023;
+  auto m = (Lanes)((bits & kFraction) | (LaneCount{1023} << 52));
+  LaneMask over = m > 1.4142135623730951;
+  m = (Lanes)(((LaneMask)(m * 0.5) & over) | ((LaneMask)m & ~over));
+  exponent -= over;  // a lane's mask is -1 where set
+  Lanes s = (m - 1) / (m + 1);
+  Lanes s2 = s * s;
+  Lanes ln = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 / 9))));
+  x = __builtin_convertvector(exponent, Lanes) + ln * 1.4426950408889634;
 }
 
-Colour SampleColour(const Colouring& colouring, const Fate& fate, const CycleTrap& trap,
-                    double pixel) {
+// Potential(fate) / kStepsAGradient, or Glow(fate, pixel), of each of count
+// fates (the escaped ones' are used), four at a time: the same steps, so the
+// same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void Measures(const Fate* fates, std::size_t count, bool potential, double pixel,
+              double* measures) {
+  constexpr double kLn2 = 0.6931471805599453;
+  const double log2_escape = Log2(kEscape2);
+  for (std::size_t first = 0; first < count; first += kLanes) {
+    std::size_t lanes = std::min<std::size_t>(kLanes, count - first);
+    // Lanes past the end measure an orbit that escaped at once.
+    Lanes r2 = Lanes{} + kEscape2 * 2, d2 = Lanes{} + 1, steps = Lanes{};
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      const Fate& fate = fates[first + lane];
+      if (!fate.Escaped) continue;
+      r2[lane] = fate.Radius2;
+      d2[lane] = fate.Derivative2;
+      steps[lane] = fate.Steps + 1;
+    }
+    Lanes measure;
+    if (potential) {
+      Lanes ratio = r2;
+      ToLog2(ratio);
+      ratio /= log2_escape;
+      ToLog2(ratio);
+      measure = (steps - ratio) / kStepsAGradient;
+    } else {
+      Lanes root_r2, root_d2;
+      for (int lane = 0; lane < kLanes; ++lane) {
+        root_r2[lane] = std::sqrt(r2[lane]);
+        root_d2[lane] = std::sqrt(d2[lane]);
+      }
+      Lanes log2_r2 = r2;
+      ToLog2(log2_r2);
+      Lanes distance = 0.5 * root_r2 * kLn2 * log2_r2 / root_d2 / pixel;
+      // A derivative that overflowed, or whose square did: at the set.
+      distance = (Lanes)((LaneMask)distance & ((distance >= 0) & (distance < 1e300)));
+      Lanes doublings = 1 + distance;
+      ToLog2(doublings);
+      Lanes glow = 1 - doublings / kGlowDoublings;
+      measure = (Lanes)((LaneMask)glow & (glow > 0));
+    }
+    for (std::size_t lane = 0; lane < lanes; ++lane) measures[first + lane] = measure[lane];
+  }
+}
+
+Colour SampleColour(const Colouring& colouring, const Fate& fate, double measure,
+                    const CycleTrap& trap) {
   switch (colouring.Mode) {
     case ColourMode::kPotential:
     case ColourMode::kDistance:
-      return fate.Escaped ? Outside(colouring, fate, pixel) : colouring.Background;
+      return fate.Escaped ? colouring.Gradient.At(Position(colouring, measure))
+                          : colouring.Background;
     case ColourMode::kInside: {
       if (fate.Trapped < 0 || trap.Period < 1) return colouring.Background;
       // Every orbit meets the trap once a period: when, among the period's
@@ -467,12 +525,14 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   const CycleTrap trap = samples ? FindCycleTrap(c) : CycleTrap{};
   const double pixel = std::max(grid.StepX, grid.StepY);
   const bool distance = colouring.Mode == ColourMode::kDistance;
+  const bool inside = colouring.Mode == ColourMode::kInside;
   RunTasks(grid.Height, threads, [&](int y) {
     const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
     std::vector<Sum> sums(samples ? static_cast<std::size_t>(grid.Width) : 0);
     std::vector<int> columns;
     std::vector<double> u;
     std::vector<Fate> fates;
+    std::vector<double> measures;
     for (int b = 0; b < k && samples; ++b) {
       columns.clear();
       u.clear();
@@ -487,9 +547,11 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
       fates.assign(columns.size(), Fate{});
       SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(u.size()), fates.data()};
       FollowRow(row, c, trap, distance);
+      measures.assign(columns.size(), 0);
+      if (!inside) Measures(fates.data(), fates.size(), !distance, pixel, measures.data());
       for (std::size_t s = 0; s < columns.size(); ++s)
         sums[static_cast<std::size_t>(columns[s])].Add(
-            SampleColour(colouring, fates[s], trap, pixel));
+            SampleColour(colouring, fates[s], measures[s], trap));
     }
     for (int x = 0; x < grid.Width; ++x) {
       std::size_t at = first + static_cast<std::size_t>(x);
