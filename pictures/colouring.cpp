@@ -103,10 +103,17 @@ double Log2(double x) {
   return exponent + ln * 1.4426950408889634;
 }
 
+// Where measure falls along the gradient, rounded half away from zero, within
+// one of the gradient's rounds there and back (all that Palette::At tells
+// apart), so that it fits a long on every build.
 long Position(const Colouring& colouring, double measure) {
   double along = (colouring.Offset + colouring.Density * measure) * (Palette::kSteps - 1);
-  // Far beyond is as good as just beyond: the gradient repeats.
-  return std::lround(std::clamp(along, -1e12, 1e12));
+  // Far beyond is as good as just beyond: the gradient repeats. (NaN: its start.)
+  along = along >= -1e12 ? std::min(along, 1e12) : along < -1e12 ? -1e12 : 0;
+  auto whole = static_cast<int64_t>(along);  // toward zero, and what is left is exact
+  double rest = along - static_cast<double>(whole);
+  whole += (rest >= 0.5) - (rest <= -0.5);
+  return static_cast<long>(whole % (2 * (Palette::kSteps - 1)));
 }
 
 // How a sample's orbit under z^2 - c fares.
@@ -377,6 +384,7 @@ struct Sum {
     b += c.Blue;
   }
   Colour Mean(int n) const {
+    if (n == 1) return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
     return {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
             static_cast<uint8_t>((b + n / 2) / n)};
   }
@@ -529,27 +537,25 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   RunTasks(grid.Height, threads, [&](int y) {
     const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
     std::vector<Sum> sums(samples ? static_cast<std::size_t>(grid.Width) : 0);
-    std::vector<int> columns;
-    std::vector<double> u;
-    std::vector<Fate> fates;
-    std::vector<double> measures;
+    const std::size_t most = samples ? static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k) : 0;
+    std::vector<int> columns(most);
+    std::vector<double> u(most), measures(most);
+    std::vector<Fate> fates(most);
     for (int b = 0; b < k && samples; ++b) {
-      columns.clear();
-      u.clear();
+      std::size_t count = 0;
       // Under the line's full colour nothing shows.
       for (int x = 0; x < grid.Width; ++x) {
         if (levels[first + static_cast<std::size_t>(x)] == 255) continue;
         for (int a = 0; a < k; ++a) {
-          columns.push_back(x);
-          u.push_back(fine.CentreRe(x * k + a));
+          columns[count] = x;
+          u[count++] = fine.CentreRe(x * k + a);
         }
       }
-      fates.assign(columns.size(), Fate{});
-      SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(u.size()), fates.data()};
+      std::fill_n(fates.begin(), count, Fate{});
+      SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(count), fates.data()};
       FollowRow(row, c, trap, distance);
-      measures.assign(columns.size(), 0);
-      if (!inside) Measures(fates.data(), fates.size(), !distance, pixel, measures.data());
-      for (std::size_t s = 0; s < columns.size(); ++s)
+      if (!inside) Measures(fates.data(), count, !distance, pixel, measures.data());
+      for (std::size_t s = 0; s < count; ++s)
         sums[static_cast<std::size_t>(columns[s])].Add(
             SampleColour(colouring, fates[s], measures[s], trap));
     }
@@ -557,6 +563,11 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
       std::size_t at = first + static_cast<std::size_t>(x);
       Colour under = colouring.Background;
       if (samples && levels[at] < 255) under = sums[static_cast<std::size_t>(x)].Mean(k * k);
+      // Where the line does not reach, what is under it shows as it is.
+      if (levels[at] == 0) {
+        Put(picture, x, y, under);
+        continue;
+      }
       Colour line = colouring.Set;
       if (depth_mode && depths[at] != 0) {
         double measure = deepest > 1 ? (depths[at] - 1) / static_cast<double>(deepest - 1) : 0;
