@@ -83,6 +83,66 @@ uint8_t Lifted(int lit, int samples) {
   return static_cast<uint8_t>((255 * (s2 - rest * rest) + s2 / 2) / s2);
 }
 
+// The line's levels (as LineLevels gives them) a row at a time.
+class LevelRows {
+ public:
+  LevelRows(const CompleteSet& set, int width, int height, int k, int weight)
+      : set_(set),
+        width_(width),
+        k_(k),
+        fine_height_(static_cast<long>(height) * k),
+        words_(static_cast<std::size_t>((static_cast<long>(width) * k + 63) / 64)),
+        disc_(DiscAcross(weight * k)) {}
+
+  // Row y's width levels into row.
+  void Fill(int y, uint8_t* row) const {
+    const int k = k_;
+    std::vector<uint64_t> source(words_), widened(words_);
+    std::vector<int> lit(static_cast<std::size_t>(width_));
+    for (int b = 0; b < k; ++b) {
+      long j = static_cast<long>(y) * k + b;
+      std::fill(widened.begin(), widened.end(), 0);
+      for (std::size_t r = 0; r < disc_.Spans.size(); ++r) {
+        // A cell is lit when one of the disc's cells round it is lit in the set.
+        long from = j - (disc_.Top + static_cast<long>(r));
+        if (from < 0 || from >= fine_height_) continue;
+        bool any = false;
+        for (std::size_t w = 0; w < words_; ++w) {
+          source[w] = set_.RowWord(static_cast<int>(from), static_cast<int>(w));
+          any = any || source[w] != 0;
+        }
+        if (!any) continue;
+        for (int s = disc_.Spans[r].first; s <= disc_.Spans[r].second; ++s)
+          OrShifted(source, s, widened);
+      }
+      if (k == 1) {
+        for (int x = 0; x < width_; ++x)
+          lit[static_cast<std::size_t>(x)] +=
+              static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
+        continue;
+      }
+      for (int x = 0; x < width_; ++x) {
+        auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
+        // k <= 8 cells, within one word or across two.
+        uint64_t bits = widened[first / 64] >> (first % 64);
+        if (first % 64 + static_cast<std::size_t>(k) > 64)
+          bits |= widened[first / 64 + 1] << (64 - first % 64);
+        lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
+      }
+    }
+    for (int x = 0; x < width_; ++x) row[x] = Lifted(lit[static_cast<std::size_t>(x)], k * k);
+  }
+
+ private:
+  const CompleteSet& set_;
+  int width_;
+  int k_;
+  long fine_height_;
+  std::size_t words_;
+  Disc disc_;
+};
+
+
 // log2 x for a finite x > 0, to about 1e-8, by the four operations alone: the
 // same on every build, as the library's need not be, and faster.
 double Log2(double x) {
@@ -398,7 +458,8 @@ void Put(RgbPicture& picture, int x, int y, Colour colour) {
   picture.Rgb[at + 2] = colour.Blue;
 }
 
-RgbPicture Blank(int width, int height) {
+// A picture of that size whose every pixel is still to be written.
+RgbPicture Unwritten(int width, int height) {
   RgbPicture picture;
   picture.Width = width;
   picture.Height = height;
@@ -463,48 +524,10 @@ Colour RgbPicture::At(int x, int y) const {
 
 std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, int k, int weight,
                                 int threads) {
-  const long fine_width = static_cast<long>(width) * k;
-  const long fine_height = static_cast<long>(height) * k;
-  const auto words = static_cast<std::size_t>((fine_width + 63) / 64);
-  const Disc disc = DiscAcross(weight * k);
+  const LevelRows rows(set, width, height, k, weight);
   std::vector<uint8_t> levels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  RunTasks(height, threads, [&](int y) {
-    std::vector<uint64_t> source(words), widened(words);
-    std::vector<int> lit(static_cast<std::size_t>(width));
-    for (int b = 0; b < k; ++b) {
-      long j = static_cast<long>(y) * k + b;
-      std::fill(widened.begin(), widened.end(), 0);
-      for (std::size_t r = 0; r < disc.Spans.size(); ++r) {
-        // A cell is lit when one of the disc's cells round it is lit in the set.
-        long from = j - (disc.Top + static_cast<long>(r));
-        if (from < 0 || from >= fine_height) continue;
-        bool any = false;
-        for (std::size_t w = 0; w < words; ++w) {
-          source[w] = set.RowWord(static_cast<int>(from), static_cast<int>(w));
-          any = any || source[w] != 0;
-        }
-        if (!any) continue;
-        for (int s = disc.Spans[r].first; s <= disc.Spans[r].second; ++s)
-          OrShifted(source, s, widened);
-      }
-      if (k == 1) {
-        for (int x = 0; x < width; ++x)
-          lit[static_cast<std::size_t>(x)] +=
-              static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
-        continue;
-      }
-      for (int x = 0; x < width; ++x) {
-        auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
-        // k <= 8 cells, within one word or across two.
-        uint64_t bits = widened[first / 64] >> (first % 64);
-        if (first % 64 + static_cast<std::size_t>(k) > 64)
-          bits |= widened[first / 64 + 1] << (64 - first % 64);
-        lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
-      }
-    }
-    uint8_t* row = levels.data() + static_cast<std::ptrdiff_t>(y) * width;
-    for (int x = 0; x < width; ++x) row[x] = Lifted(lit[static_cast<std::size_t>(x)], k * k);
-  });
+  RunTasks(height, threads,
+           [&](int y) { rows.Fill(y, levels.data() + static_cast<std::ptrdiff_t>(y) * width); });
   return levels;
 }
 
@@ -515,15 +538,18 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   std::unique_ptr<DepthMap> depth;
   if (depth_mode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
   CompleteSet set(c, fine, threads, cache, depth.get());
-  std::vector<uint8_t> levels =
-      LineLevels(set, grid.Width, grid.Height, k, colouring.Weight, threads);
-  RgbPicture picture = Blank(grid.Width, grid.Height);
+  // The depth mode looks at the levels round a pixel; the others make each
+  // row's levels as they draw it.
+  const LevelRows level_rows(set, grid.Width, grid.Height, k, colouring.Weight);
+  std::vector<uint8_t> all_levels;
+  if (depth_mode) all_levels = LineLevels(set, grid.Width, grid.Height, k, colouring.Weight, threads);
+  RgbPicture picture = Unwritten(grid.Width, grid.Height);
   picture.LitCount = set.LitCount();
 
   std::vector<uint16_t> depths;
   uint16_t deepest = 0;
   if (depth_mode) {
-    depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
+    depths = LineDepths(*depth, all_levels, colouring.Weight / 2 + 1, threads);
     deepest = depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
   }
   const bool samples = colouring.Mode == ColourMode::kPotential ||
@@ -536,6 +562,9 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   const bool inside = colouring.Mode == ColourMode::kInside;
   RunTasks(grid.Height, threads, [&](int y) {
     const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
+    std::vector<uint8_t> own_levels(depth_mode ? 0 : static_cast<std::size_t>(grid.Width));
+    if (!depth_mode) level_rows.Fill(y, own_levels.data());
+    const uint8_t* levels = depth_mode ? all_levels.data() + first : own_levels.data();
     std::vector<Sum> sums(samples ? static_cast<std::size_t>(grid.Width) : 0);
     const std::size_t most = samples ? static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k) : 0;
     std::vector<int> columns(most);
@@ -545,7 +574,7 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
       std::size_t count = 0;
       // Under the line's full colour nothing shows.
       for (int x = 0; x < grid.Width; ++x) {
-        if (levels[first + static_cast<std::size_t>(x)] == 255) continue;
+        if (levels[x] == 255) continue;
         for (int a = 0; a < k; ++a) {
           columns[count] = x;
           u[count++] = fine.CentreRe(x * k + a);
@@ -562,9 +591,9 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
     for (int x = 0; x < grid.Width; ++x) {
       std::size_t at = first + static_cast<std::size_t>(x);
       Colour under = colouring.Background;
-      if (samples && levels[at] < 255) under = sums[static_cast<std::size_t>(x)].Mean(k * k);
+      if (samples && levels[x] < 255) under = sums[static_cast<std::size_t>(x)].Mean(k * k);
       // Where the line does not reach, what is under it shows as it is.
-      if (levels[at] == 0) {
+      if (levels[x] == 0) {
         Put(picture, x, y, under);
         continue;
       }
@@ -573,7 +602,7 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
         double measure = deepest > 1 ? (depths[at] - 1) / static_cast<double>(deepest - 1) : 0;
         line = colouring.Gradient.At(Position(colouring, measure));
       }
-      Put(picture, x, y, Mix(under, line, (levels[at] * 256 + 127) / 255));
+      Put(picture, x, y, Mix(under, line, (levels[x] * 256 + 127) / 255));
     }
   });
   return picture;
@@ -582,7 +611,7 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
 RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colouring& colouring,
                        int threads) {
   const PixelGrid fine = grid.Finer(k, k);
-  RgbPicture picture = Blank(grid.Width, grid.Height);
+  RgbPicture picture = Unwritten(grid.Width, grid.Height);
   const double pixel = std::max(grid.StepX, grid.StepY);
   std::vector<long> passed(static_cast<std::size_t>(grid.Height));
   RunTasks(grid.Height, threads, [&](int y) {
