@@ -202,12 +202,23 @@ struct OrbitGroup {
   std::array<int, kLanes> sample;
 };
 
+// How the orbits of a row's samples fared, an entry a sample, in arrays so
+// that the outside's measures read them four at a time.
+struct RowFates {
+  std::vector<int> Steps;            // to escape; -1 for none
+  std::vector<int> Trapped;          // the step it entered the cycle's trap; -1 for none
+  std::vector<double> Radius2;       // |z|^2 on escape
+  std::vector<double> Derivative2;   // |dz|^2 on escape
+  explicit RowFates(std::size_t most)
+      : Steps(most), Trapped(most), Radius2(most + kLanes), Derivative2(most + kLanes) {}
+};
+
 // The samples of one row as the lanes take them, and where their fates go.
 struct SampleRow {
   const double* u;  // the samples' real parts
   double v;         // their imaginary part
   int count;
-  Fate* fates;
+  RowFates& fates;
   int next = 0;  // the next sample to hand out
   int busy = 0;  // lanes holding a sample
 };
@@ -225,19 +236,14 @@ struct SampleRow {
     if (ended[lane] == 0) continue;
     int sample = g.sample[static_cast<std::size_t>(lane)];
     if (sample >= 0) {
-      Fate& fate = row.fates[sample];
+      auto at = static_cast<std::size_t>(sample);
       double x = g.x[lane], y = g.y[lane], dx = g.dx[lane], dy = g.dy[lane];
       auto n = static_cast<int>(g.n[lane]);
-      if (n >= kIterations) {
-        fate = Fate{};
-      } else if (x * x + y * y > kEscape2) {
-        fate.Escaped = true;
-        fate.Steps = n;
-        fate.Radius2 = x * x + y * y;
-        fate.Derivative2 = dx * dx + dy * dy;
-      } else {
-        fate.Trapped = n;
-      }
+      bool escaped = n < kIterations && x * x + y * y > kEscape2;
+      row.fates.Steps[at] = escaped ? n : -1;
+      row.fates.Trapped[at] = n < kIterations && !escaped ? n : -1;
+      row.fates.Radius2[at] = x * x + y * y;
+      row.fates.Derivative2[at] = dx * dx + dy * dy;
       --row.busy;
     }
     if (row.next < row.count) {
@@ -363,34 +369,36 @@ double Glow(const Fate& fate, double pixel) {
   x = __builtin_convertvector(exponent, Lanes) + ln * 1.4426950408889634;
 }
 
-// Potential(fate) / kStepsAGradient, or Glow(fate, pixel), of each of count
-// fates (the escaped ones' are used), four at a time: the same steps, so the
+// Potential / kStepsAGradient, or Glow, of the first count fates (the
+// escaped ones' are used), four at a time: the same steps as for one, so the
 // same bits.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void Measures(const Fate* fates, std::size_t count, bool potential, double pixel,
+void Measures(RowFates& fates, std::size_t count, bool potential, double pixel,
               double* measures) {
   constexpr double kLn2 = 0.6931471805599453;
+  using Steps = int __attribute__((vector_size(16)));
   const double log2_escape = Log2(kEscape2);
+  // The lanes past the end measure an orbit that escaped at once.
+  for (std::size_t lane = count; lane < count + kLanes; ++lane) {
+    fates.Radius2[lane] = 2 * kEscape2;
+    fates.Derivative2[lane] = 1;
+  }
   for (std::size_t first = 0; first < count; first += kLanes) {
-    std::size_t lanes = std::min<std::size_t>(kLanes, count - first);
-    // Lanes past the end measure an orbit that escaped at once.
-    Lanes r2 = Lanes{} + kEscape2 * 2, d2 = Lanes{} + 1, steps = Lanes{};
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      const Fate& fate = fates[first + lane];
-      if (!fate.Escaped) continue;
-      r2[lane] = fate.Radius2;
-      d2[lane] = fate.Derivative2;
-      steps[lane] = fate.Steps + 1;
-    }
+    Lanes r2, d2;
+    std::memcpy(&r2, fates.Radius2.data() + first, sizeof r2);
+    std::memcpy(&d2, fates.Derivative2.data() + first, sizeof d2);
     Lanes measure;
     if (potential) {
+      Steps steps{};
+      std::memcpy(&steps, fates.Steps.data() + first,
+                  std::min<std::size_t>(kLanes, count - first) * sizeof(int));
       Lanes ratio = r2;
       ToLog2(ratio);
       ratio /= log2_escape;
       ToLog2(ratio);
-      measure = (steps - ratio) / kStepsAGradient;
+      measure = (__builtin_convertvector(steps + 1, Lanes) - ratio) / kStepsAGradient;
     } else {
       Lanes root_r2, root_d2;
       for (int lane = 0; lane < kLanes; ++lane) {
@@ -407,23 +415,25 @@ void Measures(const Fate* fates, std::size_t count, bool potential, double pixel
       Lanes glow = 1 - doublings / kGlowDoublings;
       measure = (Lanes)((LaneMask)glow & (glow > 0));
     }
-    for (std::size_t lane = 0; lane < lanes; ++lane) measures[first + lane] = measure[lane];
+    std::memcpy(measures + first, &measure, sizeof measure);
   }
 }
 
-Colour SampleColour(const Colouring& colouring, const Fate& fate, double measure,
+// The colour of a sample that escaped after `steps` (-1: it did not) with that
+// measure, or was trapped at step `trapped` (-1: it was not).
+Colour SampleColour(const Colouring& colouring, int steps, double measure, int trapped,
                     const CycleTrap& trap) {
   switch (colouring.Mode) {
     case ColourMode::kPotential:
     case ColourMode::kDistance:
-      return fate.Escaped ? colouring.Gradient.At(Position(colouring, measure))
-                          : colouring.Background;
+      return steps >= 0 ? colouring.Gradient.At(Position(colouring, measure))
+                        : colouring.Background;
     case ColourMode::kInside: {
-      if (fate.Trapped < 0 || trap.Period < 1) return colouring.Background;
+      if (trapped < 0 || trap.Period < 1) return colouring.Background;
       // Every orbit meets the trap once a period: when, among the period's
       // steps, tells the basins apart, and how many periods, how fast.
-      int basin = fate.Trapped % trap.Period;
-      int periods = fate.Trapped / trap.Period;
+      int basin = trapped % trap.Period;
+      int periods = trapped / trap.Period;
       Colour shade = colouring.Gradient.At(
           Position(colouring, (basin + 0.5) / static_cast<double>(trap.Period)));
       int weight = 256 * kHalfShadePeriods / (kHalfShadePeriods + periods);
@@ -568,8 +578,8 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
     std::vector<Sum> sums(samples ? static_cast<std::size_t>(grid.Width) : 0);
     const std::size_t most = samples ? static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k) : 0;
     std::vector<int> columns(most);
-    std::vector<double> u(most), measures(most);
-    std::vector<Fate> fates(most);
+    std::vector<double> u(most), measures(most + kLanes);
+    RowFates fates(most);
     for (int b = 0; b < k && samples; ++b) {
       std::size_t count = 0;
       // Under the line's full colour nothing shows.
@@ -580,13 +590,12 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
           u[count++] = fine.CentreRe(x * k + a);
         }
       }
-      std::fill_n(fates.begin(), count, Fate{});
-      SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(count), fates.data()};
+      SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(count), fates};
       FollowRow(row, c, trap, distance);
-      if (!inside) Measures(fates.data(), count, !distance, pixel, measures.data());
+      if (!inside) Measures(fates, count, !distance, pixel, measures.data());
       for (std::size_t s = 0; s < count; ++s)
-        sums[static_cast<std::size_t>(columns[s])].Add(
-            SampleColour(colouring, fates[s], measures[s], trap));
+        sums[static_cast<std::size_t>(columns[s])].Add(SampleColour(
+            colouring, fates.Steps[s], measures[s], fates.Trapped[s], trap));
     }
     for (int x = 0; x < grid.Width; ++x) {
       std::size_t at = first + static_cast<std::size_t>(x);
