@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -38,7 +39,7 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // byte boundary, flushed): the bands are fixed by the picture alone, so the
 // bytes are the same for any number of threads. Each band starts afresh,
 // which costs well under a per cent at this size.
-constexpr std::size_t kBandBytes = std::size_t{1} << 18;
+constexpr std::size_t kBandBytes = std::size_t{1} << 16;
 // Rows are filtered None, or Up where a row repeats the one above (the
 // screen's 4:3 picture repeats most rows), and matched as runs at level 1; a
 // colour picture's rows other than repeats are filtered Sub, which turns its
@@ -65,13 +66,60 @@ struct Band {
   uLong length = 0;
 };
 
+// A thread's buffers and deflate streams, kept from one band to the next: a
+// band's worth made afresh each time costs the kernel's page faults and
+// unmappings, which the threads would wait on one another for.
+class BandScratch {
+ public:
+  BandScratch() = default;
+  BandScratch(const BandScratch&) = delete;
+  BandScratch& operator=(const BandScratch&) = delete;
+  ~BandScratch() {
+    for (Deflater& d : deflaters_) {
+      if (d.ready) deflateEnd(&d.stream);
+    }
+  }
+
+  std::vector<uint8_t> Raw, Above, Row, Deflated;
+
+  // A raw deflate stream at the start, for a blank band or another: reset, it
+  // is as one made afresh, and so writes the same bytes.
+  z_stream& StreamFor(bool blank) {
+    Deflater& s = deflaters_[blank ? 1 : 0];
+    if (s.ready) {
+      if (deflateReset(&s.stream) != Z_OK) throw std::bad_alloc();
+      return s.stream;
+    }
+    s.stream = z_stream{};
+    // Raw deflate: the one zlib header and checksum are written around the bands.
+    if (deflateInit2(&s.stream, blank ? kBlankLevel : kLevel, Z_DEFLATED, -15, 8,
+                     blank ? Z_DEFAULT_STRATEGY : kStrategy) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    s.ready = true;
+    return s.stream;
+  }
+
+ private:
+  struct Deflater {
+    z_stream stream{};
+    bool ready = false;
+  };
+  std::array<Deflater, 2> deflaters_;
+};
+
 // Rows first_row .. last_row - 1 as the file holds them (a filter byte, then
 // the row, filtered), deflated; the last band of the picture finishes the stream.
 void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row, int last_row,
                  bool last, Band& band) {
+  thread_local BandScratch scratch;
   std::size_t line = row_bytes + 1;
-  std::vector<uint8_t> raw(line * static_cast<std::size_t>(last_row - first_row));
-  std::vector<uint8_t> above(row_bytes), row(row_bytes);
+  std::vector<uint8_t>& raw = scratch.Raw;
+  std::vector<uint8_t>& above = scratch.Above;
+  std::vector<uint8_t>& row = scratch.Row;
+  raw.resize(line * static_cast<std::size_t>(last_row - first_row));
+  above.resize(row_bytes);
+  row.resize(row_bytes);
   if (first_row > 0) picture.Row(first_row - 1, above.data());
   bool blank = true;
   for (int y = first_row; y < last_row; ++y) {
@@ -96,22 +144,18 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
   }
   band.length = static_cast<uLong>(raw.size());
   band.adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
-  z_stream stream{};
-  // Raw deflate: the one zlib header and checksum are written around the bands.
-  if (deflateInit2(&stream, blank ? kBlankLevel : kLevel, Z_DEFLATED, -15, 8,
-                   blank ? Z_DEFAULT_STRATEGY : kStrategy) != Z_OK) {
-    throw std::bad_alloc();
-  }
-  band.deflated.resize(deflateBound(&stream, static_cast<uLong>(raw.size())) + 16);
+  z_stream& stream = scratch.StreamFor(blank);
+  std::vector<uint8_t>& out = scratch.Deflated;
+  out.resize(std::max<std::size_t>(out.size(),
+                                   deflateBound(&stream, static_cast<uLong>(raw.size())) + 16));
   stream.next_in = raw.data();
   stream.avail_in = static_cast<uInt>(raw.size());
-  stream.next_out = band.deflated.data();
-  stream.avail_out = static_cast<uInt>(band.deflated.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
   int done = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-  std::size_t written = band.deflated.size() - stream.avail_out;
-  deflateEnd(&stream);
+  std::size_t written = out.size() - stream.avail_out;
   if (done != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) throw std::bad_alloc();
-  band.deflated.resize(written);
+  band.deflated.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written));
 }
 
 // The picture's image data: one zlib stream of every row.
