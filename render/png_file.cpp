@@ -38,7 +38,10 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // once, then joined into one zlib stream (each band but the last ends on a
 // byte boundary, flushed): the bands are fixed by the picture alone, so the
 // bytes are the same for any number of threads. Each band starts afresh,
-// which costs well under a per cent at this size.
+// which costs about half a per cent of a colour picture's file at this size
+// (a supersampled grey one about 3 %), and there are enough of them for a
+// large picture to keep every thread busy to the end: at four times this
+// size, 32 bands of a 1920x1440 colour picture took three rounds of 15 threads.
 constexpr std::size_t kBandBytes = std::size_t{1} << 16;
 // Rows are filtered None, or Up where a row repeats the one above (the
 // screen's 4:3 picture repeats most rows), and matched as runs at level 1; a
