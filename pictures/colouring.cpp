@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <limits>
 #include <type_traits>
 
@@ -419,31 +421,17 @@ void Measures(RowFates& fates, std::size_t count, bool potential, double pixel,
   }
 }
 
-// The colour of a sample that escaped after `steps` (-1: it did not) with that
-// measure, or was trapped at step `trapped` (-1: it was not).
-Colour SampleColour(const Colouring& colouring, int steps, double measure, int trapped,
-                    const CycleTrap& trap) {
-  switch (colouring.Mode) {
-    case ColourMode::kPotential:
-    case ColourMode::kDistance:
-      return steps >= 0 ? colouring.Gradient.At(Position(colouring, measure))
-                        : colouring.Background;
-    case ColourMode::kInside: {
-      if (trapped < 0 || trap.Period < 1) return colouring.Background;
-      // Every orbit meets the trap once a period: when, among the period's
-      // steps, tells the basins apart, and how many periods, how fast.
-      int basin = trapped % trap.Period;
-      int periods = trapped / trap.Period;
-      Colour shade = colouring.Gradient.At(
-          Position(colouring, (basin + 0.5) / static_cast<double>(trap.Period)));
-      int weight = 256 * kHalfShadePeriods / (kHalfShadePeriods + periods);
-      return Mix(colouring.Background, shade, weight);
-    }
-    case ColourMode::kPlain:
-    case ColourMode::kDepth:
-      break;
-  }
-  return colouring.Background;
+// The inside mode's colour of a sample trapped at step `trapped` (-1: it was not).
+Colour InsideColour(const Colouring& colouring, int trapped, const CycleTrap& trap) {
+  if (trapped < 0 || trap.Period < 1) return colouring.Background;
+  // Every orbit meets the trap once a period: when, among the period's
+  // steps, tells the basins apart, and how many periods, how fast.
+  int basin = trapped % trap.Period;
+  int periods = trapped / trap.Period;
+  Colour shade = colouring.Gradient.At(
+      Position(colouring, (basin + 0.5) / static_cast<double>(trap.Period)));
+  int weight = 256 * kHalfShadePeriods / (kHalfShadePeriods + periods);
+  return Mix(colouring.Background, shade, weight);
 }
 
 struct Sum {
@@ -545,23 +533,6 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
                        int threads, SeedCache* cache) {
   const PixelGrid fine = grid.Finer(k, k);
   const bool depth_mode = colouring.Mode == ColourMode::kDepth;
-  std::unique_ptr<DepthMap> depth;
-  if (depth_mode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
-  CompleteSet set(c, fine, threads, cache, depth.get());
-  // The depth mode looks at the levels round a pixel; the others make each
-  // row's levels as they draw it.
-  const LevelRows level_rows(set, grid.Width, grid.Height, k, colouring.Weight);
-  std::vector<uint8_t> all_levels;
-  if (depth_mode) all_levels = LineLevels(set, grid.Width, grid.Height, k, colouring.Weight, threads);
-  RgbPicture picture = Unwritten(grid.Width, grid.Height);
-  picture.LitCount = set.LitCount();
-
-  std::vector<uint16_t> depths;
-  uint16_t deepest = 0;
-  if (depth_mode) {
-    depths = LineDepths(*depth, all_levels, colouring.Weight / 2 + 1, threads);
-    deepest = depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
-  }
   const bool samples = colouring.Mode == ColourMode::kPotential ||
                        colouring.Mode == ColourMode::kDistance ||
                        colouring.Mode == ColourMode::kInside;
@@ -570,21 +541,24 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   const double pixel = std::max(grid.StepX, grid.StepY);
   const bool distance = colouring.Mode == ColourMode::kDistance;
   const bool inside = colouring.Mode == ColourMode::kInside;
-  RunTasks(grid.Height, threads, [&](int y) {
-    const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
-    std::vector<uint8_t> own_levels(depth_mode ? 0 : static_cast<std::size_t>(grid.Width));
-    if (!depth_mode) level_rows.Fill(y, own_levels.data());
-    const uint8_t* levels = depth_mode ? all_levels.data() + first : own_levels.data();
-    std::vector<Sum> sums(samples ? static_cast<std::size_t>(grid.Width) : 0);
-    const std::size_t most = samples ? static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k) : 0;
+  RgbPicture picture = Unwritten(grid.Width, grid.Height);
+
+  // What shows under the line in row y: the samples' colours, but for the
+  // pixels whose levels (when known) say the line covers them fully.
+  auto under_row = [&](int y, const uint8_t* levels) {
+    if (!samples) {
+      for (int x = 0; x < grid.Width; ++x) Put(picture, x, y, colouring.Background);
+      return;
+    }
+    const std::size_t most = static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k);
+    std::vector<Sum> sums(static_cast<std::size_t>(grid.Width));
     std::vector<int> columns(most);
     std::vector<double> u(most), measures(most + kLanes);
     RowFates fates(most);
-    for (int b = 0; b < k && samples; ++b) {
+    for (int b = 0; b < k; ++b) {
       std::size_t count = 0;
-      // Under the line's full colour nothing shows.
       for (int x = 0; x < grid.Width; ++x) {
-        if (levels[x] == 255) continue;
+        if (levels && levels[x] == 255) continue;
         for (int a = 0; a < k; ++a) {
           columns[count] = x;
           u[count++] = fine.CentreRe(x * k + a);
@@ -593,26 +567,81 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
       SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(count), fates};
       FollowRow(row, c, trap, distance);
       if (!inside) Measures(fates, count, !distance, pixel, measures.data());
-      for (std::size_t s = 0; s < count; ++s)
-        sums[static_cast<std::size_t>(columns[s])].Add(SampleColour(
-            colouring, fates.Steps[s], measures[s], fates.Trapped[s], trap));
-    }
-    for (int x = 0; x < grid.Width; ++x) {
-      std::size_t at = first + static_cast<std::size_t>(x);
-      Colour under = colouring.Background;
-      if (samples && levels[x] < 255) under = sums[static_cast<std::size_t>(x)].Mean(k * k);
-      // Where the line does not reach, what is under it shows as it is.
-      if (levels[x] == 0) {
-        Put(picture, x, y, under);
-        continue;
+      uint8_t* rgb = picture.Rgb.data() + 3 * static_cast<std::size_t>(y) *
+                                              static_cast<std::size_t>(grid.Width);
+      for (std::size_t s = 0; s < count; ++s) {
+        Colour colour = inside ? InsideColour(colouring, fates.Trapped[s], trap)
+                        : fates.Steps[s] >= 0
+                            ? colouring.Gradient.At(Position(colouring, measures[s]))
+                            : colouring.Background;
+        auto x = static_cast<std::size_t>(columns[s]);
+        if (k == 1) {
+          rgb[3 * x] = colour.Red;
+          rgb[3 * x + 1] = colour.Green;
+          rgb[3 * x + 2] = colour.Blue;
+        } else {
+          sums[x].Add(colour);
+        }
       }
+    }
+    if (k == 1) return;
+    for (int x = 0; x < grid.Width; ++x) {
+      if (levels && levels[x] == 255) continue;
+      Put(picture, x, y, sums[static_cast<std::size_t>(x)].Mean(k * k));
+    }
+  };
+  // The line drawn over row y; a pixel it covers fully is the line's colour
+  // alone, whatever was under it.
+  std::vector<uint16_t> depths;
+  uint16_t deepest = 0;
+  auto line_row = [&](int y, const uint8_t* levels) {
+    const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
+    for (int x = 0; x < grid.Width; ++x) {
+      if (levels[x] == 0) continue;
+      std::size_t at = first + static_cast<std::size_t>(x);
       Colour line = colouring.Set;
       if (depth_mode && depths[at] != 0) {
         double measure = deepest > 1 ? (depths[at] - 1) / static_cast<double>(deepest - 1) : 0;
         line = colouring.Gradient.At(Position(colouring, measure));
       }
-      Put(picture, x, y, Mix(under, line, (levels[x] * 256 + 127) / 255));
+      Put(picture, x, y, Mix(levels[x] == 255 ? line : picture.At(x, y), line,
+                             (levels[x] * 256 + 127) / 255));
     }
+  };
+
+  std::unique_ptr<DepthMap> depth;
+  if (depth_mode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
+  // Inverse iteration draws the set on one thread for the most part (more
+  // spare it little time), so it is drawn on one while the others follow the
+  // samples' orbits, every pixel's, as the levels that would spare the line's
+  // are not known yet.
+  std::future<std::unique_ptr<CompleteSet>> drawing;
+  if (samples && threads > 1) {
+    try {
+      drawing = std::async(std::launch::async,
+                           [&] { return std::make_unique<CompleteSet>(c, fine, 1, cache); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the set first, then the rest.
+    }
+  }
+  const bool overlapped = drawing.valid();
+  if (overlapped) RunTasks(grid.Height, threads, [&](int y) { under_row(y, nullptr); });
+  std::unique_ptr<CompleteSet> set =
+      overlapped ? drawing.get() : std::make_unique<CompleteSet>(c, fine, threads, cache, depth.get());
+  picture.LitCount = set->LitCount();
+  const LevelRows level_rows(*set, grid.Width, grid.Height, k, colouring.Weight);
+  if (depth_mode) {
+    // A pixel lit only by the widened line takes its depth from those round it.
+    std::vector<uint8_t> levels =
+        LineLevels(*set, grid.Width, grid.Height, k, colouring.Weight, threads);
+    depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
+    deepest = depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
+  }
+  RunTasks(grid.Height, threads, [&](int y) {
+    std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width));
+    level_rows.Fill(y, levels.data());
+    if (!overlapped) under_row(y, levels.data());
+    line_row(y, levels.data());
   });
   return picture;
 }
