@@ -180,7 +180,11 @@ std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
     }
   });
   if (failed) throw std::bad_alloc();
-  std::vector<uint8_t> image = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
+  std::size_t total = 6;
+  for (const Band& band : deflated) total += band.deflated.size();
+  std::vector<uint8_t> image;
+  image.reserve(total);
+  image = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
   uLong adler = 1;
   for (const Band& band : deflated) {
     image.insert(image.end(), band.deflated.begin(), band.deflated.end());
@@ -295,9 +299,30 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
   }
   png_write_info(png, info);
   std::vector<uint8_t> image = CompressedImage(picture, threads);
-  for (std::size_t at = 0; at < image.size(); at += kIdatBytes) {
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), image.data() + at,
-                    std::min(kIdatBytes, image.size() - at));
+  // The IDAT chunks as png_write_chunk writes them (length, type, data, CRC),
+  // their CRCs found all at once: libpng writes straight through, so the
+  // file so far is all in out.
+  const int chunks = static_cast<int>((image.size() + kIdatBytes - 1) / kIdatBytes);
+  std::vector<uLong> crcs(static_cast<std::size_t>(chunks));
+  constexpr std::array<uint8_t, 4> kIdat = {'I', 'D', 'A', 'T'};
+  RunTasks(chunks, threads, [&](int i) {
+    std::size_t at = static_cast<std::size_t>(i) * kIdatBytes;
+    uLong crc = crc32(crc32(0, nullptr, 0), kIdat.data(), kIdat.size());
+    crcs[static_cast<std::size_t>(i)] =
+        crc32(crc, image.data() + at, static_cast<uInt>(std::min(kIdatBytes, image.size() - at)));
+  });
+  out.reserve(out.size() + image.size() + 12 * crcs.size() + 12);
+  auto put32 = [&out](uLong value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  for (int i = 0; i < chunks; ++i) {
+    std::size_t at = static_cast<std::size_t>(i) * kIdatBytes;
+    std::size_t length = std::min(kIdatBytes, image.size() - at);
+    put32(static_cast<uLong>(length));
+    out.insert(out.end(), kIdat.begin(), kIdat.end());
+    out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
+               image.begin() + static_cast<std::ptrdiff_t>(at + length));
+    put32(crcs[static_cast<std::size_t>(i)]);
   }
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   return out;
