@@ -625,7 +625,7 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
     }
   }
   const bool overlapped = drawing.valid();
-  // The set's thread keeps a processor of its own: it is the longer road.
+  // The set's thread keeps a processor of its own, so as not to wait behind them.
   if (overlapped) RunTasks(grid.Height, threads - 1, [&](int y) { under_row(y, nullptr); });
   std::unique_ptr<CompleteSet> set =
       overlapped ? drawing.get() : std::make_unique<CompleteSet>(c, fine, threads, cache, depth.get());
