@@ -99,8 +99,12 @@ class LevelRows {
   // Row y's width levels into row.
   void Fill(int y, uint8_t* row) const {
     const int k = k_;
-    std::vector<uint64_t> source(words_), widened(words_);
-    std::vector<int> lit(static_cast<std::size_t>(width_));
+    // Kept from row to row, as the colour modes' row buffers are.
+    thread_local std::vector<uint64_t> source, widened;
+    thread_local std::vector<int> lit;
+    source.resize(words_);
+    widened.resize(words_);
+    lit.assign(static_cast<std::size_t>(width_), 0);
     for (int b = 0; b < k; ++b) {
       long j = static_cast<long>(y) * k + b;
       std::fill(widened.begin(), widened.end(), 0);
@@ -211,8 +215,13 @@ struct RowFates {
   std::vector<int> Trapped;          // the step it entered the cycle's trap; -1 for none
   std::vector<double> Radius2;       // |z|^2 on escape
   std::vector<double> Derivative2;   // |dz|^2 on escape
-  explicit RowFates(std::size_t most)
-      : Steps(most), Trapped(most), Radius2(most + kLanes), Derivative2(most + kLanes) {}
+  // Room for `most` samples, and the lanes past the last.
+  void Fit(std::size_t most) {
+    Steps.resize(most);
+    Trapped.resize(most);
+    Radius2.resize(most + kLanes);
+    Derivative2.resize(most + kLanes);
+  }
 };
 
 // The samples of one row as the lanes take them, and where their fates go.
@@ -448,6 +457,21 @@ struct Sum {
   }
 };
 
+// The buffers of a row of the colour modes, for width pixels of `most` samples.
+struct RowScratch {
+  std::vector<Sum> Sums;
+  std::vector<int> Columns;
+  std::vector<double> U, Measures;
+  RowFates Fates;
+  void Fit(std::size_t width, std::size_t most) {
+    Sums.resize(width);
+    Columns.resize(most);
+    U.resize(most);
+    Measures.resize(most + kLanes);
+    Fates.Fit(most);
+  }
+};
+
 void Put(RgbPicture& picture, int x, int y, Colour colour) {
   std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
                         static_cast<std::size_t>(x));
@@ -551,10 +575,16 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
       return;
     }
     const std::size_t most = static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k);
-    std::vector<Sum> sums(static_cast<std::size_t>(grid.Width));
-    std::vector<int> columns(most);
-    std::vector<double> u(most), measures(most + kLanes);
-    RowFates fates(most);
+    // A thread's row buffers last from row to row: made afresh for each, their
+    // freeing has the kernel interrupt every processor to forget the pages.
+    thread_local RowScratch scratch;
+    scratch.Fit(static_cast<std::size_t>(grid.Width), most);
+    std::vector<Sum>& sums = scratch.Sums;
+    std::fill(sums.begin(), sums.end(), Sum{});
+    std::vector<int>& columns = scratch.Columns;
+    std::vector<double>& u = scratch.U;
+    std::vector<double>& measures = scratch.Measures;
+    RowFates& fates = scratch.Fates;
     for (int b = 0; b < k; ++b) {
       std::size_t count = 0;
       for (int x = 0; x < grid.Width; ++x) {
