@@ -313,11 +313,9 @@ template <bool kDerivative, bool kHole>
   }
 }
 
-// The fates of a row's samples, by the widest vectors the processor has.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void FollowRow(SampleRow& row, Complex c, const CycleTrap& trap, bool derivative) {
+// The fates of a row's samples.
+[[gnu::always_inline]] inline void FollowRowBy(SampleRow& row, Complex c, const CycleTrap& trap,
+                                               bool derivative) {
   const bool hole = trap.HoleRadius2 > 0;
   if (derivative) {
     hole ? FollowSamples<true, true>(row, c, trap) : FollowSamples<true, false>(row, c, trap);
@@ -383,11 +381,8 @@ double Glow(const Fate& fate, double pixel) {
 // Potential / kStepsAGradient, or Glow, of the first count fates (the
 // escaped ones' are used), four at a time: the same steps as for one, so the
 // same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void Measures(RowFates& fates, std::size_t count, bool potential, double pixel,
-              double* measures) {
+[[gnu::always_inline]] inline void MeasuresBy(RowFates& fates, std::size_t count, bool potential,
+                                              double pixel, double* measures) {
   constexpr double kLn2 = 0.6931471805599453;
   using Steps = int __attribute__((vector_size(16)));
   const double log2_escape = Log2(kEscape2);
@@ -428,6 +423,42 @@ void Measures(RowFates& fates, std::size_t count, bool potential, double pixel,
     }
     std::memcpy(measures + first, &measure, sizeof measure);
   }
+}
+
+// FollowRowBy and MeasuresBy compiled for the widest vectors the processor
+// has, chosen when called: the loader's choice (an ifunc) would run before a
+// sanitizer's start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2"))) void FollowRowAvx2(SampleRow& row, Complex c,
+                                                   const CycleTrap& trap, bool derivative) {
+  FollowRowBy(row, c, trap, derivative);
+}
+__attribute__((target("avx2"))) void MeasuresAvx2(RowFates& fates, std::size_t count,
+                                                  bool potential, double pixel, double* measures) {
+  MeasuresBy(fates, count, potential, pixel, measures);
+}
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+void FollowRow(SampleRow& row, Complex c, const CycleTrap& trap, bool derivative) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (HasAvx2()) return FollowRowAvx2(row, c, trap, derivative);
+#endif
+  FollowRowBy(row, c, trap, derivative);
+}
+
+void Measures(RowFates& fates, std::size_t count, bool potential, double pixel,
+              double* measures) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (HasAvx2()) return MeasuresAvx2(fates, count, potential, pixel, measures);
+#endif
+  MeasuresBy(fates, count, potential, pixel, measures);
 }
 
 // The inside mode's colour of a sample trapped at step `trapped` (-1: it was not).
