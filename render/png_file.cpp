@@ -133,11 +133,14 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
     if (repeats) {
       std::fill(at + 1, at + line, uint8_t{0});  // each byte less the one above it
     } else if (picture.Rgb) {
-      // Each byte less the same colour's byte of the pixel to the left.
-      for (std::size_t i = 0; i < row_bytes; ++i) {
-        uint8_t left = i >= kColourBytes ? row[i - kColourBytes] : uint8_t{0};
-        at[1 + i] = static_cast<uint8_t>(row[i] - left);
-      }
+      // Each byte less the same colour's byte of the pixel to the left (the
+      // first pixel's less nothing), in a loop without a test, which the
+      // compiler makes vector code of.
+      const uint8_t* bytes = row.data();
+      std::size_t first = std::min(row_bytes, kColourBytes);
+      std::copy(bytes, bytes + first, at + 1);
+      for (std::size_t i = first; i < row_bytes; ++i)
+        at[1 + i] = static_cast<uint8_t>(bytes[i] - bytes[i - kColourBytes]);
       blank = blank && std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; });
     } else {
       std::copy(row.begin(), row.end(), at + 1);
