@@ -6,6 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <limits>
+#include <system_error>
+#include <type_traits>
 
 #include "julia/attractor.h"
 #include "julia/bounded.h"
@@ -81,6 +85,69 @@ uint8_t Lifted(int lit, int samples) {
   return static_cast<uint8_t>((255 * (s2 - rest * rest) + s2 / 2) / s2);
 }
 
+// The line's levels (as LineLevels gives them) a row at a time.
+class LevelRows {
+ public:
+  LevelRows(const CompleteSet& set, int width, int height, int k, int weight)
+      : set_(set),
+        width_(width),
+        k_(k),
+        fine_height_(static_cast<long>(height) * k),
+        words_(static_cast<std::size_t>((static_cast<long>(width) * k + 63) / 64)),
+        disc_(DiscAcross(weight * k)) {}
+
+  // Row y's width levels into row.
+  void Fill(int y, uint8_t* row) const {
+    const int k = k_;
+    // Kept from row to row, as the colour modes' row buffers are.
+    thread_local std::vector<uint64_t> source, widened;
+    thread_local std::vector<int> lit;
+    source.resize(words_);
+    widened.resize(words_);
+    lit.assign(static_cast<std::size_t>(width_), 0);
+    for (int b = 0; b < k; ++b) {
+      long j = static_cast<long>(y) * k + b;
+      std::fill(widened.begin(), widened.end(), 0);
+      for (std::size_t r = 0; r < disc_.Spans.size(); ++r) {
+        // A cell is lit when one of the disc's cells round it is lit in the set.
+        long from = j - (disc_.Top + static_cast<long>(r));
+        if (from < 0 || from >= fine_height_) continue;
+        bool any = false;
+        for (std::size_t w = 0; w < words_; ++w) {
+          source[w] = set_.RowWord(static_cast<int>(from), static_cast<int>(w));
+          any = any || source[w] != 0;
+        }
+        if (!any) continue;
+        for (int s = disc_.Spans[r].first; s <= disc_.Spans[r].second; ++s)
+          OrShifted(source, s, widened);
+      }
+      if (k == 1) {
+        for (int x = 0; x < width_; ++x)
+          lit[static_cast<std::size_t>(x)] +=
+              static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
+        continue;
+      }
+      for (int x = 0; x < width_; ++x) {
+        auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
+        // k <= 8 cells, within one word or across two.
+        uint64_t bits = widened[first / 64] >> (first % 64);
+        if (first % 64 + static_cast<std::size_t>(k) > 64)
+          bits |= widened[first / 64 + 1] << (64 - first % 64);
+        lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
+      }
+    }
+    for (int x = 0; x < width_; ++x) row[x] = Lifted(lit[static_cast<std::size_t>(x)], k * k);
+  }
+
+ private:
+  const CompleteSet& set_;
+  int width_;
+  int k_;
+  long fine_height_;
+  std::size_t words_;
+  Disc disc_;
+};
+
 // log2 x for a finite x > 0, to about 1e-8, by the four operations alone: the
 // same on every build, as the library's need not be, and faster.
 double Log2(double x) {
@@ -101,10 +168,17 @@ double Log2(double x) {
   return exponent + ln * 1.4426950408889634;
 }
 
+// Where measure falls along the gradient, rounded half away from zero, within
+// one of the gradient's rounds there and back (all that Palette::At tells
+// apart), so that it fits a long on every build.
 long Position(const Colouring& colouring, double measure) {
   double along = (colouring.Offset + colouring.Density * measure) * (Palette::kSteps - 1);
-  // Far beyond is as good as just beyond: the gradient repeats.
-  return std::lround(std::clamp(along, -1e12, 1e12));
+  // Far beyond is as good as just beyond: the gradient repeats. (NaN: its start.)
+  along = along >= -1e12 ? std::min(along, 1e12) : along < -1e12 ? -1e12 : 0;
+  auto whole = static_cast<int64_t>(along);  // toward zero, and what is left is exact
+  double rest = along - static_cast<double>(whole);
+  whole += (rest >= 0.5) - (rest <= -0.5);
+  return static_cast<long>(whole % (2 * (Palette::kSteps - 1)));
 }
 
 // How a sample's orbit under z^2 - c fares.
@@ -116,38 +190,137 @@ struct Fate {
   int Trapped = -1;        // the step it entered the cycle's trap, if it did
 };
 
-// How the orbit under z^2 - c of (x, y) fares; the derivative only where the
-// distance is wanted, since the potential's orbits run faster without it. An
-// orbit in the trap is looked for every kTrapEvery steps: the inside's shades
-// need the very step, the other modes only that it stays.
-template <bool kDerivative, int kTrapEvery>
-Fate FollowJulia(double x, double y, Complex c, const CycleTrap& trap) {
-  const double cr = c.real(), ci = c.imag();
-  const bool trapped = trap.Radius2 > 0;
-  double dx = 1, dy = 0;
-  Fate fate;
-  for (int n = 0; n < kIterations; ++n) {
-    double x2 = x * x, y2 = y * y;
-    if (x2 + y2 > kEscape2) {
-      fate.Escaped = true;
-      fate.Steps = n;
-      fate.Radius2 = x2 + y2;
-      fate.Derivative2 = dx * dx + dy * dy;
-      return fate;
-    }
-    if (trapped && n % kTrapEvery == 0 && trap.Holds(x, y)) {
-      fate.Trapped = n;
-      return fate;
-    }
-    if constexpr (kDerivative) {
-      double ndx = 2 * (x * dx - y * dy);
-      dy = 2 * (x * dy + y * dx);
-      dx = ndx;
-    }
-    y = 2 * x * y - ci;
-    x = x2 - y2 - cr;
+// Orbits under z^2 - c followed side by side, four lanes a vector and two
+// vectors in flight: a lane whose orbit ends hands in its fate and takes the
+// row's next sample, so that no lane idles while another runs on. Each lane's
+// arithmetic is the one-at-a-time orbit's, operation for operation and with no
+// fused multiply-add, so that every build (the page's too) draws the same picture.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneMask = decltype(Lanes{} < Lanes{});
+using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
+constexpr int kLanes = 4;
+constexpr int kGroups = 2;
+
+struct OrbitGroup {
+  Lanes x, y, dx, dy;
+  LaneMask n;  // steps taken
+  std::array<int, kLanes> sample;
+};
+
+// How the orbits of a row's samples fared, an entry a sample, in arrays so
+// that the outside's measures read them four at a time.
+struct RowFates {
+  std::vector<int> Steps;           // to escape; -1 for none
+  std::vector<int> Trapped;         // the step it entered the cycle's trap; -1 for none
+  std::vector<double> Radius2;      // |z|^2 on escape
+  std::vector<double> Derivative2;  // |dz|^2 on escape
+  // Room for `most` samples, and the lanes past the last.
+  void Fit(std::size_t most) {
+    Steps.resize(most);
+    Trapped.resize(most);
+    Radius2.resize(most + kLanes);
+    Derivative2.resize(most + kLanes);
   }
-  return fate;
+};
+
+// The samples of one row as the lanes take them, and where their fates go.
+struct SampleRow {
+  const double* u;  // the samples' real parts
+  double v;         // their imaginary part
+  int count;
+  RowFates& fates;
+  int next = 0;  // the next sample to hand out
+  int busy = 0;  // lanes holding a sample
+};
+
+[[gnu::always_inline]] inline bool AnyLane(const LaneMask& m) {
+  return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+// The lanes set in `ended` hand in their fates and take new samples. An orbit
+// ends out of steps, escaped (checked first, as it is the earlier news), or in
+// the cycle's trap. A lane with no sample left holds NaN, which meets none of
+// the tests that end an orbit, and a count that never reaches the limit.
+[[gnu::always_inline]] inline void Refill(SampleRow& row, OrbitGroup& g, const LaneMask& ended) {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (ended[lane] == 0) continue;
+    int sample = g.sample[static_cast<std::size_t>(lane)];
+    if (sample >= 0) {
+      auto at = static_cast<std::size_t>(sample);
+      double x = g.x[lane], y = g.y[lane], dx = g.dx[lane], dy = g.dy[lane];
+      auto n = static_cast<int>(g.n[lane]);
+      bool escaped = n < kIterations && x * x + y * y > kEscape2;
+      row.fates.Steps[at] = escaped ? n : -1;
+      row.fates.Trapped[at] = n < kIterations && !escaped ? n : -1;
+      row.fates.Radius2[at] = x * x + y * y;
+      row.fates.Derivative2[at] = dx * dx + dy * dy;
+      --row.busy;
+    }
+    if (row.next < row.count) {
+      g.sample[static_cast<std::size_t>(lane)] = row.next;
+      g.x[lane] = row.u[row.next++];
+      g.y[lane] = row.v;
+      g.n[lane] = 0;
+      ++row.busy;
+    } else {
+      g.sample[static_cast<std::size_t>(lane)] = -1;
+      g.x[lane] = g.y[lane] = std::numeric_limits<double>::quiet_NaN();
+      g.n[lane] = std::numeric_limits<LaneCount>::min() / 2;
+    }
+    g.dx[lane] = 1;
+    g.dy[lane] = 0;
+  }
+}
+
+// The fates of the row's samples: escaped (with the derivative only where the
+// distance is wanted, since the other modes' orbits run faster without it),
+// trapped at the very step, or still bounded after kIterations steps. kHole
+// for a trap with a hole in it.
+template <bool kDerivative, bool kHole>
+[[gnu::always_inline]] inline void FollowSamples(SampleRow& row, Complex c, const CycleTrap& trap) {
+  const double cr = c.real(), ci = c.imag();
+  const double tx = trap.Centre.real(), ty = trap.Centre.imag(), t2 = trap.Radius2;
+  const double hx = trap.HoleCentre.real(), hy = trap.HoleCentre.imag(), h2 = trap.HoleRadius2;
+  std::array<OrbitGroup, kGroups> groups{};
+  for (OrbitGroup& g : groups) {
+    g.sample.fill(-1);
+    Refill(row, g, Lanes{} == Lanes{});
+  }
+  while (row.busy > 0) {
+    for (OrbitGroup& g : groups) {
+      Lanes x2 = g.x * g.x, y2 = g.y * g.y;
+      Lanes ax = g.x - tx, ay = g.y - ty;
+      LaneMask held = ax * ax + ay * ay < t2;
+      if constexpr (kHole) {
+        Lanes bx = g.x - hx, by = g.y - hy;
+        held &= bx * bx + by * by >= h2;
+      }
+      LaneMask ended = (x2 + y2 > kEscape2) | held | (g.n >= kIterations);
+      if (AnyLane(ended)) {
+        Refill(row, g, ended);
+        continue;
+      }
+      if constexpr (kDerivative) {
+        Lanes ndx = 2 * (g.x * g.dx - g.y * g.dy);
+        g.dy = 2 * (g.x * g.dy + g.y * g.dx);
+        g.dx = ndx;
+      }
+      g.y = 2 * g.x * g.y - ci;
+      g.x = x2 - y2 - cr;
+      g.n += 1;
+    }
+  }
+}
+
+// The fates of a row's samples.
+[[gnu::always_inline]] inline void FollowRowBy(SampleRow& row, Complex c, const CycleTrap& trap,
+                                               bool derivative) {
+  const bool hole = trap.HoleRadius2 > 0;
+  if (derivative) {
+    hole ? FollowSamples<true, true>(row, c, trap) : FollowSamples<true, false>(row, c, trap);
+  } else {
+    hole ? FollowSamples<false, true>(row, c, trap) : FollowSamples<false, false>(row, c, trap);
+  }
 }
 
 // The orbit of 0 under z^2 - c, with the derivative by c.
@@ -188,35 +361,115 @@ double Glow(const Fate& fate, double pixel) {
   return std::max(0.0, 1 - Log2(1 + distance) / kGlowDoublings);
 }
 
-// The colour of an outside sample in the modes that colour the outside.
-Colour Outside(const Colouring& colouring, const Fate& fate, double pixel) {
-  double measure = colouring.Mode == ColourMode::kPotential ? Potential(fate) / kStepsAGradient
-                                                            : Glow(fate, pixel);
-  return colouring.Gradient.At(Position(colouring, measure));
+// Each lane x to log2 x, by Log2's own steps and so to the same bits (in
+// place: a vector returned by value would be passed differently by each build).
+[[gnu::always_inline]] inline void ToLog2(Lanes& x) {
+  constexpr LaneCount kFraction = (LaneCount{1} << 52) - 1;
+  auto bits = (LaneMask)x;
+  LaneMask exponent = ((bits >> 52) & 2047) - 1023;
+  auto m = (Lanes)((bits & kFraction) | (LaneCount{1023} << 52));
+  LaneMask over = m > 1.4142135623730951;
+  m = (Lanes)(((LaneMask)(m * 0.5) & over) | ((LaneMask)m & ~over));
+  exponent -= over;  // a lane's mask is -1 where set
+  Lanes s = (m - 1) / (m + 1);
+  Lanes s2 = s * s;
+  Lanes ln = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 / 9))));
+  x = __builtin_convertvector(exponent, Lanes) + ln * 1.4426950408889634;
 }
 
-Colour SampleColour(const Colouring& colouring, const Fate& fate, const CycleTrap& trap,
-                    double pixel) {
-  switch (colouring.Mode) {
-    case ColourMode::kPotential:
-    case ColourMode::kDistance:
-      return fate.Escaped ? Outside(colouring, fate, pixel) : colouring.Background;
-    case ColourMode::kInside: {
-      if (fate.Trapped < 0 || trap.Period < 1) return colouring.Background;
-      // Every orbit meets the trap once a period: when, among the period's
-      // steps, tells the basins apart, and how many periods, how fast.
-      int basin = fate.Trapped % trap.Period;
-      int periods = fate.Trapped / trap.Period;
-      Colour shade = colouring.Gradient.At(
-          Position(colouring, (basin + 0.5) / static_cast<double>(trap.Period)));
-      int weight = 256 * kHalfShadePeriods / (kHalfShadePeriods + periods);
-      return Mix(colouring.Background, shade, weight);
-    }
-    case ColourMode::kPlain:
-    case ColourMode::kDepth:
-      break;
+// Potential / kStepsAGradient, or Glow, of the first count fates (the
+// escaped ones' are used), four at a time: the same steps as for one, so the
+// same bits.
+[[gnu::always_inline]] inline void MeasuresBy(RowFates& fates, std::size_t count, bool potential,
+                                              double pixel, double* measures) {
+  constexpr double kLn2 = 0.6931471805599453;
+  using Steps = int __attribute__((vector_size(16)));
+  const double log2_escape = Log2(kEscape2);
+  // The lanes past the end measure an orbit that escaped at once.
+  for (std::size_t lane = count; lane < count + kLanes; ++lane) {
+    fates.Radius2[lane] = 2 * kEscape2;
+    fates.Derivative2[lane] = 1;
   }
-  return colouring.Background;
+  for (std::size_t first = 0; first < count; first += kLanes) {
+    Lanes r2, d2;
+    std::memcpy(&r2, fates.Radius2.data() + first, sizeof r2);
+    std::memcpy(&d2, fates.Derivative2.data() + first, sizeof d2);
+    Lanes measure;
+    if (potential) {
+      Steps steps{};
+      std::memcpy(&steps, fates.Steps.data() + first,
+                  std::min<std::size_t>(kLanes, count - first) * sizeof(int));
+      Lanes ratio = r2;
+      ToLog2(ratio);
+      ratio /= log2_escape;
+      ToLog2(ratio);
+      measure = (__builtin_convertvector(steps + 1, Lanes) - ratio) / kStepsAGradient;
+    } else {
+      Lanes root_r2, root_d2;
+      for (int lane = 0; lane < kLanes; ++lane) {
+        root_r2[lane] = std::sqrt(r2[lane]);
+        root_d2[lane] = std::sqrt(d2[lane]);
+      }
+      Lanes log2_r2 = r2;
+      ToLog2(log2_r2);
+      Lanes distance = 0.5 * root_r2 * kLn2 * log2_r2 / root_d2 / pixel;
+      // A derivative that overflowed, or whose square did: at the set.
+      distance = (Lanes)((LaneMask)distance & ((distance >= 0) & (distance < 1e300)));
+      Lanes doublings = 1 + distance;
+      ToLog2(doublings);
+      Lanes glow = 1 - doublings / kGlowDoublings;
+      measure = (Lanes)((LaneMask)glow & (glow > 0));
+    }
+    std::memcpy(measures + first, &measure, sizeof measure);
+  }
+}
+
+// FollowRowBy and MeasuresBy compiled for the widest vectors the processor
+// has, chosen when called: the loader's choice (an ifunc) would run before a
+// sanitizer's start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2"))) void FollowRowAvx2(SampleRow& row, Complex c, const CycleTrap& trap,
+                                                   bool derivative) {
+  FollowRowBy(row, c, trap, derivative);
+}
+__attribute__((target("avx2"))) void MeasuresAvx2(RowFates& fates, std::size_t count,
+                                                  bool potential, double pixel, double* measures) {
+  MeasuresBy(fates, count, potential, pixel, measures);
+}
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+void FollowRow(SampleRow& row, Complex c, const CycleTrap& trap, bool derivative) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (HasAvx2()) return FollowRowAvx2(row, c, trap, derivative);
+#endif
+  FollowRowBy(row, c, trap, derivative);
+}
+
+void Measures(RowFates& fates, std::size_t count, bool potential, double pixel, double* measures) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (HasAvx2()) return MeasuresAvx2(fates, count, potential, pixel, measures);
+#endif
+  MeasuresBy(fates, count, potential, pixel, measures);
+}
+
+// The inside mode's colour of a sample trapped at step `trapped` (-1: it was not).
+Colour InsideColour(const Colouring& colouring, int trapped, const CycleTrap& trap) {
+  if (trapped < 0 || trap.Period < 1) return colouring.Background;
+  // Every orbit meets the trap once a period: when, among the period's
+  // steps, tells the basins apart, and how many periods, how fast.
+  int basin = trapped % trap.Period;
+  int periods = trapped / trap.Period;
+  Colour shade =
+      colouring.Gradient.At(Position(colouring, (basin + 0.5) / static_cast<double>(trap.Period)));
+  int weight = 256 * kHalfShadePeriods / (kHalfShadePeriods + periods);
+  return Mix(colouring.Background, shade, weight);
 }
 
 struct Sum {
@@ -227,8 +480,24 @@ struct Sum {
     b += c.Blue;
   }
   Colour Mean(int n) const {
+    if (n == 1) return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
     return {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
             static_cast<uint8_t>((b + n / 2) / n)};
+  }
+};
+
+// The buffers of a row of the colour modes, for width pixels of `most` samples.
+struct RowScratch {
+  std::vector<Sum> Sums;
+  std::vector<int> Columns;
+  std::vector<double> U, Measures;
+  RowFates Fates;
+  void Fit(std::size_t width, std::size_t most) {
+    Sums.resize(width);
+    Columns.resize(most);
+    U.resize(most);
+    Measures.resize(most + kLanes);
+    Fates.Fit(most);
   }
 };
 
@@ -240,7 +509,8 @@ void Put(RgbPicture& picture, int x, int y, Colour colour) {
   picture.Rgb[at + 2] = colour.Blue;
 }
 
-RgbPicture Blank(int width, int height) {
+// A picture of that size whose every pixel is still to be written.
+RgbPicture Unwritten(int width, int height) {
   RgbPicture picture;
   picture.Width = width;
   picture.Height = height;
@@ -305,48 +575,10 @@ Colour RgbPicture::At(int x, int y) const {
 
 std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, int k, int weight,
                                 int threads) {
-  const long fine_width = static_cast<long>(width) * k;
-  const long fine_height = static_cast<long>(height) * k;
-  const auto words = static_cast<std::size_t>((fine_width + 63) / 64);
-  const Disc disc = DiscAcross(weight * k);
+  const LevelRows rows(set, width, height, k, weight);
   std::vector<uint8_t> levels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  RunTasks(height, threads, [&](int y) {
-    std::vector<uint64_t> source(words), widened(words);
-    std::vector<int> lit(static_cast<std::size_t>(width));
-    for (int b = 0; b < k; ++b) {
-      long j = static_cast<long>(y) * k + b;
-      std::fill(widened.begin(), widened.end(), 0);
-      for (std::size_t r = 0; r < disc.Spans.size(); ++r) {
-        // A cell is lit when one of the disc's cells round it is lit in the set.
-        long from = j - (disc.Top + static_cast<long>(r));
-        if (from < 0 || from >= fine_height) continue;
-        bool any = false;
-        for (std::size_t w = 0; w < words; ++w) {
-          source[w] = set.RowWord(static_cast<int>(from), static_cast<int>(w));
-          any = any || source[w] != 0;
-        }
-        if (!any) continue;
-        for (int s = disc.Spans[r].first; s <= disc.Spans[r].second; ++s)
-          OrShifted(source, s, widened);
-      }
-      if (k == 1) {
-        for (int x = 0; x < width; ++x)
-          lit[static_cast<std::size_t>(x)] +=
-              static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
-        continue;
-      }
-      for (int x = 0; x < width; ++x) {
-        auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
-        // k <= 8 cells, within one word or across two.
-        uint64_t bits = widened[first / 64] >> (first % 64);
-        if (first % 64 + static_cast<std::size_t>(k) > 64)
-          bits |= widened[first / 64 + 1] << (64 - first % 64);
-        lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
-      }
-    }
-    uint8_t* row = levels.data() + static_cast<std::ptrdiff_t>(y) * width;
-    for (int x = 0; x < width; ++x) row[x] = Lifted(lit[static_cast<std::size_t>(x)], k * k);
-  });
+  RunTasks(height, threads,
+           [&](int y) { rows.Fill(y, levels.data() + static_cast<std::ptrdiff_t>(y) * width); });
   return levels;
 }
 
@@ -354,20 +586,6 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
                        int threads, Drawing drawing) {
   const PixelGrid fine = grid.Finer(k, k);
   const bool depth_mode = colouring.Mode == ColourMode::kDepth;
-  std::unique_ptr<DepthMap> depth;
-  if (depth_mode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
-  CompleteSet set(c, fine, threads, drawing, depth.get());
-  std::vector<uint8_t> levels =
-      LineLevels(set, grid.Width, grid.Height, k, colouring.Weight, threads);
-  RgbPicture picture = Blank(grid.Width, grid.Height);
-  picture.LitCount = set.LitCount();
-
-  std::vector<uint16_t> depths;
-  uint16_t deepest = 0;
-  if (depth_mode) {
-    depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
-    deepest = depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
-  }
   const bool samples = colouring.Mode == ColourMode::kPotential ||
                        colouring.Mode == ColourMode::kDistance ||
                        colouring.Mode == ColourMode::kInside;
@@ -376,32 +594,115 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   const double pixel = std::max(grid.StepX, grid.StepY);
   const bool distance = colouring.Mode == ColourMode::kDistance;
   const bool inside = colouring.Mode == ColourMode::kInside;
-  RunTasks(grid.Height, threads, [&](int y) {
-    for (int x = 0; x < grid.Width; ++x) {
-      std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width) +
-                       static_cast<std::size_t>(x);
-      Colour under = colouring.Background;
-      // Under the line's full colour nothing shows.
-      if (samples && levels[at] < 255) {
-        Sum sum;
-        for (int b = 0; b < k; ++b) {
-          for (int a = 0; a < k; ++a) {
-            double u = fine.CentreRe(x * k + a), v = fine.CentreIm(y * k + b);
-            Fate fate = distance ? FollowJulia<true, 4>(u, v, c, trap)
-                        : inside ? FollowJulia<false, 1>(u, v, c, trap)
-                                 : FollowJulia<false, 4>(u, v, c, trap);
-            sum.Add(SampleColour(colouring, fate, trap, pixel));
-          }
+  RgbPicture picture = Unwritten(grid.Width, grid.Height);
+
+  // What shows under the line in row y: the samples' colours, but for the
+  // pixels whose levels (when known) say the line covers them fully.
+  auto under_row = [&](int y, const uint8_t* levels) {
+    if (!samples) {
+      for (int x = 0; x < grid.Width; ++x) Put(picture, x, y, colouring.Background);
+      return;
+    }
+    const std::size_t most = static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k);
+    // A thread's row buffers last from row to row: made afresh for each, their
+    // freeing has the kernel interrupt every processor to forget the pages.
+    thread_local RowScratch scratch;
+    scratch.Fit(static_cast<std::size_t>(grid.Width), most);
+    std::vector<Sum>& sums = scratch.Sums;
+    std::fill(sums.begin(), sums.end(), Sum{});
+    std::vector<int>& columns = scratch.Columns;
+    std::vector<double>& u = scratch.U;
+    std::vector<double>& measures = scratch.Measures;
+    RowFates& fates = scratch.Fates;
+    for (int b = 0; b < k; ++b) {
+      std::size_t count = 0;
+      for (int x = 0; x < grid.Width; ++x) {
+        if (levels && levels[x] == 255) continue;
+        for (int a = 0; a < k; ++a) {
+          columns[count] = x;
+          u[count++] = fine.CentreRe(x * k + a);
         }
-        under = sum.Mean(k * k);
       }
+      SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(count), fates};
+      FollowRow(row, c, trap, distance);
+      if (!inside) Measures(fates, count, !distance, pixel, measures.data());
+      uint8_t* rgb = picture.Rgb.data() +
+                     3 * static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
+      for (std::size_t s = 0; s < count; ++s) {
+        Colour colour = inside ? InsideColour(colouring, fates.Trapped[s], trap)
+                        : fates.Steps[s] >= 0
+                            ? colouring.Gradient.At(Position(colouring, measures[s]))
+                            : colouring.Background;
+        auto x = static_cast<std::size_t>(columns[s]);
+        if (k == 1) {
+          rgb[3 * x] = colour.Red;
+          rgb[3 * x + 1] = colour.Green;
+          rgb[3 * x + 2] = colour.Blue;
+        } else {
+          sums[x].Add(colour);
+        }
+      }
+    }
+    if (k == 1) return;
+    for (int x = 0; x < grid.Width; ++x) {
+      if (levels && levels[x] == 255) continue;
+      Put(picture, x, y, sums[static_cast<std::size_t>(x)].Mean(k * k));
+    }
+  };
+  // The line drawn over row y; a pixel it covers fully is the line's colour
+  // alone, whatever was under it.
+  std::vector<uint16_t> depths;
+  uint16_t deepest = 0;
+  auto line_row = [&](int y, const uint8_t* levels) {
+    const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
+    for (int x = 0; x < grid.Width; ++x) {
+      if (levels[x] == 0) continue;
+      std::size_t at = first + static_cast<std::size_t>(x);
       Colour line = colouring.Set;
       if (depth_mode && depths[at] != 0) {
         double measure = deepest > 1 ? (depths[at] - 1) / static_cast<double>(deepest - 1) : 0;
         line = colouring.Gradient.At(Position(colouring, measure));
       }
-      Put(picture, x, y, Mix(under, line, (levels[at] * 256 + 127) / 255));
+      Put(picture, x, y,
+          Mix(levels[x] == 255 ? line : picture.At(x, y), line, (levels[x] * 256 + 127) / 255));
     }
+  };
+
+  std::unique_ptr<DepthMap> depth;
+  if (depth_mode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
+  // Inverse iteration draws the set on one thread for the most part (more
+  // spare it little time), so it is drawn on one while the others follow the
+  // samples' orbits, every pixel's, as the levels that would spare the line's
+  // are not known yet.
+  std::future<std::unique_ptr<CompleteSet>> set_drawn;
+  if (samples && threads > 1) {
+    try {
+      set_drawn = std::async(std::launch::async,
+                             [&] { return std::make_unique<CompleteSet>(c, fine, 1, drawing); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the set first, then the rest.
+    }
+  }
+  const bool overlapped = set_drawn.valid();
+  // The set's thread keeps a processor of its own, so as not to wait behind them.
+  if (overlapped) RunTasks(grid.Height, threads - 1, [&](int y) { under_row(y, nullptr); });
+  std::unique_ptr<CompleteSet> set =
+      overlapped ? set_drawn.get()
+                 : std::make_unique<CompleteSet>(c, fine, threads, drawing, depth.get());
+  picture.LitCount = set->LitCount();
+  const LevelRows level_rows(*set, grid.Width, grid.Height, k, colouring.Weight);
+  if (depth_mode) {
+    // A pixel lit only by the widened line takes its depth from those round it.
+    std::vector<uint8_t> levels =
+        LineLevels(*set, grid.Width, grid.Height, k, colouring.Weight, threads);
+    depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
+    deepest = depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
+  }
+  RunTasks(grid.Height, threads, [&](int y) {
+    std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width));
+    level_rows.Fill(y, levels.data());
+    if (!overlapped) under_row(y, levels.data());
+    line_row(y, levels.data());
   });
   return picture;
 }
@@ -409,7 +710,7 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
 RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colouring& colouring,
                        int threads) {
   const PixelGrid fine = grid.Finer(k, k);
-  RgbPicture picture = Blank(grid.Width, grid.Height);
+  RgbPicture picture = Unwritten(grid.Width, grid.Height);
   const double pixel = std::max(grid.StepX, grid.StepY);
   std::vector<long> passed(static_cast<std::size_t>(grid.Height));
   RunTasks(grid.Height, threads, [&](int y) {

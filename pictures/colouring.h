@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -44,11 +47,33 @@ struct Colouring {
   bool operator==(const Colouring& other) const = default;
 };
 
+// Storage whose new elements are left as they come rather than zeroed: for a
+// picture whose every byte is written by the threads that draw it, which then
+// touch its pages side by side rather than one thread first.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <typename U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
 // Width x Height pixels, three bytes each (red, green, blue), rows top to bottom.
 struct RgbPicture {
   int Width = 0;
   int Height = 0;
-  std::vector<uint8_t> Rgb;
+  std::vector<uint8_t, UnfilledAllocator<uint8_t>> Rgb;  // every byte written by its maker
   long LitCount = 0;  // the set's cells (or the locus's samples) lit
   Colour At(int x, int y) const;
 };

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -37,8 +38,11 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // once, then joined into one zlib stream (each band but the last ends on a
 // byte boundary, flushed): the bands are fixed by the picture alone, so the
 // bytes are the same for any number of threads. Each band starts afresh,
-// which costs well under a per cent at this size.
-constexpr std::size_t kBandBytes = std::size_t{1} << 18;
+// which costs about half a per cent of a colour picture's file at this size
+// (a supersampled grey one about 3 %), and there are enough of them for a
+// large picture to keep every thread busy to the end: at four times this
+// size, 32 bands of a 1920x1440 colour picture took three rounds of 15 threads.
+constexpr std::size_t kBandBytes = std::size_t{1} << 16;
 // Rows are filtered None, or Up where a row repeats the one above (the
 // screen's 4:3 picture repeats most rows), and matched as runs at level 1; a
 // colour picture's rows other than repeats are filtered Sub, which turns its
@@ -65,13 +69,60 @@ struct Band {
   uLong length = 0;
 };
 
+// A thread's buffers and deflate streams, kept from one band to the next: a
+// band's worth made afresh each time costs the kernel's page faults and
+// unmappings, which the threads would wait on one another for.
+class BandScratch {
+ public:
+  BandScratch() = default;
+  BandScratch(const BandScratch&) = delete;
+  BandScratch& operator=(const BandScratch&) = delete;
+  ~BandScratch() {
+    for (Deflater& d : deflaters_) {
+      if (d.ready) deflateEnd(&d.stream);
+    }
+  }
+
+  std::vector<uint8_t> Raw, Above, Row, Deflated;
+
+  // A raw deflate stream at the start, for a blank band or another: reset, it
+  // is as one made afresh, and so writes the same bytes.
+  z_stream& StreamFor(bool blank) {
+    Deflater& s = deflaters_[blank ? 1 : 0];
+    if (s.ready) {
+      if (deflateReset(&s.stream) != Z_OK) throw std::bad_alloc();
+      return s.stream;
+    }
+    s.stream = z_stream{};
+    // Raw deflate: the one zlib header and checksum are written around the bands.
+    if (deflateInit2(&s.stream, blank ? kBlankLevel : kLevel, Z_DEFLATED, -15, 8,
+                     blank ? Z_DEFAULT_STRATEGY : kStrategy) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    s.ready = true;
+    return s.stream;
+  }
+
+ private:
+  struct Deflater {
+    z_stream stream{};
+    bool ready = false;
+  };
+  std::array<Deflater, 2> deflaters_;
+};
+
 // Rows first_row .. last_row - 1 as the file holds them (a filter byte, then
 // the row, filtered), deflated; the last band of the picture finishes the stream.
 void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row, int last_row,
                  bool last, Band& band) {
+  thread_local BandScratch scratch;
   std::size_t line = row_bytes + 1;
-  std::vector<uint8_t> raw(line * static_cast<std::size_t>(last_row - first_row));
-  std::vector<uint8_t> above(row_bytes), row(row_bytes);
+  std::vector<uint8_t>& raw = scratch.Raw;
+  std::vector<uint8_t>& above = scratch.Above;
+  std::vector<uint8_t>& row = scratch.Row;
+  raw.resize(line * static_cast<std::size_t>(last_row - first_row));
+  above.resize(row_bytes);
+  row.resize(row_bytes);
   if (first_row > 0) picture.Row(first_row - 1, above.data());
   bool blank = true;
   for (int y = first_row; y < last_row; ++y) {
@@ -82,11 +133,14 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
     if (repeats) {
       std::fill(at + 1, at + line, uint8_t{0});  // each byte less the one above it
     } else if (picture.Rgb) {
-      // Each byte less the same colour's byte of the pixel to the left.
-      for (std::size_t i = 0; i < row_bytes; ++i) {
-        uint8_t left = i >= kColourBytes ? row[i - kColourBytes] : uint8_t{0};
-        at[1 + i] = static_cast<uint8_t>(row[i] - left);
-      }
+      // Each byte less the same colour's byte of the pixel to the left (the
+      // first pixel's less nothing), in a loop without a test, which the
+      // compiler makes vector code of.
+      const uint8_t* bytes = row.data();
+      std::size_t first = std::min(row_bytes, kColourBytes);
+      std::copy(bytes, bytes + first, at + 1);
+      for (std::size_t i = first; i < row_bytes; ++i)
+        at[1 + i] = static_cast<uint8_t>(bytes[i] - bytes[i - kColourBytes]);
       blank = blank && std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; });
     } else {
       std::copy(row.begin(), row.end(), at + 1);
@@ -96,22 +150,18 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
   }
   band.length = static_cast<uLong>(raw.size());
   band.adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
-  z_stream stream{};
-  // Raw deflate: the one zlib header and checksum are written around the bands.
-  if (deflateInit2(&stream, blank ? kBlankLevel : kLevel, Z_DEFLATED, -15, 8,
-                   blank ? Z_DEFAULT_STRATEGY : kStrategy) != Z_OK) {
-    throw std::bad_alloc();
-  }
-  band.deflated.resize(deflateBound(&stream, static_cast<uLong>(raw.size())) + 16);
+  z_stream& stream = scratch.StreamFor(blank);
+  std::vector<uint8_t>& out = scratch.Deflated;
+  out.resize(std::max<std::size_t>(out.size(),
+                                   deflateBound(&stream, static_cast<uLong>(raw.size())) + 16));
   stream.next_in = raw.data();
   stream.avail_in = static_cast<uInt>(raw.size());
-  stream.next_out = band.deflated.data();
-  stream.avail_out = static_cast<uInt>(band.deflated.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
   int done = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-  std::size_t written = band.deflated.size() - stream.avail_out;
-  deflateEnd(&stream);
+  std::size_t written = out.size() - stream.avail_out;
   if (done != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) throw std::bad_alloc();
-  band.deflated.resize(written);
+  band.deflated.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written));
 }
 
 // The picture's image data: one zlib stream of every row.
@@ -133,7 +183,11 @@ std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
     }
   });
   if (failed) throw std::bad_alloc();
-  std::vector<uint8_t> image = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
+  std::size_t total = 6;
+  for (const Band& band : deflated) total += band.deflated.size();
+  std::vector<uint8_t> image;
+  image.reserve(total);
+  image = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
   uLong adler = 1;
   for (const Band& band : deflated) {
     image.insert(image.end(), band.deflated.begin(), band.deflated.end());
@@ -248,9 +302,30 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
   }
   png_write_info(png, info);
   std::vector<uint8_t> image = CompressedImage(picture, threads);
-  for (std::size_t at = 0; at < image.size(); at += kIdatBytes) {
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), image.data() + at,
-                    std::min(kIdatBytes, image.size() - at));
+  // The IDAT chunks as png_write_chunk writes them (length, type, data, CRC),
+  // their CRCs found all at once: libpng writes straight through, so the
+  // file so far is all in out.
+  const int chunks = static_cast<int>((image.size() + kIdatBytes - 1) / kIdatBytes);
+  std::vector<uLong> crcs(static_cast<std::size_t>(chunks));
+  constexpr std::array<uint8_t, 4> kIdat = {'I', 'D', 'A', 'T'};
+  RunTasks(chunks, threads, [&](int i) {
+    std::size_t at = static_cast<std::size_t>(i) * kIdatBytes;
+    uLong crc = crc32(crc32(0, nullptr, 0), kIdat.data(), kIdat.size());
+    crcs[static_cast<std::size_t>(i)] =
+        crc32(crc, image.data() + at, static_cast<uInt>(std::min(kIdatBytes, image.size() - at)));
+  });
+  out.reserve(out.size() + image.size() + 12 * crcs.size() + 12);
+  auto put32 = [&out](uLong value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  for (int i = 0; i < chunks; ++i) {
+    std::size_t at = static_cast<std::size_t>(i) * kIdatBytes;
+    std::size_t length = std::min(kIdatBytes, image.size() - at);
+    put32(static_cast<uLong>(length));
+    out.insert(out.end(), kIdat.begin(), kIdat.end());
+    out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
+               image.begin() + static_cast<std::ptrdiff_t>(at + length));
+    put32(crcs[static_cast<std::size_t>(i)]);
   }
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   return out;
