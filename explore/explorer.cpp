@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include "pictures/scanned.h"
+
 #ifndef __EMSCRIPTEN__
 #include "render/png_file.h"
 #include "render/render.h"
@@ -314,17 +316,23 @@ void Explorer::Key(ExploreKey key, double now_ms) {
   }
 }
 
-std::optional<bool> Explorer::Schedule::Next(bool dragging, double now_ms) {
+std::optional<bool> Explorer::Schedule::Next(bool dragging, double now_ms,
+                                             bool settled_costs_more) {
   bool moving = dragging || now_ms - ChangedMs < kSettleMs;
   bool fast = moving && FullDrawMs > kFrameBudgetMs;
-  if (PlannedGeneration == Generation && !(PlannedFast && !fast)) return std::nullopt;
+  bool provisional = fast || (moving && settled_costs_more);
+  if (PlannedGeneration == Generation && !(PlannedProvisional && !provisional)) {
+    return std::nullopt;
+  }
   PlannedGeneration = Generation;
   PlannedFast = fast;
+  PlannedProvisional = provisional;
+  PlannedMoving = moving;
   return fast;
 }
 
 int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
-  if (!(PlannedFast && PlannedGeneration == Generation)) return -1;
+  if (!(PlannedProvisional && PlannedGeneration == Generation)) return -1;
   if (dragging) return -1;  // the release refines
   double left = ChangedMs + kSettleMs - now_ms;
   return static_cast<int>(std::ceil(std::max(left, 0.0)));
@@ -332,9 +340,11 @@ int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
 
 DrawPlan Explorer::Plan(double now_ms) {
   DrawPlan plan;
-  if (std::optional<bool> fast = julia_.Next(drag_ != Drag::kNone, now_ms)) {
-    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,       state_.Foreground,
-                          state_.Background, julia_.Generation, state_.Mode, state_.Gradient};
+  if (std::optional<bool> fast =
+          julia_.Next(drag_ != Drag::kNone, now_ms, ScannedRatherThanFollowed(state_.C))) {
+    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,
+                          state_.Foreground, state_.Background, julia_.Generation,
+                          state_.Mode,       state_.Gradient,   julia_.PlannedMoving};
     ++julia_planned_;
     if (*fast) ++fast_planned_;
   }

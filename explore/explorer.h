@@ -65,6 +65,7 @@ struct JuliaJob {
   long Generation = 0;
   ColourMode Mode = ColourMode::kPlain;
   Palette Gradient;
+  bool Moving = false;  // planned while c or the view moves: speed first
 };
 struct LocusJob {
   PixelGrid Grid;
@@ -222,10 +223,15 @@ class Explorer {
     double ChangedMs = -1e9;
     long PlannedGeneration = 0;
     bool PlannedFast = false;
+    // Planned while moving, of a picture whose settled form costs more (a
+    // near-parabolic c's whole set, scanned once still): owed again once settled.
+    bool PlannedProvisional = false;
+    bool PlannedMoving = false;
     double FullDrawMs = 0;  // the last full picture's time
     // The pane's next picture, if one is owed: faster while moving when the
-    // full one does not keep up; marks it planned.
-    std::optional<bool> Next(bool dragging, double now_ms);
+    // full one does not keep up; marks it planned. settled_costs_more says
+    // that a picture drawn while moving is to be drawn again once still.
+    std::optional<bool> Next(bool dragging, double now_ms, bool settled_costs_more = false);
     int MsUntilRefine(bool dragging, double now_ms) const;
   };
   Schedule julia_;

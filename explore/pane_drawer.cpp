@@ -89,12 +89,13 @@ PanePicture DrawJulia(const JuliaJob& job, int threads) {
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
   try {
+    Drawing drawing = job.Moving ? Drawing::kMoving : Drawing::kSettled;
     if (job.Mode != ColourMode::kPlain) {
-      Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, Drawing::kMoving), k, picture);
+      Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, drawing), k, picture);
       picture.DrawMs = NowMs() - start;
       return picture;
     }
-    CompleteSet set(job.C, cells, threads, Drawing::kMoving);
+    CompleteSet set(job.C, cells, threads, drawing);
     for (int j = 0; j < cells.Height; ++j) {
       for (int w = 0; w * 64 < cells.Width; ++w) {
         uint64_t bits = set.RowWord(j, w);

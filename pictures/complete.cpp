@@ -17,8 +17,9 @@ constexpr double kScanWhileMovingFrom = 4096;
 CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, Drawing drawing,
                          DepthMap* depth) {
   double marks_a_side = 2 * FilledSetRadius(c) / std::min(cells.StepX, cells.StepY);
-  bool follow = !ScannedRatherThanFollowed(c) && InversePicture::Fits(c, cells) &&
-                !(drawing == Drawing::kMoving && marks_a_side > kScanWhileMovingFrom);
+  bool dust = drawing != Drawing::kMoving && ScannedRatherThanFollowed(c);
+  bool follow = !dust && InversePicture::Fits(c, cells) &&
+                !(drawing != Drawing::kPicture && marks_a_side > kScanWhileMovingFrom);
   if (follow) {
     // On the heap: its levels take kilobytes.
     auto inverse = std::make_unique<InversePicture>(c, cells);

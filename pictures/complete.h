@@ -14,10 +14,12 @@
 #include "pictures/inverse.h"
 #include "pictures/tiled_bits.h"
 
-// How a caller draws: one picture, or one view after another as it moves (a
-// zoom), where a view into a small part of the set is scanned sooner than the
-// whole set is followed, so that each picture costs what the view shows.
-enum class Drawing { kPicture, kMoving };
+// How a caller draws: one picture; or one view after another as c or the view
+// moves, where a view into a small part of the set is scanned sooner than the
+// whole set is followed, so that each picture costs what the view shows: while
+// moving (speed first: a near-parabolic c's dust followed, not scanned), or
+// once still.
+enum class Drawing { kPicture, kMoving, kSettled };
 
 class CompleteSet {
  public:

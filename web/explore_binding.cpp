@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,7 @@ namespace {
 
 std::unique_ptr<Explorer> explorer;
 std::string text_out;
-double numbers_out[32];
+double numbers_out[33];
 
 const char* Text(std::string text) {
   text_out = std::move(text);
@@ -86,11 +86,11 @@ EMSCRIPTEN_KEEPALIVE void ExploreZoom(int x, int y, double factor, double now_ms
 }
 // key: the ExploreKey's place in its list, kLeft 0 to kQuit 11.
 // The page's numbers for the keys, kept whatever order the core lists them in.
-constexpr ExploreKey kPageKeys[] = {
-    ExploreKey::kLeft,   ExploreKey::kRight, ExploreKey::kUp,    ExploreKey::kDown,
-    ExploreKey::kZoomIn, ExploreKey::kZoomOut, ExploreKey::kReset, ExploreKey::kFollow,
-    ExploreKey::kSave,   ExploreKey::kPrint, ExploreKey::kHelp,  ExploreKey::kMode,
-    ExploreKey::kPalette};
+constexpr ExploreKey kPageKeys[] = {ExploreKey::kLeft,   ExploreKey::kRight,  ExploreKey::kUp,
+                                    ExploreKey::kDown,   ExploreKey::kZoomIn, ExploreKey::kZoomOut,
+                                    ExploreKey::kReset,  ExploreKey::kFollow, ExploreKey::kSave,
+                                    ExploreKey::kPrint,  ExploreKey::kHelp,   ExploreKey::kMode,
+                                    ExploreKey::kPalette};
 
 EMSCRIPTEN_KEEPALIVE void ExploreTypeKey(int key, double now_ms) {
   if (key >= 0 && key < static_cast<int>(std::size(kPageKeys))) {
@@ -102,7 +102,7 @@ EMSCRIPTEN_KEEPALIVE void ExploreTypeKey(int key, double now_ms) {
 // grid (width, height, left, top, step x, step y), fast, generation, the
 // foreground's and background's red, green, blue ([1] to [16]); [17] 1 when
 // the locus wants one, then its grid, textbook, fast, generation and colours
-// ([18] to [31]).
+// ([18] to [31]); [32] 1 when the Julia pane's was planned while moving.
 EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
   DrawPlan plan = explorer->Plan(now_ms);
   double* n = numbers_out;
@@ -111,8 +111,7 @@ EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
     at[5] = g.StepY;
   };
   auto colours = [](double* at, Colour f, Colour b) {
-    at[0] = f.Red, at[1] = f.Green, at[2] = f.Blue, at[3] = b.Red, at[4] = b.Green,
-    at[5] = b.Blue;
+    at[0] = f.Red, at[1] = f.Green, at[2] = f.Blue, at[3] = b.Red, at[4] = b.Green, at[5] = b.Blue;
   };
   n[0] = plan.Julia ? 1 : 0;
   if (plan.Julia) {
@@ -120,6 +119,7 @@ EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
     n[2] = plan.Julia->C.imag();
     grid(n + 3, plan.Julia->Grid);
     n[9] = plan.Julia->Fast;
+    n[32] = plan.Julia->Moving;
     n[10] = static_cast<double>(plan.Julia->Generation);
     colours(n + 11, plan.Julia->Foreground, plan.Julia->Background);
   }
@@ -196,8 +196,7 @@ EMSCRIPTEN_KEEPALIVE const char* ExploreOutput() {
 }
 // The cgajulia-render command for the Julia pane's view at width x height
 // (the pane's size when 0), to output.
-EMSCRIPTEN_KEEPALIVE const char* ExploreRenderCommand(const char* output, int width,
-                                                      int height) {
+EMSCRIPTEN_KEEPALIVE const char* ExploreRenderCommand(const char* output, int width, int height) {
   return Text(explorer->RenderCommand(output, width, height));
 }
 
@@ -219,13 +218,13 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawJulia(const double* job, const ch
   JuliaJob julia;
   LookOf(state_text, julia.Mode, julia.Gradient);
   julia.C = {job[0], job[1]};
-  julia.Grid = {static_cast<int>(job[2]), static_cast<int>(job[3]), job[4], job[5], job[6],
-                job[7]};
+  julia.Grid = {static_cast<int>(job[2]), static_cast<int>(job[3]), job[4], job[5], job[6], job[7]};
   julia.Fast = job[8] != 0;
-  julia.Foreground = ColourOf(static_cast<int>(job[10]), static_cast<int>(job[11]),
-                              static_cast<int>(job[12]));
-  julia.Background = ColourOf(static_cast<int>(job[13]), static_cast<int>(job[14]),
-                              static_cast<int>(job[15]));
+  julia.Moving = job[16] != 0;
+  julia.Foreground =
+      ColourOf(static_cast<int>(job[10]), static_cast<int>(job[11]), static_cast<int>(job[12]));
+  julia.Background =
+      ColourOf(static_cast<int>(job[13]), static_cast<int>(job[14]), static_cast<int>(job[15]));
   drawn = DrawJulia(julia, 1);
   return drawn.Rgba.data();
 }
@@ -235,14 +234,13 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawJulia(const double* job, const ch
 EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawLocus(const double* job, const char* state_text) {
   LocusJob locus;
   LookOf(state_text, locus.Mode, locus.Gradient);
-  locus.Grid = {static_cast<int>(job[0]), static_cast<int>(job[1]), job[2], job[3], job[4],
-                job[5]};
+  locus.Grid = {static_cast<int>(job[0]), static_cast<int>(job[1]), job[2], job[3], job[4], job[5]};
   locus.Textbook = job[6] != 0;
   locus.Fast = job[7] != 0;
-  locus.Foreground = ColourOf(static_cast<int>(job[9]), static_cast<int>(job[10]),
-                              static_cast<int>(job[11]));
-  locus.Background = ColourOf(static_cast<int>(job[12]), static_cast<int>(job[13]),
-                              static_cast<int>(job[14]));
+  locus.Foreground =
+      ColourOf(static_cast<int>(job[9]), static_cast<int>(job[10]), static_cast<int>(job[11]));
+  locus.Background =
+      ColourOf(static_cast<int>(job[12]), static_cast<int>(job[13]), static_cast<int>(job[14]));
   drawn = DrawLocus(locus, 1);
   return drawn.Rgba.data();
 }
@@ -251,8 +249,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawLocus(const double* job, const ch
 // window_width x window_height canvas, at width x height (the pane's size when
 // 0), as RGBA; null, with the reason in ExplorePictureError, when it cannot be.
 EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, int window_width,
-                                                       int window_height, int width,
-                                                       int height) {
+                                                       int window_height, int width, int height) {
   auto start = std::chrono::steady_clock::now();
   drawn = PanePicture{};
   ExploreState state;
@@ -272,25 +269,25 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, i
     }
     drawn.Width = picture.Width;
     drawn.Height = picture.Height;
-    drawn.Rgba.assign(static_cast<std::size_t>(picture.Width) *
-                          static_cast<std::size_t>(picture.Height) * 4,
-                      255);
+    drawn.Rgba.assign(
+        static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 4,
+        255);
     std::vector<uint8_t> row(static_cast<std::size_t>(picture.Width));
     Colour f = picture.Foreground, b = picture.Background;
     for (int y = 0; y < picture.Height; ++y) {
       picture.Row(y, row.data());
       for (int x = 0; x < picture.Width; ++x) {
         // The file's palette runs from the background to the foreground.
-        int level = picture.BitDepth == 1 ? ((row[static_cast<std::size_t>(x / 8)] >>
-                                              (7 - x % 8)) & 1) * 255
-                                          : row[static_cast<std::size_t>(x)];
+        int level = picture.BitDepth == 1
+                        ? ((row[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1) * 255
+                        : row[static_cast<std::size_t>(x)];
         auto mix = [level](uint8_t from, uint8_t to) {
           return static_cast<uint8_t>(from + ((to - from) * level + 127) / 255);
         };
-        uint8_t* at = &drawn.Rgba[(static_cast<std::size_t>(y) *
-                                       static_cast<std::size_t>(picture.Width) +
-                                   static_cast<std::size_t>(x)) *
-                                  4];
+        uint8_t* at =
+            &drawn.Rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
+                         static_cast<std::size_t>(x)) *
+                        4];
         at[0] = mix(b.Red, f.Red);
         at[1] = mix(b.Green, f.Green);
         at[2] = mix(b.Blue, f.Blue);

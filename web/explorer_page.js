@@ -105,8 +105,8 @@ var explorer = (function () {
   // Hands the core's plan to the workers at once, not at the next frame, so a
   // picture starts as soon as the event that wants it.
   function planNow() {
-    var plan = numbers(call.plan(now()), 32);
-    if (plan[0]) send("julia", Array.prototype.slice.call(plan, 1, 17));
+    var plan = numbers(call.plan(now()), 33);
+    if (plan[0]) send("julia", Array.prototype.slice.call(plan, 1, 17).concat([plan[32]]));
     if (plan[17]) send("locus", Array.prototype.slice.call(plan, 18, 32));
     return plan[0] || plan[17];
   }

@@ -263,11 +263,10 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
       int pixels = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
       EXPECT_LE(std::fabs(view.CentreRe), kFarthestCentre);
       EXPECT_LE(std::fabs(view.CentreIm), kFarthestCentre);
-      double width =
-          bad.width > 0 ? bad.width
-                        : NarrowestWidth(view.CentreRe, view.CentreIm, pixels,
-                                         pane == Pane::kJulia ? Arithmetic::kExtended
-                                                              : Arithmetic::kDouble);
+      double width = bad.width > 0 ? bad.width
+                                   : NarrowestWidth(view.CentreRe, view.CentreIm, pixels,
+                                                    pane == Pane::kJulia ? Arithmetic::kExtended
+                                                                         : Arithmetic::kDouble);
       EXPECT_EQ(view.Width, width);
     }
   }
@@ -412,6 +411,41 @@ TEST(Plan, TheFasterPictureWhileMovingWhenTheFullOneIsSlowThenTheFull) {
   ASSERT_TRUE(keeping_up.Julia);
   EXPECT_FALSE(keeping_up.Julia->Fast);
   EXPECT_EQ(explorer.FastPlanned(), 2);
+}
+
+TEST(Plan, ANearParabolicCIsFollowedWhileMovingAndDrawnAgainOnceStill) {
+  // Just outside the locus by the cusp, the settled picture is a scan that
+  // costs many times a frame: while the view moves the followed set stands in
+  // for it, even when the full picture keeps up, and the scan follows once
+  // the view is still.
+  ExploreState state;
+  state.C = {-0.2501, 0};
+  Explorer explorer(state, kWidth, kHeight);
+  DrawPlan first = explorer.Plan(0);
+  ASSERT_TRUE(first.Julia);
+  EXPECT_FALSE(first.Julia->Moving);
+  explorer.JuliaDrawn(false, 1);  // the full picture keeps up: no half-size one
+  PaneRect julia = explorer.JuliaRect();
+  explorer.Wheel(julia.X + julia.Width / 2, julia.Y + julia.Height / 2, 1, 100);
+  DrawPlan moving = explorer.Plan(100);
+  ASSERT_TRUE(moving.Julia);
+  EXPECT_FALSE(moving.Julia->Fast);
+  EXPECT_TRUE(moving.Julia->Moving);
+  EXPECT_EQ(explorer.MsUntilRefine(100), static_cast<int>(kSettleMs));
+  DrawPlan settled = explorer.Plan(100 + kSettleMs);
+  ASSERT_TRUE(settled.Julia);
+  EXPECT_FALSE(settled.Julia->Moving);
+  EXPECT_EQ(settled.Julia->Generation, moving.Julia->Generation);
+  EXPECT_FALSE(explorer.Plan(200 + kSettleMs).Julia);
+  // A c on the locus (the rabbit) is drawn once for each change.
+  ExploreState rabbit;
+  Explorer other(rabbit, kWidth, kHeight);
+  other.Plan(0);
+  other.JuliaDrawn(false, 1);
+  other.Wheel(julia.X + julia.Width / 2, julia.Y + julia.Height / 2, 1, 100);
+  ASSERT_TRUE(other.Plan(100).Julia);
+  EXPECT_EQ(other.MsUntilRefine(100), -1);
+  EXPECT_FALSE(other.Plan(100 + kSettleMs).Julia);
 }
 
 TEST(Plan, TheLocusPaneToo) {
