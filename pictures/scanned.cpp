@@ -41,6 +41,22 @@ struct Fate {
   double Estimate = 0;  // the distance to the set, within a factor of 4, when it escapes
 };
 
+// The steps c's critical orbit takes to leave the disc the whole filled set
+// lies in, or -1 when it has not after `limit` steps (c may be in the locus).
+int CriticalEscapeSteps(Complex c, int limit) {
+  double radius2 = FilledSetRadius(c) * FilledSetRadius(c);
+  double x = 0;
+  double y = 0;
+  for (int n = 0; n < limit; ++n) {
+    double x2 = x * x;
+    double y2 = y * y;
+    if (x2 + y2 > radius2) return n;
+    y = 2 * x * y - c.imag();
+    x = x2 - y2 - c.real();
+  }
+  return -1;
+}
+
 // Real is double, or long double for pixels finer than doubles follow.
 template <typename Real>
 class Scanner {
@@ -176,19 +192,6 @@ class Scanner {
 
 }  // namespace
 
-int CriticalEscapeSteps(Complex c, int limit) {
-  double radius2 = FilledSetRadius(c) * FilledSetRadius(c);
-  double x = 0;
-  double y = 0;
-  for (int n = 0; n < limit; ++n) {
-    double x2 = x * x;
-    double y2 = y * y;
-    if (x2 + y2 > radius2) return n;
-    y = 2 * x * y - c.imag();
-    x = x2 - y2 - c.real();
-  }
-  return -1;
-}
 
 bool ScannedRatherThanFollowed(Complex c) {
   return CriticalEscapeSteps(c, kMostSteps) >= kSlowEscape;

@@ -15,10 +15,6 @@
 #include "pictures/grid.h"
 #include "pictures/tiled_bits.h"
 
-// The steps c's critical orbit takes to leave the disc the whole filled set
-// lies in, or -1 when it has not after `limit` steps (c may be in the locus).
-int CriticalEscapeSteps(Complex c, int limit);
-
 // True for a c whose set is dust grown so close to connected that it is
 // scanned rather than followed.
 bool ScannedRatherThanFollowed(Complex c);

@@ -41,6 +41,12 @@ DEADLINE_S = 120
 SKIPPED = 77  # the exit status CTest takes for a skipped test
 SITE_FILES = ["index.html", "explorer_page.js", "explorer_worker.js", "explorer.css",
               "explore.js", "explore.wasm", "program.html"]
+# The Julia pane's RGBA bytes on the canvas, as `data`, and the pane's place.
+JULIA_PIXELS = """
+    var layout = explorer.layout();
+    var canvas = document.getElementById('view');
+    var data = canvas.getContext('2d').getImageData(layout[0], layout[1], layout[2],
+                                                    layout[3]).data;"""
 DEFAULT = ("cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
            "colours=white,black textbook=0 follow=0 mode=plain palette=viridis")
 
@@ -170,11 +176,7 @@ class ExplorerPage(unittest.TestCase):
 
     def julia_bits(self):
         """The Julia pane's rows as Python ints, bit x for a lit (light) pixel."""
-        rows = self.js("""
-            var layout = explorer.layout();
-            var canvas = document.getElementById('view');
-            var data = canvas.getContext('2d').getImageData(layout[0], layout[1], layout[2],
-                                                            layout[3]).data;
+        rows = self.js(JULIA_PIXELS + """
             var rows = [];
             for (var y = 0; y < layout[3]; ++y) {
               var row = '';
@@ -235,11 +237,7 @@ class ExplorerPage(unittest.TestCase):
 
     def julia_rgb(self):
         """The Julia pane's pixels, a list of (red, green, blue) rows."""
-        rows = self.js("""
-            var layout = explorer.layout();
-            var canvas = document.getElementById('view');
-            var data = canvas.getContext('2d').getImageData(layout[0], layout[1], layout[2],
-                                                            layout[3]).data;
+        rows = self.js(JULIA_PIXELS + """
             var rows = [];
             for (var y = 0; y < layout[3]; ++y) {
               var row = [];
