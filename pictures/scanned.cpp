@@ -192,7 +192,6 @@ class Scanner {
 
 }  // namespace
 
-
 bool ScannedRatherThanFollowed(Complex c) {
   return CriticalEscapeSteps(c, kMostSteps) >= kSlowEscape;
 }
