@@ -184,6 +184,7 @@ def pane_cells(screen, columns, rows):
     return [lines[y][:columns].ljust(columns) for y in range(rows)]
 
 
+HELP_LINE = "R                    reset both views"
 # Steps of a session: keys typed, or a new size for the terminal.
 STEPS = (("start", ()),
          ("arrows move c", ("Right", "Right", "Right", "Up")),
@@ -210,6 +211,13 @@ class Cells(unittest.TestCase):
             tmux.wait_for("c = 0.25 + 0.5i")
             for number, (name, step) in enumerate(STEPS):
                 if step and isinstance(step[0], int):
+                    # A resize is a signal, not a byte after the keys typed:
+                    # the program may hear it first. So the keys are known to
+                    # be read before it: ? shows the help, and again hides it.
+                    for shown in (True, False):
+                        tmux.keys("?")
+                        wait_until(lambda: (HELP_LINE in tmux.screen()) == shown,
+                                   "the help " + ("shown" if shown else "hidden"))
                     tmux.resize(*step)
                     # Keys typed from here on are for the new size.
                     wait_until(lambda: tmux.screen().split("\n")[step[1] - STATUS_ROWS]
