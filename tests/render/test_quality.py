@@ -28,6 +28,10 @@ FAMOUS = [("rabbit", 0.123, -0.745), ("basilica", 1.0, 0.0), ("San Marco", 0.75,
           ("0.4-0.6i", 0.4, -0.6), ("0.7269-0.1889i", 0.7269, -0.1889), ("1.25", 1.25, 0.0),
           ("0.1-0.651i", 0.1, -0.651)]
 SEEDS = range(1, 17)
+# c the parameter search chooses with seeds that no other table holds.
+SEARCHED_SEEDS = range(17, 47)
+# Under the sanitizers, which find nothing more in the rest, every few cases.
+SANITIZED = os.environ.get("CGAJULIA_SANITIZED") == "1"
 # Within 1e-4 of parabolic parameters (roots of the locus's components, where a
 # cycle's multiplier is a root of unity), on both sides of the locus's edge.
 NEAR_PARABOLIC = [("cusp, outside", -0.2501, 0.0), ("cusp, inside", -0.2499, 0.0),
@@ -64,6 +68,11 @@ def chosen_c(seed):
     return float(match.group(1)), float(match.group(2))
 
 
+def sample(cases, every=4):
+    """All the cases, or under the sanitizers every few of them."""
+    return list(cases)[::every] if SANITIZED else list(cases)
+
+
 def lit_rows(cr, ci, *args):
     out = subprocess.run([RENDER, repr(cr), repr(ci), "--seed", "1", "-q", "-o", "-", *args],
                          capture_output=True, check=True, timeout=300)
@@ -72,7 +81,7 @@ def lit_rows(cr, ci, *args):
 
 class QualityTable(unittest.TestCase):
     def test_complete_mode_finds_the_whole_set_with_few_stray_points(self):
-        cases = FAMOUS + [(f"seed {s}", *chosen_c(s)) for s in SEEDS]
+        cases = sample(FAMOUS + [(f"seed {s}", *chosen_c(s)) for s in SEEDS])
         table, failures = [], []
         for size, grid, samples, extra, names in (
                 ("640x200", SCREEN, 4, ["--raw"], None),
@@ -111,7 +120,7 @@ class QualityTable(unittest.TestCase):
                 ("640x200", SCREEN, 3, ["--raw"], None),
                 ("1920x1440", LARGE_GRID, 3, ["-s", "1920x1440", "--view", "0,0,3.6"],
                  NEAR_PARABOLIC_LARGE)):
-            for name, cr, ci in NEAR_PARABOLIC:
+            for name, cr, ci in sample(NEAR_PARABOLIC, 3):
                 if names and name not in names:
                     continue
                 iterations = 200000 if escapes(cr, ci) else 5000
@@ -136,8 +145,8 @@ class QualityTable(unittest.TestCase):
         # lies on the set, and all of the set in the view is lit.
         chooser = random.Random(7)
         table, failures = [], []
-        for name, cr, ci in (("rabbit", 0.123, -0.745), ("dendrite", 0.0, -1.0),
-                             ("basilica", 1.0, 0.0), ("airplane", 1.7549, 0.0)):
+        for name, cr, ci in sample((("rabbit", 0.123, -0.745), ("dendrite", 0.0, -1.0),
+                                    ("basilica", 1.0, 0.0), ("airplane", 1.7549, 0.0))):
             c = complex(cr, ci)
             root = cmath.sqrt(1 + 4 * c)
             centres = [(1 - root) / 2, (1 + root) / 2]
@@ -164,6 +173,30 @@ class QualityTable(unittest.TestCase):
             print(f"| {name} | {z:.8g} | {width:g} | {precision:.3f} | {recall:.3f} |",
                   file=sys.stderr)
         self.assertEqual(failures, [])
+
+
+class SearchedTable(unittest.TestCase):
+    def test_searched_c_at_a_large_size_keep_the_whole_set(self):
+        # At 1920 x 1440 the holes a thin seeding leaves show: the centre of a
+        # set and its preimages, dotty where few branches pass.
+        table, failures = [], []
+        for seed in sample(SEARCHED_SEEDS, 10):
+            cr, ci = chosen_c(seed)
+            ref = reference(ORACLE, cr, ci, LARGE_GRID, 3, ITERATIONS)
+            precision, recall = score(lit_rows(cr, ci, "-s", "1920x1440", "--view", "0,0,3.6"),
+                                      ref, LARGE_GRID[0])
+            table.append((seed, cr, ci, precision, recall))
+            if precision < 0.97 or recall < 0.985:
+                failures.append(f"seed {seed}: precision {precision:.4f}, recall {recall:.4f}")
+        recalls = [row[4] for row in table]
+        if statistics.median(recalls) < 0.99:
+            failures.append(f"median recall {statistics.median(recalls):.4f}")
+        print("\n| seed | c | precision | recall |\n|---|---|---|---|", file=sys.stderr)
+        for seed, cr, ci, precision, recall in table:
+            print(f"| {seed} | {cr:.6g} {ci:+.6g}i | {precision:.4f} | {recall:.4f} |",
+                  file=sys.stderr)
+        self.assertEqual(failures, [])
+
 
 if __name__ == "__main__":
     unittest.main()
