@@ -26,6 +26,10 @@ constexpr int kLeastIterations = 2000;
 // were on the locus: the gaps are then finer than a pixel but their insides
 // are left out.
 constexpr int kMostSteps = 20000;
+// In the locus, a cycle this weakly attracting (or of multiplier 1) draws
+// orbits in slowly, and the preimages of the repelling point reach the parts
+// of the set about it as slowly: the set is scanned.
+constexpr double kWeakCycle = 0.98;
 // For a c in the locus: enough for the slowest points near the set to escape;
 // and an orbit whose derivative has shrunk below a tenth after kSettledSteps is
 // being drawn into a bounded component, also one with no attracting cycle to
@@ -57,6 +61,21 @@ int CriticalEscapeSteps(Complex c, int limit) {
   return -1;
 }
 
+// True when the cycle that c's critical orbit settles on is nearly neutral:
+// the fixed points' multipliers 1 +- sqrt(1 + 4c) and the 2-cycle's 4 (1 - c)
+// are known outright (the orbit may settle on one too slowly for the cycle to
+// be found), the rest as the trap found them. Orbits then pass near the
+// critical point, whose derivative is small, and crawl out through narrow
+// channels long after: a shrunken derivative does not show an orbit settling.
+bool WeaklyAttracting(Complex c, const CycleTrap& trap) {
+  auto weak = [](Complex multiplier) {
+    return std::abs(multiplier) >= kWeakCycle && std::abs(multiplier) <= 1 + 1e-9;
+  };
+  Complex root = std::sqrt(1.0 + 4.0 * c);
+  return weak(1.0 + root) || weak(1.0 - root) || weak(4.0 * (1.0 - c)) ||
+         (trap.Period > 0 && weak(trap.Multiplier));
+}
+
 // Real is double, or long double for pixels finer than doubles follow.
 template <typename Real>
 class Scanner {
@@ -66,10 +85,10 @@ class Scanner {
         ci_(static_cast<Real>(c.imag())),
         cells_(cells),
         iterations_(iterations),
-        settles_(settles),
         near_(std::max(cells.StepX, cells.StepY)),
         radius2_(FilledSetRadius(c) * FilledSetRadius(c)),
-        trap_(settles ? FindCycleTrap(c) : CycleTrap{}) {}
+        trap_(settles ? FindCycleTrap(c) : CycleTrap{}),
+        settles_(settles && !WeaklyAttracting(c, trap_)) {}
 
   // How each cell's centre fares, worked out once, over one tile and the
   // ring of cells round it (the sides that a cell on its edge asks about).
@@ -184,16 +203,20 @@ class Scanner {
   Real cr_, ci_;
   PixelGrid cells_;
   int iterations_;
-  bool settles_;  // c is in the locus: an orbit may settle on a bounded component
   double near_;
   double radius2_;
   CycleTrap trap_;  // orbits that enter it stay bounded
+  // c is in the locus, its cycle far from neutral: an orbit whose derivative
+  // has shrunk is settling on a bounded component.
+  bool settles_;
 };
 
 }  // namespace
 
 bool ScannedRatherThanFollowed(Complex c) {
-  return CriticalEscapeSteps(c, kMostSteps) >= kSlowEscape;
+  int steps = CriticalEscapeSteps(c, kMostSteps);
+  if (steps >= 0) return steps >= kSlowEscape;
+  return WeaklyAttracting(c, FindCycleTrap(c));
 }
 
 namespace {

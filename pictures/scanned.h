@@ -15,8 +15,8 @@
 #include "pictures/grid.h"
 #include "pictures/tiled_bits.h"
 
-// True for a c whose set is dust grown so close to connected that it is
-// scanned rather than followed.
+// True for a c whose set is scanned rather than followed: dust grown so close
+// to connected, or a connected set whose attracting cycle is nearly neutral.
 bool ScannedRatherThanFollowed(Complex c);
 
 // The cells of grid that the Julia set of c passes through, on up to `threads`

@@ -39,7 +39,11 @@ NEAR_PARABOLIC = [("cusp, outside", -0.2501, 0.0), ("cusp, inside", -0.2499, 0.0
                   ("period 2 root, inside", 0.7499, 0.0), ("period 3 root", 0.125, -0.649419),
                   ("period 3 root, conjugate", 0.125, 0.649419), ("period 4 root", 1.25, 0.0001),
                   ("period 4 root, side", -0.25, -0.4999), ("airplane root", 1.75, 0.0001),
-                  ("period 5 root", -0.35676, -0.32858), ("period 6 root", -0.37505, -0.2165)]
+                  ("period 5 root", -0.35676, -0.32858), ("period 6 root", -0.37505, -0.2165),
+                  # Inside, their fixed point's multiplier 0.9992 and 0.9999
+                  # (at a three-thousandth of a turn): channels wind deep in.
+                  ("cusp, inside, off the axis", -0.2501, 0.00001),
+                  ("cusp, nearly neutral", -0.2500887788880465, -2.6161831427236326e-06)]
 NEAR_PARABOLIC_LARGE = ["cusp, outside", "cusp, inside", "airplane root"]
 LARGE = ["rabbit", "basilica", "dendrite", "airplane", "seed 1"]
 
