@@ -347,6 +347,16 @@ void InversePicture::Fill(int threads, DepthMap* depth) {
     if (generation_ < UINT16_MAX) ++generation_;
   }
   depth_ = nullptr;
-  lit_ = lit.Take();
-  lit_count_ = lit_.Count();
+  // The lit cells taken in shares of tiles, each counted as it is copied.
+  constexpr std::size_t kTilesAShare = 256;
+  lit_ = TiledBits(cells_.Width, cells_.Height);
+  const int shares = static_cast<int>((lit.TileCount() + kTilesAShare - 1) / kTilesAShare);
+  std::vector<long> counts(static_cast<std::size_t>(shares));
+  pool.Run(shares, [&](int share) {
+    std::size_t first = static_cast<std::size_t>(share) * kTilesAShare;
+    counts[static_cast<std::size_t>(share)] =
+        lit.CopyTiles(first, std::min(first + kTilesAShare, lit.TileCount()), lit_);
+  });
+  lit_count_ = 0;
+  for (long count : counts) lit_count_ += count;
 }
