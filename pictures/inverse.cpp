@@ -93,10 +93,11 @@ void InversePicture::MakeLevels() {
       if (right <= left || top <= bottom) continue;  // no point of the set takes it
       level.Left = left;
       level.Bottom = bottom;
-      // Under 2^17 marks a side (Pack's 20 bits): the coarsest are at most
-      // 32768 (Fits), and level l's square is at most 2^(4 - l) across (the
-      // factors are at least 1/4) and the set's 2 radius (at least 2), in
-      // marks 2^(-l/2) of the coarsest, so at most 2^16.5 + 1 a side.
+      // Under 2^17 marks a side, well within Pack's 20 bits: the coarsest are
+      // at most 32768 a side (Fits), and level l's square is at most
+      // 2^(4 - l) across (the factors are at least 1/4) and no wider than the
+      // set (at least 2 across), in marks 2^(-l/2) of the coarsest: at most
+      // 2^16.5 + 1 a side.
       long side =
           static_cast<long>(std::ceil(std::max(right - left, top - bottom) / level.Step)) + 1;
       level.Side = static_cast<double>(side);
