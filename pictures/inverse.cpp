@@ -93,6 +93,11 @@ void InversePicture::MakeLevels() {
       if (right <= left || top <= bottom) continue;  // no point of the set takes it
       level.Left = left;
       level.Bottom = bottom;
+      // Under 2^17 marks a side, well within Pack's 20 bits: the coarsest are
+      // at most 32768 a side (Fits), and level l's square is at most
+      // 2^(4 - l) across (the factors are at least 1/4) and no wider than the
+      // set (at least 2 across), in marks 2^(-l/2) of the coarsest: at most
+      // 2^16.5 + 1 a side.
       long side =
           static_cast<long>(std::ceil(std::max(right - left, top - bottom) / level.Step)) + 1;
       level.Side = static_cast<double>(side);
@@ -141,9 +146,7 @@ void InversePicture::LightCell(double x, double y, SharedTiledBits& lit) const {
 }
 
 std::size_t InversePicture::GroupOf(const Candidate& at) const {
-  const Level& level = levels_[static_cast<std::size_t>(at.slot / kOrbitPoints)]
-                              [static_cast<std::size_t>(at.slot % kOrbitPoints)];
-  uint64_t tile = level.Marks.TileOf(at.i, at.j);
+  uint64_t tile = LevelOf(at.slot).Marks.TileOf(at.i, at.j);
   // Neighbouring tiles in different groups, so that a busy part of the set is
   // shared out too.
   uint64_t mixed =
@@ -177,10 +180,20 @@ void InversePicture::ForEachPreimage(const Point* points, std::size_t count, Vis
 }
 
 template <typename Lists>
-void InversePicture::Spread(const Point* points, std::size_t count, Lists* groups) const {
+void InversePicture::Spread(const Point* points, std::size_t count, SharedTiledBits& lit,
+                            std::vector<Point>& ahead, Lists* groups) const {
+  static_assert(kLevels * kOrbitPoints <= 128 && 2 * kPiece <= kPlaceMask + 1);
   ForEachPreimage(points, count, [&](double x, double y) {
     Candidate at;
-    if (Find(x, y, at)) groups[GroupOf(at)].list.push_back(at);
+    if (!Find(x, y, at)) return;
+    // A point whose branch ends lies on the set all the same, and lighting it
+    // closes the gaps a mark across two cells would leave.
+    LightCell(x, y, lit);
+    // No mark is made while the chunks spread, so one made already stays
+    // made: the group would end the branch.
+    if (LevelOf(at.slot).Marks.Get(at.i, at.j)) return;
+    groups[GroupOf(at)].list.push_back(Pack(at, ahead.size()));
+    ahead.push_back({x, y});
   });
 }
 
@@ -197,15 +210,65 @@ void InversePicture::Follow(const Point* points, std::size_t count, SharedTiledB
 
 // The preimages are followed a generation at a time, in pieces of a fixed
 // size. A piece's preimages are worked out and lit in fixed chunks, each
-// sorting its own into the groups of marks; then each group's marks are
-// tested in the order of the piece, and the new points go on to the next
-// generation group by group. What is tested, and in what order, follows from
-// the picture alone, so the picture is the same however many threads share it.
+// putting aside those whose marks are not yet made, sorted into the groups
+// of marks; then each group's marks are tested in the order of the piece, and
+// the new points go on to the next generation group by group. What is tested, and in what order,
+// follows from the picture alone, so the picture is the same however many threads share it.
 DepthMap::DepthMap(int width, int height, int k)
     : width_(width),
       height_(height),
       k_(k),
       depth_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+
+namespace {
+
+// A generation's points as the lists they were kept in, in order, read where
+// they are: copying them into one took the one thread as long as the shared
+// rounds of testing their marks.
+template <typename Points>
+class Lists {
+ public:
+  // The points in the lists, once sealed.
+  std::size_t Size() const { return starts_.back(); }
+  // Empty lists for a piece's new points, to be filled before the next Add or Seal.
+  Points* Add(std::size_t count) {
+    Seal();
+    if (lists_.size() < used_ + count) lists_.resize(used_ + count);
+    Points* added = &lists_[used_];
+    used_ += count;
+    return added;
+  }
+  // Takes in the points added: the lists are read from here on, by any thread.
+  void Seal() {
+    while (starts_.size() <= used_) {
+      starts_.push_back(starts_.back() + lists_[starts_.size() - 1].list.size());
+    }
+  }
+  // Calls visit(points, count) for the points from place `from` up to `to`, in order.
+  template <typename Visit>
+  void ForRange(std::size_t from, std::size_t to, Visit visit) const {
+    auto k = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), from) -
+                                      starts_.begin()) -
+             1;
+    for (; from < to; ++k) {
+      std::size_t end = std::min(to, starts_[k + 1]);
+      if (end > from) visit(lists_[k].list.data() + (from - starts_[k]), end - from);
+      from = std::max(from, end);
+    }
+  }
+  void Clear() {
+    for (std::size_t k = 0; k < used_; ++k) lists_[k].list.clear();
+    used_ = 0;
+    starts_.assign(1, 0);
+  }
+
+ private:
+  std::vector<Points> lists_;
+  std::size_t used_ = 0;
+  std::vector<std::size_t> starts_{0};
+};
+
+}  // namespace
 
 void InversePicture::Fill(int threads, DepthMap* depth) {
   depth_ = depth;
@@ -213,79 +276,88 @@ void InversePicture::Fill(int threads, DepthMap* depth) {
   FindSpread();
   MakeLevels();
   SharedTiledBits lit(cells_.Width, cells_.Height);
-  std::vector<Point> generation;
+  // The chunks only share the work out: the groups see their candidates in
+  // the piece's order however it is cut. Each thread's lists on cache lines of
+  // their own.
+  struct alignas(64) Candidates {
+    std::vector<uint64_t> list;
+  };
+  struct alignas(64) Points {
+    std::vector<Point> list;
+  };
+  Lists<Points> generation, next;
+  Points* first_points = generation.Add(1);
   Complex beta = RepellingFixedPoint(c_);
   for (Point p : {Point{beta.real(), beta.imag()}, Point{-beta.real(), -beta.imag()}}) {
     Candidate at;
     if (!Find(p.x, p.y, at)) continue;
     LightCell(p.x, p.y, lit);
-    if (Mark(at)) generation.push_back(p);
+    if (Mark(at)) first_points->list.push_back(p);
   }
+  generation.Seal();
   TaskPool pool(threads);
-  // The chunks only share the work out: the groups see their candidates in
-  // the piece's order however it is cut. Each thread's lists on cache lines of
-  // their own.
-  struct alignas(64) Candidates {
-    std::vector<Candidate> list;
-  };
-  struct alignas(64) Points {
-    std::vector<Point> list;
-  };
   const std::size_t most_chunks = 4 * static_cast<std::size_t>(pool.Threads());
   // Only the shared rounds sort their candidates.
   std::vector<Candidates> sorted(pool.Threads() > 1 ? most_chunks * kGroups : 0);
-  std::vector<Points> found(kGroups);
-  std::vector<Point> next;
-  while (!generation.empty()) {
-    next.clear();
-    for (std::size_t first = 0; first < generation.size(); first += kPiece) {
-      std::size_t count = std::min(kPiece, generation.size() - first);
+  std::vector<Points> ahead(pool.Threads() > 1 ? most_chunks : 0);
+  while (generation.Size() > 0) {
+    next.Clear();
+    for (std::size_t first = 0; first < generation.Size(); first += kPiece) {
+      std::size_t count = std::min(kPiece, generation.Size() - first);
+      Points* found = next.Add(kGroups);
       // A small generation (a thin set has many) is not worth waking the
       // threads for: its rounds run on this one, to the same result.
       bool shared = pool.Threads() > 1 && count >= kLeastShared;
-      std::size_t chunk_size =
-          shared ? std::max(kLeastChunk, (count + most_chunks - 1) / most_chunks) : count;
-      int chunks = static_cast<int>((count + chunk_size - 1) / chunk_size);
-      auto spread = [&](int chunk) {
-        std::size_t start = static_cast<std::size_t>(chunk) * chunk_size;
-        Spread(generation.data() + first + start, std::min(chunk_size, count - start),
-               &sorted[static_cast<std::size_t>(chunk) * kGroups]);
-      };
-      auto test = [&](int group) {
-        std::vector<Point>& kept = found[static_cast<std::size_t>(group)].list;
-        for (int chunk = 0; chunk < chunks; ++chunk) {
-          std::vector<Candidate>& candidates =
-              sorted[static_cast<std::size_t>(chunk) * kGroups + static_cast<std::size_t>(group)]
-                  .list;
-          for (const Candidate& at : candidates) {
-            // A point whose branch ends lies on the set all the same, and
-            // lighting it closes the gaps a mark across two cells would leave.
-            // The group's cells lie together, so the threads seldom meet on one.
-            LightCell(at.x, at.y, lit);
-            if (Mark(at)) kept.push_back({at.x, at.y});
-          }
-          candidates.clear();
-        }
-      };
       if (shared) {
-        pool.Run(chunks, spread);
-        pool.Run(static_cast<int>(kGroups), test);
+        std::size_t chunk_size = std::max(kLeastChunk, (count + most_chunks - 1) / most_chunks);
+        int chunks = static_cast<int>((count + chunk_size - 1) / chunk_size);
+        pool.Run(chunks, [&](int chunk) {
+          std::size_t start = first + static_cast<std::size_t>(chunk) * chunk_size;
+          std::vector<Point>& kept = ahead[static_cast<std::size_t>(chunk)].list;
+          kept.clear();
+          generation.ForRange(start, std::min(start + chunk_size, first + count),
+                              [&](const Point* points, std::size_t n) {
+                                Spread(points, n, lit, kept,
+                                       &sorted[static_cast<std::size_t>(chunk) * kGroups]);
+                              });
+        });
+        pool.Run(static_cast<int>(kGroups), [&](int group) {
+          std::vector<Point>& kept = found[group].list;
+          for (std::size_t chunk = 0; chunk < static_cast<std::size_t>(chunks); ++chunk) {
+            std::vector<uint64_t>& candidates =
+                sorted[chunk * kGroups + static_cast<std::size_t>(group)].list;
+            const std::vector<Point>& points = ahead[chunk].list;
+            for (uint64_t packed : candidates) {
+              if (MarkPacked(packed)) kept.push_back(points[packed & kPlaceMask]);
+            }
+            candidates.clear();
+          }
+        });
       } else {
         // On one thread the marks are tested as the preimages are found: a
         // mark is only ever tested against those of its own group that came
         // before it in the piece, as above, so the same points are kept.
-        Follow(generation.data() + first, count, lit, found.data());
-      }
-      for (Points& kept : found) {
-        next.insert(next.end(), kept.list.begin(), kept.list.end());
-        kept.list.clear();
+        generation.ForRange(first, first + count, [&](const Point* points, std::size_t n) {
+          Follow(points, n, lit, found);
+        });
       }
     }
+    next.Seal();
     std::swap(generation, next);
     // Deeper than this is shown as this deep.
     if (generation_ < UINT16_MAX) ++generation_;
   }
   depth_ = nullptr;
-  lit_ = lit.Take();
-  lit_count_ = lit_.Count();
+  // The lit cells taken in shares of tiles, each counted as it is copied.
+  constexpr std::size_t kTilesAShare = 256;
+  lit_ = TiledBits(cells_.Width, cells_.Height);
+  const int shares = static_cast<int>((lit.TileCount() + kTilesAShare - 1) / kTilesAShare);
+  std::vector<long> counts(static_cast<std::size_t>(shares));
+  pool.Run(shares, [&](int share) {
+    std::size_t first = static_cast<std::size_t>(share) * kTilesAShare;
+    counts[static_cast<std::size_t>(share)] =
+        lit.CopyTiles(first, std::min(first + kTilesAShare, lit.TileCount()), lit_);
+  });
+  lit_count_ = 0;
+  for (long count : counts) lit_count_ += count;
 }

@@ -120,9 +120,29 @@ class InversePicture {
   // Calls visit(x, y) for both preimages of each of points[0 .. count), in order.
   template <typename Visit>
   void ForEachPreimage(const Point* points, std::size_t count, Visit visit) const;
-  // The preimages of points[0 .. count), sorted into their groups.
+  // The preimages of points[0 .. count) lit, and those whose marks are not yet
+  // made added to ahead and, packed, to their groups' lists.
   template <typename Lists>
-  void Spread(const Point* points, std::size_t count, Lists* groups) const;
+  void Spread(const Point* points, std::size_t count, SharedTiledBits& lit,
+              std::vector<Point>& ahead, Lists* groups) const;
+  // A candidate's mark and the place of its point in its chunk's list of
+  // those ahead, in one word (a group's lists are a quarter of the size):
+  // slot, i and j in 7, 20 and 20 bits, the place in 17.
+  static constexpr uint64_t kPlaceMask = (uint64_t{1} << 17) - 1;
+  static uint64_t Pack(const Candidate& at, std::size_t place) {
+    return static_cast<uint64_t>(at.slot) << 57 | static_cast<uint64_t>(at.i) << 37 |
+           static_cast<uint64_t>(at.j) << 17 | place;
+  }
+  // Marks a packed candidate's mark; true when it was not marked before.
+  bool MarkPacked(uint64_t packed) {
+    auto slot = static_cast<std::size_t>(packed >> 57);
+    return levels_[slot / kOrbitPoints][slot % kOrbitPoints].Marks.Set(
+        static_cast<long>(packed >> 37 & 0xfffff), static_cast<long>(packed >> 17 & 0xfffff));
+  }
+  const Level& LevelOf(int32_t slot) const {
+    return levels_[static_cast<std::size_t>(slot / kOrbitPoints)]
+                  [static_cast<std::size_t>(slot % kOrbitPoints)];
+  }
   // The same preimages lit and tested at once, on one thread; those that made
   // a new mark go to their group's list in kept.
   template <typename Lists>

@@ -40,15 +40,23 @@ SharedTiledBits::Tile* SharedTiledBits::Make(std::atomic<Tile*>& slot) {
 
 TiledBits SharedTiledBits::Take() const {
   TiledBits bits(width_, height_);
-  for (std::size_t t = 0; t < tiles_.size(); ++t) {
+  CopyTiles(0, tiles_.size(), bits);
+  return bits;
+}
+
+long SharedTiledBits::CopyTiles(std::size_t first, std::size_t last, TiledBits& bits) const {
+  long count = 0;
+  for (std::size_t t = first; t < last; ++t) {
     const Tile* tile = tiles_[t].load(std::memory_order_acquire);
     if (!tile) continue;
     long i0 = static_cast<long>(t % static_cast<std::size_t>(tiles_across_)) << 6;
     long j0 = static_cast<long>(t / static_cast<std::size_t>(tiles_across_)) << 6;
     for (long row = 0; row < 64; ++row) {
       uint64_t word = (*tile)[static_cast<std::size_t>(row)].load(std::memory_order_relaxed);
-      if (word != 0) *bits.Word(i0, j0 + row) |= word;
+      if (word == 0) continue;
+      *bits.Word(i0, j0 + row) |= word;
+      count += std::popcount(word);
     }
   }
-  return bits;
+  return count;
 }

@@ -88,6 +88,11 @@ class SharedTiledBits {
   }
   // Everything set, once no thread sets any more.
   TiledBits Take() const;
+  // The same, a share at a time: tiles first .. last - 1 (row by row of
+  // tiles) copied into bits, of the same size; returns the bits set in them.
+  // Calls for different tiles may run at once.
+  long CopyTiles(std::size_t first, std::size_t last, TiledBits& bits) const;
+  std::size_t TileCount() const { return tiles_.size(); }
 
  private:
   using Tile = std::array<std::atomic<uint64_t>, 64>;
