@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -44,23 +45,30 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // size, 32 bands of a 1920x1440 colour picture took three rounds of 15 threads.
 constexpr std::size_t kBandBytes = std::size_t{1} << 16;
 // Rows are filtered None, or Up where a row repeats the one above (the
-// screen's 4:3 picture repeats most rows), and matched as runs at level 1; a
-// colour picture's rows other than repeats are filtered Sub, which turns its
-// smooth gradients into runs.
+// screen's 4:3 picture repeats most rows), and matched as runs at level 1.
 // Of the ways measured on 28 pictures (complete ones from 256x256 to
 // 7680x5760, grey ones, locus maps, the screen; filters None, Sub and Up;
 // levels 1 to 6; the default and RLE strategies) this wrote files 14 % smaller
 // in all than libpng's default level 6, the large ones 14 to 20 % smaller, in
 // a quarter of the time. A band of nothing but zeros (an empty part of the
 // picture) is matched at level 6, which writes it in a few bytes.
+// A colour picture's rows other than repeats are filtered Paeth, which turns
+// its smooth gradients into runs of small numbers. On the colour modes'
+// pictures of the rabbit, the basilica, the dendrite and the Siegel disk at
+// 1920x1440 and 3840x2880 (Sub, Up, Paeth and libpng's choice a row; levels
+// 1 to 6; the default, filtered and RLE strategies) it wrote files 10 to 23 %
+// larger than libpng's default (level 6, its own choice of filter a row),
+// where Sub wrote them 13 to 38 % larger, and Up 40 % larger on the basilica;
+// level 6 takes four times as long, and levels 2 to 4 wrote larger files than
+// runs at level 1 or took twice as long.
 constexpr int kLevel = 1;
 constexpr int kStrategy = Z_RLE;
 constexpr int kBlankLevel = 6;
 // IDAT chunks of this size, the last one shorter.
 constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
 constexpr uint8_t kFilterNone = 0;
-constexpr uint8_t kFilterSub = 1;
 constexpr uint8_t kFilterUp = 2;
+constexpr uint8_t kFilterPaeth = 4;
 constexpr std::size_t kColourBytes = 3;  // a colour pixel's bytes, red, green, blue
 
 struct Band {
@@ -111,6 +119,21 @@ class BandScratch {
   std::array<Deflater, 2> deflaters_;
 };
 
+// Each byte of a colour row less the Paeth predictor of it: whichever of the
+// same colour's byte to the left (a), above (b) and above to the left (c) is
+// nearest a + b - c, ties to a, then b (the first pixel's left and above-left
+// are zeros). In loops without a test, which the compiler makes vector code of.
+void PaethFiltered(const uint8_t* row, const uint8_t* above, std::size_t row_bytes, uint8_t* out) {
+  std::size_t first = std::min(row_bytes, kColourBytes);
+  for (std::size_t i = 0; i < first; ++i) out[i] = static_cast<uint8_t>(row[i] - above[i]);
+  for (std::size_t i = first; i < row_bytes; ++i) {
+    int a = row[i - kColourBytes], b = above[i], c = above[i - kColourBytes];
+    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    out[i] = static_cast<uint8_t>(row[i] - predicted);
+  }
+}
+
 // Rows first_row .. last_row - 1 as the file holds them (a filter byte, then
 // the row, filtered), deflated; the last band of the picture finishes the stream.
 void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row, int last_row,
@@ -123,24 +146,21 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
   raw.resize(line * static_cast<std::size_t>(last_row - first_row));
   above.resize(row_bytes);
   row.resize(row_bytes);
-  if (first_row > 0) picture.Row(first_row - 1, above.data());
+  // The row above the first is taken as zeros, as a reader takes it.
+  if (first_row > 0)
+    picture.Row(first_row - 1, above.data());
+  else
+    std::fill(above.begin(), above.end(), uint8_t{0});
   bool blank = true;
   for (int y = first_row; y < last_row; ++y) {
     uint8_t* at = raw.data() + line * static_cast<std::size_t>(y - first_row);
     picture.Row(y, row.data());
     bool repeats = y > 0 && row == above;
-    at[0] = repeats ? kFilterUp : picture.Rgb ? kFilterSub : kFilterNone;
+    at[0] = repeats ? kFilterUp : picture.Rgb ? kFilterPaeth : kFilterNone;
     if (repeats) {
       std::fill(at + 1, at + line, uint8_t{0});  // each byte less the one above it
     } else if (picture.Rgb) {
-      // Each byte less the same colour's byte of the pixel to the left (the
-      // first pixel's less nothing), in a loop without a test, which the
-      // compiler makes vector code of.
-      const uint8_t* bytes = row.data();
-      std::size_t first = std::min(row_bytes, kColourBytes);
-      std::copy(bytes, bytes + first, at + 1);
-      for (std::size_t i = first; i < row_bytes; ++i)
-        at[1 + i] = static_cast<uint8_t>(bytes[i] - bytes[i - kColourBytes]);
+      PaethFiltered(row.data(), above.data(), row_bytes, at + 1);
       blank = blank && std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; });
     } else {
       std::copy(row.begin(), row.end(), at + 1);
