@@ -375,7 +375,10 @@ double Glow(const Fate& fate, double pixel) {
   Lanes s = (m - 1) / (m + 1);
   Lanes s2 = s * s;
   Lanes ln = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 / 9))));
-  x = __builtin_convertvector(exponent, Lanes) + ln * 1.4426950408889634;
+  // By way of 32-bit lanes, which convert to doubles in one instruction where
+  // 64-bit ones take one a lane; the exponent fits, so the doubles are the same.
+  x = __builtin_convertvector(__builtin_convertvector(exponent, LaneSteps), Lanes) +
+      ln * 1.4426950408889634;
 }
 
 // Position(colouring, measure) of each lane where the lane in `use` is set,
