@@ -64,7 +64,7 @@ constexpr std::size_t kBandBytes = std::size_t{1} << 16;
 constexpr int kLevel = 1;
 constexpr int kStrategy = Z_RLE;
 constexpr int kBlankLevel = 6;
-// IDAT chunks of this size, the last one shorter.
+// IDAT chunks of whole bands, up to this size.
 constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
 constexpr uint8_t kFilterNone = 0;
 constexpr uint8_t kFilterUp = 2;
@@ -73,8 +73,9 @@ constexpr std::size_t kColourBytes = 3;  // a colour pixel's bytes, red, green, 
 
 struct Band {
   std::vector<uint8_t> deflated;
-  uLong adler = 1;
-  uLong length = 0;
+  uLong adler = 1;   // of the rows as the file holds them
+  uLong length = 0;  // their bytes
+  uLong crc = 0;     // of deflated
 };
 
 // A thread's buffers and deflate streams, kept from one band to the next: a
@@ -182,10 +183,12 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
   std::size_t written = out.size() - stream.avail_out;
   if (done != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) throw std::bad_alloc();
   band.deflated.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written));
+  band.crc = crc32(crc32(0, nullptr, 0), band.deflated.data(), static_cast<uInt>(written));
 }
 
-// The picture's image data: one zlib stream of every row.
-std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
+// The picture's image data, one zlib stream of every row, in bands, each
+// with the CRC of its bytes.
+std::vector<Band> CompressedBands(const PngPicture& picture, int threads) {
   auto width = static_cast<std::size_t>(picture.Width);
   std::size_t row_bytes = picture.BitDepth == 1 ? (width + 7) / 8 : picture.Rgb ? 3 * width : width;
   int rows_a_band = static_cast<int>(std::max<std::size_t>(1, kBandBytes / (row_bytes + 1)));
@@ -203,19 +206,7 @@ std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
     }
   });
   if (failed) throw std::bad_alloc();
-  std::size_t total = 6;
-  for (const Band& band : deflated) total += band.deflated.size();
-  std::vector<uint8_t> image;
-  image.reserve(total);
-  image = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
-  uLong adler = 1;
-  for (const Band& band : deflated) {
-    image.insert(image.end(), band.deflated.begin(), band.deflated.end());
-    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-  }
-  for (int shift = 24; shift >= 0; shift -= 8)
-    image.push_back(static_cast<uint8_t>(adler >> shift));
-  return image;
+  return deflated;
 }
 
 // The kernel's own limit on the links followed in one name.
@@ -321,31 +312,53 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
     png_set_pHYs(png, info, picture.AspectY, picture.AspectX, PNG_RESOLUTION_UNKNOWN);
   }
   png_write_info(png, info);
-  std::vector<uint8_t> image = CompressedImage(picture, threads);
-  // The IDAT chunks as png_write_chunk writes them (length, type, data, CRC),
-  // their CRCs found all at once: libpng writes straight through, so the
-  // file so far is all in out.
-  const int chunks = static_cast<int>((image.size() + kIdatBytes - 1) / kIdatBytes);
-  std::vector<uLong> crcs(static_cast<std::size_t>(chunks));
+  const std::vector<Band> bands = CompressedBands(picture, threads);
+  // The zlib stream's header (deflate, a 32 KiB window, the fastest level)
+  // and its checksum, around the bands.
+  constexpr std::array<uint8_t, 2> kHeader = {0x78, 0x01};
+  uLong adler = 1;
+  std::size_t total = 0;
+  for (const Band& band : bands) {
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    total += band.deflated.size();
+  }
+  std::array<uint8_t, 4> checksum{};
+  for (std::size_t i = 0; i < checksum.size(); ++i)
+    checksum[i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+  // IDAT chunks of whole bands, as many as fit in kIdatBytes (one at least),
+  // their CRCs joined from the bands' own: libpng writes straight through, so
+  // the file so far is all in out, and the chunks follow it as
+  // png_write_chunk would write them (length, type, data, CRC).
   constexpr std::array<uint8_t, 4> kIdat = {'I', 'D', 'A', 'T'};
-  RunTasks(chunks, threads, [&](int i) {
-    std::size_t at = static_cast<std::size_t>(i) * kIdatBytes;
-    uLong crc = crc32(crc32(0, nullptr, 0), kIdat.data(), kIdat.size());
-    crcs[static_cast<std::size_t>(i)] =
-        crc32(crc, image.data() + at, static_cast<uInt>(std::min(kIdatBytes, image.size() - at)));
-  });
-  out.reserve(out.size() + image.size() + 12 * crcs.size() + 12);
+  out.reserve(out.size() + total + kHeader.size() + checksum.size() +
+              12 * (total / kIdatBytes + bands.size() / 2 + 2));
   auto put32 = [&out](uLong value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
   };
-  for (int i = 0; i < chunks; ++i) {
-    std::size_t at = static_cast<std::size_t>(i) * kIdatBytes;
-    std::size_t length = std::min(kIdatBytes, image.size() - at);
+  for (std::size_t first = 0; first < bands.size();) {
+    std::size_t length = first == 0 ? kHeader.size() : 0;
+    uLong crc = crc32(crc32(0, nullptr, 0), kIdat.data(), kIdat.size());
+    if (first == 0) crc = crc32(crc, kHeader.data(), kHeader.size());
+    std::size_t end = first;
+    while (end < bands.size() &&
+           (end == first || length + bands[end].deflated.size() <= kIdatBytes)) {
+      length += bands[end].deflated.size();
+      crc = crc32_combine(crc, bands[end].crc, static_cast<z_off_t>(bands[end].deflated.size()));
+      ++end;
+    }
+    const bool last = end == bands.size();
+    if (last) {
+      length += checksum.size();
+      crc = crc32(crc, checksum.data(), checksum.size());
+    }
     put32(static_cast<uLong>(length));
     out.insert(out.end(), kIdat.begin(), kIdat.end());
-    out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
-               image.begin() + static_cast<std::ptrdiff_t>(at + length));
-    put32(crcs[static_cast<std::size_t>(i)]);
+    if (first == 0) out.insert(out.end(), kHeader.begin(), kHeader.end());
+    for (std::size_t b = first; b < end; ++b)
+      out.insert(out.end(), bands[b].deflated.begin(), bands[b].deflated.end());
+    if (last) out.insert(out.end(), checksum.begin(), checksum.end());
+    put32(crc);
+    first = end;
   }
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   return out;
