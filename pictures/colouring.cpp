@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -708,19 +709,26 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   // Inverse iteration draws the set on one thread for the most part (more
   // spare it little time), so it is drawn on one while the others follow the
   // samples' orbits, every pixel's, as the levels that would spare the line's
-  // are not known yet.
+  // are not known yet; its thread then takes rows too.
+  std::atomic<int> next_row{0};
+  auto follow_rows = [&] {
+    for (int y = next_row++; y < grid.Height; y = next_row++) under_row(y, nullptr);
+  };
   std::future<std::unique_ptr<CompleteSet>> set_drawn;
   if (samples && threads > 1) {
     try {
-      set_drawn = std::async(std::launch::async,
-                             [&] { return std::make_unique<CompleteSet>(c, fine, 1, drawing); });
+      set_drawn = std::async(std::launch::async, [&] {
+        auto drawn = std::make_unique<CompleteSet>(c, fine, 1, drawing);
+        follow_rows();
+        return drawn;
+      });
     } catch (const std::system_error&) {
       // No thread to spare: the set first, then the rest.
     }
   }
   const bool overlapped = set_drawn.valid();
   // The set's thread keeps a processor of its own, so as not to wait behind them.
-  if (overlapped) RunTasks(grid.Height, threads - 1, [&](int y) { under_row(y, nullptr); });
+  if (overlapped) RunTasks(threads - 1, threads - 1, [&](int) { follow_rows(); });
   std::unique_ptr<CompleteSet> set =
       overlapped ? set_drawn.get()
                  : std::make_unique<CompleteSet>(c, fine, threads, drawing, depth.get());
