@@ -53,14 +53,16 @@ constexpr std::size_t kBandBytes = std::size_t{1} << 16;
 // a quarter of the time. A band of nothing but zeros (an empty part of the
 // picture) is matched at level 6, which writes it in a few bytes.
 // A colour picture's rows other than repeats are filtered Paeth, which turns
-// its smooth gradients into runs of small numbers. On the colour modes'
+// its smooth gradients into runs of small numbers. On the potential mode's
 // pictures of the rabbit, the basilica, the dendrite and the Siegel disk at
 // 1920x1440 and 3840x2880 (Sub, Up, Paeth and libpng's choice a row; levels
 // 1 to 6; the default, filtered and RLE strategies) it wrote files 10 to 23 %
 // larger than libpng's default (level 6, its own choice of filter a row),
-// where Sub wrote them 13 to 38 % larger, and Up 40 % larger on the basilica;
+// where Sub wrote them 13 to 39 % larger, and Up 40 % larger on the basilica;
 // level 6 takes four times as long, and levels 2 to 4 wrote larger files than
-// runs at level 1 or took twice as long.
+// runs at level 1 or took twice as long. (The distance mode's are up to 30 %
+// larger, the inside mode's mostly flat ones up to 47 %, where Sub wrote them
+// up to 49 and 58 % larger.)
 constexpr int kLevel = 1;
 constexpr int kStrategy = Z_RLE;
 constexpr int kBlankLevel = 6;
