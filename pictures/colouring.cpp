@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -191,21 +192,21 @@ struct Fate {
 };
 
 // Orbits under z^2 - c followed side by side, four lanes a vector and two
-// vectors in flight: a lane whose orbit ends hands in its fate and takes the
-// row's next sample, so that no lane idles while another runs on. Each lane's
-// arithmetic is the one-at-a-time orbit's, operation for operation and with no
-// fused multiply-add, so that every build (the page's too) draws the same picture.
+// vectors in flight: eight neighbouring samples go together until the last of
+// them ends, each lane held where its orbit ended. Neighbours' orbits take
+// much the same number of steps, and a loop whose lanes are never handed new
+// samples keeps its branches foreseeable: one that refilled each ended lane at
+// once spent most of its time in the hand-over, as the outside's orbits end
+// within a few steps. Each lane's arithmetic is the one-at-a-time orbit's,
+// operation for operation and with no fused multiply-add, so that every build
+// (the page's too) draws the same picture.
 using Lanes = double __attribute__((vector_size(32)));
 using LaneMask = decltype(Lanes{} < Lanes{});
 using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
+using LaneSteps = int __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
 constexpr int kGroups = 2;
-
-struct OrbitGroup {
-  Lanes x, y, dx, dy;
-  LaneMask n;  // steps taken
-  std::array<int, kLanes> sample;
-};
+constexpr int kBlock = kLanes * kGroups;  // the samples followed together
 
 // How the orbits of a row's samples fared, an entry a sample, in arrays so
 // that the outside's measures read them four at a time.
@@ -216,98 +217,99 @@ struct RowFates {
   std::vector<double> Derivative2;  // |dz|^2 on escape
   // Room for `most` samples, and the lanes past the last.
   void Fit(std::size_t most) {
-    Steps.resize(most);
-    Trapped.resize(most);
-    Radius2.resize(most + kLanes);
-    Derivative2.resize(most + kLanes);
+    Steps.resize(most + kBlock);
+    Trapped.resize(most + kBlock);
+    Radius2.resize(most + kBlock);
+    Derivative2.resize(most + kBlock);
   }
 };
 
-// The samples of one row as the lanes take them, and where their fates go.
+// The samples of one row, and where their fates go.
 struct SampleRow {
   const double* u;  // the samples' real parts
   double v;         // their imaginary part
   int count;
   RowFates& fates;
-  int next = 0;  // the next sample to hand out
-  int busy = 0;  // lanes holding a sample
 };
 
 [[gnu::always_inline]] inline bool AnyLane(const LaneMask& m) {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
-// The lanes set in `ended` hand in their fates and take new samples. An orbit
-// ends out of steps, escaped (checked first, as it is the earlier news), or in
-// the cycle's trap. A lane with no sample left holds NaN, which meets none of
-// the tests that end an orbit, and a count that never reaches the limit.
-[[gnu::always_inline]] inline void Refill(SampleRow& row, OrbitGroup& g, const LaneMask& ended) {
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if (ended[lane] == 0) continue;
-    int sample = g.sample[static_cast<std::size_t>(lane)];
-    if (sample >= 0) {
-      auto at = static_cast<std::size_t>(sample);
-      double x = g.x[lane], y = g.y[lane], dx = g.dx[lane], dy = g.dy[lane];
-      auto n = static_cast<int>(g.n[lane]);
-      bool escaped = n < kIterations && x * x + y * y > kEscape2;
-      row.fates.Steps[at] = escaped ? n : -1;
-      row.fates.Trapped[at] = n < kIterations && !escaped ? n : -1;
-      row.fates.Radius2[at] = x * x + y * y;
-      row.fates.Derivative2[at] = dx * dx + dy * dy;
-      --row.busy;
-    }
-    if (row.next < row.count) {
-      g.sample[static_cast<std::size_t>(lane)] = row.next;
-      g.x[lane] = row.u[row.next++];
-      g.y[lane] = row.v;
-      g.n[lane] = 0;
-      ++row.busy;
-    } else {
-      g.sample[static_cast<std::size_t>(lane)] = -1;
-      g.x[lane] = g.y[lane] = std::numeric_limits<double>::quiet_NaN();
-      g.n[lane] = std::numeric_limits<LaneCount>::min() / 2;
-    }
-    g.dx[lane] = 1;
-    g.dy[lane] = 0;
-  }
+// into takes a's lanes where m is set (in place: a vector returned by value
+// would be passed differently by each build).
+[[gnu::always_inline]] inline void Take(const LaneMask& m, const Lanes& a, Lanes& into) {
+  into = (Lanes)(((LaneMask)a & m) | ((LaneMask)into & ~m));
 }
 
 // The fates of the row's samples: escaped (with the derivative only where the
 // distance is wanted, since the other modes' orbits run faster without it),
-// trapped at the very step, or still bounded after kIterations steps. kHole
-// for a trap with a hole in it.
+// trapped at the very step, or still bounded after kIterations steps. An
+// orbit ends out of steps, escaped (the earlier news, where it is both), or
+// in the cycle's trap. kHole for a trap with a hole in it. A lane past the
+// row's last sample holds NaN and is ended from the start.
 template <bool kDerivative, bool kHole>
 [[gnu::always_inline]] inline void FollowSamples(SampleRow& row, Complex c, const CycleTrap& trap) {
   const double cr = c.real(), ci = c.imag();
   const double tx = trap.Centre.real(), ty = trap.Centre.imag(), t2 = trap.Radius2;
   const double hx = trap.HoleCentre.real(), hy = trap.HoleCentre.imag(), h2 = trap.HoleRadius2;
-  std::array<OrbitGroup, kGroups> groups{};
-  for (OrbitGroup& g : groups) {
-    g.sample.fill(-1);
-    Refill(row, g, Lanes{} == Lanes{});
-  }
-  while (row.busy > 0) {
-    for (OrbitGroup& g : groups) {
-      Lanes x2 = g.x * g.x, y2 = g.y * g.y;
-      Lanes ax = g.x - tx, ay = g.y - ty;
-      LaneMask held = ax * ax + ay * ay < t2;
-      if constexpr (kHole) {
-        Lanes bx = g.x - hx, by = g.y - hy;
-        held &= bx * bx + by * by >= h2;
+  RowFates& fates = row.fates;
+  for (int first = 0; first < row.count; first += kBlock) {
+    std::array<Lanes, kGroups> x, y, dx, dy;
+    std::array<LaneMask, kGroups> n, live;
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        int s = first + static_cast<int>(g) * kLanes + lane;
+        bool held = s < row.count;
+        x[g][lane] = held ? row.u[s] : std::numeric_limits<double>::quiet_NaN();
+        live[g][lane] = held ? -1 : 0;
       }
-      LaneMask ended = (x2 + y2 > kEscape2) | held | (g.n >= kIterations);
-      if (AnyLane(ended)) {
-        Refill(row, g, ended);
-        continue;
+      y[g] = Lanes{} + row.v;
+      dx[g] = Lanes{} + 1;
+      dy[g] = Lanes{};
+      n[g] = LaneMask{};
+    }
+    for (;;) {
+      LaneMask going{};
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        Lanes x2 = x[g] * x[g], y2 = y[g] * y[g];
+        Lanes ax = x[g] - tx, ay = y[g] - ty;
+        LaneMask held = ax * ax + ay * ay < t2;
+        if constexpr (kHole) {
+          Lanes bx = x[g] - hx, by = y[g] - hy;
+          held &= bx * bx + by * by >= h2;
+        }
+        LaneMask ended = (x2 + y2 > kEscape2) | held | (n[g] >= kIterations);
+        const LaneMask on = live[g] & ~ended;
+        live[g] = on;
+        going |= on;
+        if constexpr (kDerivative) {
+          Lanes ndx = 2 * (x[g] * dx[g] - y[g] * dy[g]);
+          Lanes ndy = 2 * (x[g] * dy[g] + y[g] * dx[g]);
+          Take(on, ndx, dx[g]);
+          Take(on, ndy, dy[g]);
+        }
+        Lanes ny = 2 * x[g] * y[g] - ci;
+        Lanes nx = x2 - y2 - cr;
+        Take(on, nx, x[g]);
+        Take(on, ny, y[g]);
+        n[g] -= on;  // a lane's mask is -1 where set
       }
-      if constexpr (kDerivative) {
-        Lanes ndx = 2 * (g.x * g.dx - g.y * g.dy);
-        g.dy = 2 * (g.x * g.dy + g.y * g.dx);
-        g.dx = ndx;
-      }
-      g.y = 2 * g.x * g.y - ci;
-      g.x = x2 - y2 - cr;
-      g.n += 1;
+      if (!AnyLane(going)) break;
+    }
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      std::size_t at = static_cast<std::size_t>(first) + g * kLanes;
+      Lanes r2 = x[g] * x[g] + y[g] * y[g];
+      Lanes d2 = dx[g] * dx[g] + dy[g] * dy[g];
+      LaneMask in_time = n[g] < kIterations;
+      LaneMask escaped = in_time & (r2 > kEscape2);
+      LaneSteps steps = __builtin_convertvector((n[g] & escaped) | ~escaped, LaneSteps);
+      LaneSteps trapped =
+          __builtin_convertvector((n[g] & in_time & ~escaped) | ~(in_time & ~escaped), LaneSteps);
+      std::memcpy(fates.Steps.data() + at, &steps, sizeof steps);
+      std::memcpy(fates.Trapped.data() + at, &trapped, sizeof trapped);
+      std::memcpy(fates.Radius2.data() + at, &r2, sizeof r2);
+      std::memcpy(fates.Derivative2.data() + at, &d2, sizeof d2);
     }
   }
 }
@@ -374,16 +376,46 @@ double Glow(const Fate& fate, double pixel) {
   Lanes s = (m - 1) / (m + 1);
   Lanes s2 = s * s;
   Lanes ln = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 / 9))));
-  x = __builtin_convertvector(exponent, Lanes) + ln * 1.4426950408889634;
+  // By way of 32-bit lanes, which convert to doubles in one instruction where
+  // 64-bit ones take one a lane; the exponent fits, so the doubles are the same.
+  x = __builtin_convertvector(__builtin_convertvector(exponent, LaneSteps), Lanes) +
+      ln * 1.4426950408889634;
+}
+
+// Position(colouring, measure) of each lane where the lane in `use` is set,
+// by Position's own steps and so to the same numbers, into positions: lanes
+// within a billion steps of the gradient's start in whole lanes, the others
+// one at a time. (The lanes not in use are not read after.)
+[[gnu::always_inline]] inline void PositionsOf(const Colouring& colouring, const Lanes& measure,
+                                               const LaneMask& use, int* positions) {
+  constexpr int kBack = 2 * (Palette::kSteps - 1);
+  Lanes along = (colouring.Offset + colouring.Density * measure) * (Palette::kSteps - 1);
+  LaneMask near = (along > -1e9) & (along < 1e9);
+  // Far lanes (and NaN) held at 0 here, so that every lane converts.
+  along = (Lanes)((LaneMask)along & near);
+  LaneSteps whole = __builtin_convertvector(along, LaneSteps);  // toward zero, as Position
+  Lanes rest = along - __builtin_convertvector(whole, Lanes);
+  whole += __builtin_convertvector(rest <= -0.5, LaneSteps);  // a lane's mask is -1 where set
+  whole -= __builtin_convertvector(rest >= 0.5, LaneSteps);
+  // whole % kBack, as C++ takes it: the quotient rounded toward zero, which a
+  // double gives exactly, as whole / kBack is an integer or more than
+  // 1 / kBack away from one.
+  Lanes quotient = __builtin_convertvector(whole, Lanes) / static_cast<double>(kBack);
+  whole -= __builtin_convertvector(quotient, LaneSteps) * kBack;
+  std::memcpy(positions, &whole, sizeof whole);
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (use[lane] != 0 && near[lane] == 0)
+      positions[lane] = static_cast<int>(Position(colouring, measure[lane]));
+  }
 }
 
 // Potential / kStepsAGradient, or Glow, of the first count fates (the
 // escaped ones' are used), four at a time: the same steps as for one, so the
-// same bits.
+// same bits; and where each falls along the gradient, as Position gives it.
 [[gnu::always_inline]] inline void MeasuresBy(RowFates& fates, std::size_t count, bool potential,
-                                              double pixel, double* measures) {
+                                              double pixel, const Colouring& colouring,
+                                              int* positions) {
   constexpr double kLn2 = 0.6931471805599453;
-  using Steps = int __attribute__((vector_size(16)));
   const double log2_escape = Log2(kEscape2);
   // The lanes past the end measure an orbit that escaped at once.
   for (std::size_t lane = count; lane < count + kLanes; ++lane) {
@@ -394,11 +426,11 @@ double Glow(const Fate& fate, double pixel) {
     Lanes r2, d2;
     std::memcpy(&r2, fates.Radius2.data() + first, sizeof r2);
     std::memcpy(&d2, fates.Derivative2.data() + first, sizeof d2);
+    LaneSteps steps{};
+    std::memcpy(&steps, fates.Steps.data() + first,
+                std::min<std::size_t>(kLanes, count - first) * sizeof(int));
     Lanes measure;
     if (potential) {
-      Steps steps{};
-      std::memcpy(&steps, fates.Steps.data() + first,
-                  std::min<std::size_t>(kLanes, count - first) * sizeof(int));
       Lanes ratio = r2;
       ToLog2(ratio);
       ratio /= log2_escape;
@@ -420,7 +452,8 @@ double Glow(const Fate& fate, double pixel) {
       Lanes glow = 1 - doublings / kGlowDoublings;
       measure = (Lanes)((LaneMask)glow & (glow > 0));
     }
-    std::memcpy(measures + first, &measure, sizeof measure);
+    PositionsOf(colouring, measure, __builtin_convertvector(steps >= 0, LaneMask),
+                positions + first);
   }
 }
 
@@ -433,8 +466,9 @@ __attribute__((target("avx2"))) void FollowRowAvx2(SampleRow& row, Complex c, co
   FollowRowBy(row, c, trap, derivative);
 }
 __attribute__((target("avx2"))) void MeasuresAvx2(RowFates& fates, std::size_t count,
-                                                  bool potential, double pixel, double* measures) {
-  MeasuresBy(fates, count, potential, pixel, measures);
+                                                  bool potential, double pixel,
+                                                  const Colouring& colouring, int* positions) {
+  MeasuresBy(fates, count, potential, pixel, colouring, positions);
 }
 bool HasAvx2() {
   static const bool has = [] {
@@ -452,11 +486,12 @@ void FollowRow(SampleRow& row, Complex c, const CycleTrap& trap, bool derivative
   FollowRowBy(row, c, trap, derivative);
 }
 
-void Measures(RowFates& fates, std::size_t count, bool potential, double pixel, double* measures) {
+void Measures(RowFates& fates, std::size_t count, bool potential, double pixel,
+              const Colouring& colouring, int* positions) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-  if (HasAvx2()) return MeasuresAvx2(fates, count, potential, pixel, measures);
+  if (HasAvx2()) return MeasuresAvx2(fates, count, potential, pixel, colouring, positions);
 #endif
-  MeasuresBy(fates, count, potential, pixel, measures);
+  MeasuresBy(fates, count, potential, pixel, colouring, positions);
 }
 
 // The inside mode's colour of a sample trapped at step `trapped` (-1: it was not).
@@ -490,13 +525,14 @@ struct Sum {
 struct RowScratch {
   std::vector<Sum> Sums;
   std::vector<int> Columns;
-  std::vector<double> U, Measures;
+  std::vector<double> U;
+  std::vector<int> Positions;
   RowFates Fates;
   void Fit(std::size_t width, std::size_t most) {
     Sums.resize(width);
     Columns.resize(most);
     U.resize(most);
-    Measures.resize(most + kLanes);
+    Positions.resize(most + kLanes);
     Fates.Fit(most);
   }
 };
@@ -612,7 +648,7 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
     std::fill(sums.begin(), sums.end(), Sum{});
     std::vector<int>& columns = scratch.Columns;
     std::vector<double>& u = scratch.U;
-    std::vector<double>& measures = scratch.Measures;
+    std::vector<int>& positions = scratch.Positions;
     RowFates& fates = scratch.Fates;
     for (int b = 0; b < k; ++b) {
       std::size_t count = 0;
@@ -625,13 +661,13 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
       }
       SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(count), fates};
       FollowRow(row, c, trap, distance);
-      if (!inside) Measures(fates, count, !distance, pixel, measures.data());
+      if (!inside) Measures(fates, count, !distance, pixel, colouring, positions.data());
       uint8_t* rgb = picture.Rgb.data() +
                      3 * static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
       for (std::size_t s = 0; s < count; ++s) {
         Colour colour = inside ? InsideColour(colouring, fates.Trapped[s], trap)
                         : fates.Steps[s] >= 0
-                            ? colouring.Gradient.At(Position(colouring, measures[s]))
+                            ? colouring.Gradient.At(positions[s])
                             : colouring.Background;
         auto x = static_cast<std::size_t>(columns[s]);
         if (k == 1) {
@@ -673,19 +709,26 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
   // Inverse iteration draws the set on one thread for the most part (more
   // spare it little time), so it is drawn on one while the others follow the
   // samples' orbits, every pixel's, as the levels that would spare the line's
-  // are not known yet.
+  // are not known yet; its thread then takes rows too.
+  std::atomic<int> next_row{0};
+  auto follow_rows = [&] {
+    for (int y = next_row++; y < grid.Height; y = next_row++) under_row(y, nullptr);
+  };
   std::future<std::unique_ptr<CompleteSet>> set_drawn;
   if (samples && threads > 1) {
     try {
-      set_drawn = std::async(std::launch::async,
-                             [&] { return std::make_unique<CompleteSet>(c, fine, 1, drawing); });
+      set_drawn = std::async(std::launch::async, [&] {
+        auto drawn = std::make_unique<CompleteSet>(c, fine, 1, drawing);
+        follow_rows();
+        return drawn;
+      });
     } catch (const std::system_error&) {
       // No thread to spare: the set first, then the rest.
     }
   }
   const bool overlapped = set_drawn.valid();
   // The set's thread keeps a processor of its own, so as not to wait behind them.
-  if (overlapped) RunTasks(grid.Height, threads - 1, [&](int y) { under_row(y, nullptr); });
+  if (overlapped) RunTasks(threads - 1, threads - 1, [&](int) { follow_rows(); });
   std::unique_ptr<CompleteSet> set =
       overlapped ? set_drawn.get()
                  : std::make_unique<CompleteSet>(c, fine, threads, drawing, depth.get());

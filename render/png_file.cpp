@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -44,29 +45,39 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // size, 32 bands of a 1920x1440 colour picture took three rounds of 15 threads.
 constexpr std::size_t kBandBytes = std::size_t{1} << 16;
 // Rows are filtered None, or Up where a row repeats the one above (the
-// screen's 4:3 picture repeats most rows), and matched as runs at level 1; a
-// colour picture's rows other than repeats are filtered Sub, which turns its
-// smooth gradients into runs.
+// screen's 4:3 picture repeats most rows), and matched as runs at level 1.
 // Of the ways measured on 28 pictures (complete ones from 256x256 to
 // 7680x5760, grey ones, locus maps, the screen; filters None, Sub and Up;
 // levels 1 to 6; the default and RLE strategies) this wrote files 14 % smaller
 // in all than libpng's default level 6, the large ones 14 to 20 % smaller, in
 // a quarter of the time. A band of nothing but zeros (an empty part of the
 // picture) is matched at level 6, which writes it in a few bytes.
+// A colour picture's rows other than repeats are filtered Paeth, which turns
+// its smooth gradients into runs of small numbers. On the potential mode's
+// pictures of the rabbit, the basilica, the dendrite and the Siegel disk at
+// 1920x1440 and 3840x2880 (Sub, Up, Paeth and libpng's choice a row; levels
+// 1 to 6; the default, filtered and RLE strategies) it wrote files 10 to 23 %
+// larger than libpng's default (level 6, its own choice of filter a row),
+// where Sub wrote them 13 to 39 % larger, and Up 40 % larger on the basilica;
+// level 6 takes four times as long, and levels 2 to 4 wrote larger files than
+// runs at level 1 or took twice as long. (The distance mode's are up to 30 %
+// larger, the inside mode's mostly flat ones up to 47 %, where Sub wrote them
+// up to 49 and 58 % larger.)
 constexpr int kLevel = 1;
 constexpr int kStrategy = Z_RLE;
 constexpr int kBlankLevel = 6;
-// IDAT chunks of this size, the last one shorter.
+// IDAT chunks of whole bands, up to this size.
 constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
 constexpr uint8_t kFilterNone = 0;
-constexpr uint8_t kFilterSub = 1;
 constexpr uint8_t kFilterUp = 2;
+constexpr uint8_t kFilterPaeth = 4;
 constexpr std::size_t kColourBytes = 3;  // a colour pixel's bytes, red, green, blue
 
 struct Band {
   std::vector<uint8_t> deflated;
-  uLong adler = 1;
-  uLong length = 0;
+  uLong adler = 1;   // of the rows as the file holds them
+  uLong length = 0;  // their bytes
+  uLong crc = 0;     // of deflated
 };
 
 // A thread's buffers and deflate streams, kept from one band to the next: a
@@ -111,6 +122,21 @@ class BandScratch {
   std::array<Deflater, 2> deflaters_;
 };
 
+// Each byte of a colour row less the Paeth predictor of it: whichever of the
+// same colour's byte to the left (a), above (b) and above to the left (c) is
+// nearest a + b - c, ties to a, then b (the first pixel's left and above-left
+// are zeros). In loops without a test, which the compiler makes vector code of.
+void PaethFiltered(const uint8_t* row, const uint8_t* above, std::size_t row_bytes, uint8_t* out) {
+  std::size_t first = std::min(row_bytes, kColourBytes);
+  for (std::size_t i = 0; i < first; ++i) out[i] = static_cast<uint8_t>(row[i] - above[i]);
+  for (std::size_t i = first; i < row_bytes; ++i) {
+    int a = row[i - kColourBytes], b = above[i], c = above[i - kColourBytes];
+    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    out[i] = static_cast<uint8_t>(row[i] - predicted);
+  }
+}
+
 // Rows first_row .. last_row - 1 as the file holds them (a filter byte, then
 // the row, filtered), deflated; the last band of the picture finishes the stream.
 void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row, int last_row,
@@ -123,24 +149,21 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
   raw.resize(line * static_cast<std::size_t>(last_row - first_row));
   above.resize(row_bytes);
   row.resize(row_bytes);
-  if (first_row > 0) picture.Row(first_row - 1, above.data());
+  // The row above the first is taken as zeros, as a reader takes it.
+  if (first_row > 0)
+    picture.Row(first_row - 1, above.data());
+  else
+    std::fill(above.begin(), above.end(), uint8_t{0});
   bool blank = true;
   for (int y = first_row; y < last_row; ++y) {
     uint8_t* at = raw.data() + line * static_cast<std::size_t>(y - first_row);
     picture.Row(y, row.data());
     bool repeats = y > 0 && row == above;
-    at[0] = repeats ? kFilterUp : picture.Rgb ? kFilterSub : kFilterNone;
+    at[0] = repeats ? kFilterUp : picture.Rgb ? kFilterPaeth : kFilterNone;
     if (repeats) {
       std::fill(at + 1, at + line, uint8_t{0});  // each byte less the one above it
     } else if (picture.Rgb) {
-      // Each byte less the same colour's byte of the pixel to the left (the
-      // first pixel's less nothing), in a loop without a test, which the
-      // compiler makes vector code of.
-      const uint8_t* bytes = row.data();
-      std::size_t first = std::min(row_bytes, kColourBytes);
-      std::copy(bytes, bytes + first, at + 1);
-      for (std::size_t i = first; i < row_bytes; ++i)
-        at[1 + i] = static_cast<uint8_t>(bytes[i] - bytes[i - kColourBytes]);
+      PaethFiltered(row.data(), above.data(), row_bytes, at + 1);
       blank = blank && std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; });
     } else {
       std::copy(row.begin(), row.end(), at + 1);
@@ -162,10 +185,12 @@ void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row
   std::size_t written = out.size() - stream.avail_out;
   if (done != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) throw std::bad_alloc();
   band.deflated.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written));
+  band.crc = crc32(crc32(0, nullptr, 0), band.deflated.data(), static_cast<uInt>(written));
 }
 
-// The picture's image data: one zlib stream of every row.
-std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
+// The picture's image data, one zlib stream of every row, in bands, each
+// with the CRC of its bytes.
+std::vector<Band> CompressedBands(const PngPicture& picture, int threads) {
   auto width = static_cast<std::size_t>(picture.Width);
   std::size_t row_bytes = picture.BitDepth == 1 ? (width + 7) / 8 : picture.Rgb ? 3 * width : width;
   int rows_a_band = static_cast<int>(std::max<std::size_t>(1, kBandBytes / (row_bytes + 1)));
@@ -183,19 +208,7 @@ std::vector<uint8_t> CompressedImage(const PngPicture& picture, int threads) {
     }
   });
   if (failed) throw std::bad_alloc();
-  std::size_t total = 6;
-  for (const Band& band : deflated) total += band.deflated.size();
-  std::vector<uint8_t> image;
-  image.reserve(total);
-  image = {0x78, 0x01};  // deflate, a 32 KiB window, the fastest level
-  uLong adler = 1;
-  for (const Band& band : deflated) {
-    image.insert(image.end(), band.deflated.begin(), band.deflated.end());
-    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-  }
-  for (int shift = 24; shift >= 0; shift -= 8)
-    image.push_back(static_cast<uint8_t>(adler >> shift));
-  return image;
+  return deflated;
 }
 
 // The kernel's own limit on the links followed in one name.
@@ -301,31 +314,53 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
     png_set_pHYs(png, info, picture.AspectY, picture.AspectX, PNG_RESOLUTION_UNKNOWN);
   }
   png_write_info(png, info);
-  std::vector<uint8_t> image = CompressedImage(picture, threads);
-  // The IDAT chunks as png_write_chunk writes them (length, type, data, CRC),
-  // their CRCs found all at once: libpng writes straight through, so the
-  // file so far is all in out.
-  const int chunks = static_cast<int>((image.size() + kIdatBytes - 1) / kIdatBytes);
-  std::vector<uLong> crcs(static_cast<std::size_t>(chunks));
+  const std::vector<Band> bands = CompressedBands(picture, threads);
+  // The zlib stream's header (deflate, a 32 KiB window, the fastest level)
+  // and its checksum, around the bands.
+  constexpr std::array<uint8_t, 2> kHeader = {0x78, 0x01};
+  uLong adler = 1;
+  std::size_t total = 0;
+  for (const Band& band : bands) {
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    total += band.deflated.size();
+  }
+  std::array<uint8_t, 4> checksum{};
+  for (std::size_t i = 0; i < checksum.size(); ++i)
+    checksum[i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+  // IDAT chunks of whole bands, as many as fit in kIdatBytes (one at least),
+  // their CRCs joined from the bands' own: libpng writes straight through, so
+  // the file so far is all in out, and the chunks follow it as
+  // png_write_chunk would write them (length, type, data, CRC).
   constexpr std::array<uint8_t, 4> kIdat = {'I', 'D', 'A', 'T'};
-  RunTasks(chunks, threads, [&](int i) {
-    std::size_t at = static_cast<std::size_t>(i) * kIdatBytes;
-    uLong crc = crc32(crc32(0, nullptr, 0), kIdat.data(), kIdat.size());
-    crcs[static_cast<std::size_t>(i)] =
-        crc32(crc, image.data() + at, static_cast<uInt>(std::min(kIdatBytes, image.size() - at)));
-  });
-  out.reserve(out.size() + image.size() + 12 * crcs.size() + 12);
+  out.reserve(out.size() + total + kHeader.size() + checksum.size() +
+              12 * (total / kIdatBytes + bands.size() / 2 + 2));
   auto put32 = [&out](uLong value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
   };
-  for (int i = 0; i < chunks; ++i) {
-    std::size_t at = static_cast<std::size_t>(i) * kIdatBytes;
-    std::size_t length = std::min(kIdatBytes, image.size() - at);
+  for (std::size_t first = 0; first < bands.size();) {
+    std::size_t length = first == 0 ? kHeader.size() : 0;
+    uLong crc = crc32(crc32(0, nullptr, 0), kIdat.data(), kIdat.size());
+    if (first == 0) crc = crc32(crc, kHeader.data(), kHeader.size());
+    std::size_t end = first;
+    while (end < bands.size() &&
+           (end == first || length + bands[end].deflated.size() <= kIdatBytes)) {
+      length += bands[end].deflated.size();
+      crc = crc32_combine(crc, bands[end].crc, static_cast<z_off_t>(bands[end].deflated.size()));
+      ++end;
+    }
+    const bool last = end == bands.size();
+    if (last) {
+      length += checksum.size();
+      crc = crc32(crc, checksum.data(), checksum.size());
+    }
     put32(static_cast<uLong>(length));
     out.insert(out.end(), kIdat.begin(), kIdat.end());
-    out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
-               image.begin() + static_cast<std::ptrdiff_t>(at + length));
-    put32(crcs[static_cast<std::size_t>(i)]);
+    if (first == 0) out.insert(out.end(), kHeader.begin(), kHeader.end());
+    for (std::size_t b = first; b < end; ++b)
+      out.insert(out.end(), bands[b].deflated.begin(), bands[b].deflated.end());
+    if (last) out.insert(out.end(), checksum.begin(), checksum.end());
+    put32(crc);
+    first = end;
   }
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   return out;

@@ -4,6 +4,7 @@
 #include "render/render.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "pictures/tracer_session.h"
 #include "platform/picture.h"
 #include "render/options.h"
+#include "render/png_file.h"
 
 namespace {
 
@@ -259,5 +261,70 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(*info.param.re == '0' ? "Circle" : "Segment") +
              (*info.param.method == 'c' ? "Complete" : "Tracer") + info.param.view.at(1);
     });
+
+// The file libpng writes of the picture's rows at its defaults (deflate level
+// 6, each row's filter chosen by libpng), the measure of a file's size.
+std::vector<uint8_t> LibpngDefault(const PngPicture& picture) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width),
+               static_cast<png_uint_32>(picture.Height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(3 * static_cast<std::size_t>(picture.Width));
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Row(y, row.data());
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+struct FileCase {
+  const char* name;
+  std::vector<std::string> words;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+  for (const std::string& word : c.words) *os << word << ' ';
+}
+
+class ColourFile : public ::testing::TestWithParam<FileCase> {};
+
+// Quick to write, and no more than 30 % larger than libpng's default writes,
+// at the size the colour modes' benchmark draws.
+TEST_P(ColourFile, IsAtMostThirtyPerCentLargerThanAtLibpngsDefault) {
+  RenderReport report;
+  std::vector<std::string> words = GetParam().words;
+  words.insert(words.end(), {"-o", "-"});
+  PngPicture picture = Render(Options(words), report);
+  ASSERT_TRUE(picture.Rgb);
+  std::size_t ours = EncodePng(picture, 4).size();
+  std::size_t reference = LibpngDefault(picture).size();
+  EXPECT_LE(static_cast<double>(ours), 1.3 * static_cast<double>(reference))
+      << ours << " bytes against libpng's " << reference;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ColourFile,
+    ::testing::Values(
+        FileCase{"potential_rabbit", {"0.123", "-0.745", "-s", "1920x1440", "--mode", "potential"}},
+        FileCase{"potential_dendrite", {"0", "-1", "-s", "1920x1440", "--mode", "potential"}},
+        FileCase{"potential_basilica", {"1", "0", "-s", "1920x1440", "--mode", "potential"}},
+        FileCase{"potential_siegel",
+                 {"0.390541", "0.586788", "-s", "1920x1440", "--mode", "potential"}},
+        FileCase{"distance_dendrite", {"0", "-1", "-s", "1920x1440", "--mode", "distance"}},
+        FileCase{"inside_rabbit",
+                 {"0.123", "-0.745", "-s", "1920x1440", "-a", "2", "--mode", "inside"}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 }  // namespace
