@@ -22,3 +22,7 @@ bool ScannedRatherThanFollowed(Complex c);
 // The cells of grid that the Julia set of c passes through, on up to `threads`
 // threads; the same for any number.
 TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads = 1);
+
+// ScanTheSet with every orbit followed one at a time, as the scan follows
+// them side by side in vectors: the same cells, more slowly; for the tests.
+TiledBits ScanTheSetOneAtATime(Complex c, const PixelGrid& cells);
