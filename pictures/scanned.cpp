@@ -297,8 +297,13 @@ class Scanner {
   // the orbits of each size's centres, and then of the cells', are followed
   // together.
   void Tile(int i0, int j0, SharedTiledBits& lit) const {
-    Work work(i0, j0);
-    std::vector<Spot> squares{{i0, j0}};
+    // A thread's buffers serve all its tiles: made anew for each, they cost
+    // the memory's pages again and again.
+    thread_local Work work;
+    work.Reset(i0, j0);
+    std::vector<Spot>& squares = work.Squares;
+    std::vector<Spot>& halves = work.Halves;
+    squares.assign(1, {i0, j0});
     for (int side = kTileSide; side > 1; side /= 2) {
       work.Points.clear();
       for (const Spot& s : squares)
@@ -310,7 +315,7 @@ class Scanner {
       double clear = 4 * (reach + near_);
       FollowPoints(work, clear);
       int half = side / 2;
-      std::vector<Spot> halves;
+      halves.clear();
       for (std::size_t k = 0; k < squares.size(); ++k) {
         if (work.Fared[k].Escapes && work.Fared[k].Estimate > clear) continue;
         for (int b = 0; b < 2; ++b) {
@@ -320,7 +325,7 @@ class Scanner {
           }
         }
       }
-      squares = std::move(halves);
+      std::swap(squares, halves);
     }
     LightTheSet(squares, work, lit);
   }
@@ -337,16 +342,22 @@ class Scanner {
 
   // How each cell's centre fares, worked out once, over one tile and the
   // ring of cells round it (the sides that a cell on its edge asks about),
-  // and the points being followed.
+  // and the squares, cells and points being worked on.
   struct Work {
-    Work(int i0, int j0) : I0(i0 - 1), J0(j0 - 1), Fates(kSide * kSide) {}
+    // For the tile from (i0, j0), all unknown.
+    void Reset(int i0, int j0) {
+      I0 = i0 - 1;
+      J0 = j0 - 1;
+      Fates.assign(kSide * kSide, 0);
+    }
     // Unknown until Ask; then kNear, kFar or kBounded.
     uint8_t& At(int i, int j) {
       return Fates[static_cast<std::size_t>((j - J0) * kSide + (i - I0))];
     }
     static constexpr int kSide = kTileSide + 2;
-    int I0, J0;
+    int I0 = 0, J0 = 0;
     std::vector<uint8_t> Fates;
+    std::vector<Spot> Squares, Halves, Bounded, Sides, Still;
     std::vector<Point> Points;
     std::vector<Fate> Fared;
     std::vector<double> Xs, Ys;
@@ -358,14 +369,16 @@ class Scanner {
   // beside one (of the four sides, asked in turn) that has.
   void LightTheSet(const std::vector<Spot>& cells, Work& work, SharedTiledBits& lit) const {
     Ask(cells, work);
-    std::vector<Spot> bounded;
+    std::vector<Spot>& bounded = work.Bounded;
+    std::vector<Spot>& sides = work.Sides;
+    std::vector<Spot>& still = work.Still;
+    bounded.clear();
     for (const Spot& s : cells) {
       uint8_t fate = work.At(s.I, s.J);
       if (fate == kNear) lit.Set(s.I, s.J);
       if (fate == kBounded) bounded.push_back(s);
     }
     static constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    std::vector<Spot> sides, still;
     for (const auto& side : kSides) {
       sides.clear();
       for (const Spot& s : bounded) sides.push_back({s.I + side[0], s.J + side[1]});
