@@ -37,6 +37,17 @@ constexpr int kMostSteps = 20000;
 constexpr int kInLocusIterations = 2000;
 constexpr int kSettledSteps = 250;
 constexpr double kSettledDerivative2 = 0.01;
+// Deeper than doubles are trusted in general (NeedsExtended), they still draw
+// the set as well as the long double does, down to the grids' limit, for a c
+// whose critical orbit is drawn to an attracting cycle of multiplier at most
+// this: measured against the tests' reference on 305 views 1e-11 to 1e-12
+// wide at 200 pixels (16 to 225 units in a double's last place a pixel) round
+// 23 such c, precision and recall were within 0.001 of the long double's on
+// every view. Beside a parabolic c they were not (recall 0.963 against 0.970
+// by the cusp at 1e-11), and a Siegel disk's pictures differed in up to 9 %
+// of their lit pixels, so those and the other sets with no attracting cycle
+// keep the long double.
+constexpr double kDeepInDoubles = 0.95;
 // The scan's squares at the start: a tile of 64 x 64 cells is one task.
 constexpr int kTileSide = 64;
 
@@ -483,12 +494,19 @@ TiledBits Scan(Complex c, const PixelGrid& cells, int threads, bool side_by_side
 
 }  // namespace
 
+bool ScannedInDoubles(Complex c, const PixelGrid& cells) {
+  if (!NeedsExtended(cells)) return true;
+  if (CriticalEscapeSteps(c, kMostSteps) >= 0) return false;
+  CycleTrap trap = FindCycleTrap(c);
+  return trap.Radius2 >= 0 && std::abs(trap.Multiplier) <= kDeepInDoubles;
+}
+
 TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads) {
-  return NeedsExtended(cells) ? Scan<long double>(c, cells, threads, true)
-                              : Scan<double>(c, cells, threads, true);
+  return ScannedInDoubles(c, cells) ? Scan<double>(c, cells, threads, true)
+                                    : Scan<long double>(c, cells, threads, true);
 }
 
 TiledBits ScanTheSetOneAtATime(Complex c, const PixelGrid& cells) {
-  return NeedsExtended(cells) ? Scan<long double>(c, cells, 1, false)
-                              : Scan<double>(c, cells, 1, false);
+  return ScannedInDoubles(c, cells) ? Scan<double>(c, cells, 1, false)
+                                    : Scan<long double>(c, cells, 1, false);
 }

@@ -64,4 +64,47 @@ INSTANTIATE_TEST_SUITE_P(
                          75}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+struct Arithmetic {
+  std::string name;
+  Complex c;
+  View view;
+  int width;
+  bool doubles;  // where the processor's long double is wider than a double
+};
+
+class Deep : public testing::TestWithParam<Arithmetic> {};
+
+TEST_P(Deep, DoublesServeSetsDrawnToAnAttractingCycle) {
+  const Arithmetic& view = GetParam();
+  const PixelGrid grid = SquareGrid(view.width, view.width * 3 / 4, view.view);
+  EXPECT_EQ(ScannedInDoubles(view.c, grid), view.doubles || !NeedsExtended(grid));
+}
+
+// The deep views are some 20 units in a double's last place a pixel; the
+// cardioid's c = -(m/2 - m^2/4) have an attracting fixed point of multiplier m.
+INSTANTIATE_TEST_SUITE_P(
+    Views, Deep,
+    testing::Values(Arithmetic{"RabbitDeep",
+                               {0.123, -0.745},
+                               {-0.27658194945592596, 0.4796660548973278, 1e-11},
+                               1920,
+                               true},
+                    Arithmetic{"RabbitShallow",
+                               {0.123, -0.745},
+                               {-0.27658194945592596, 0.4796660548973278, 1e-4},
+                               1920,
+                               true},
+                    Arithmetic{"BasilicaDeep", {1, 0}, {-0.6180339887498949, 0, 1e-12}, 200, true},
+                    Arithmetic{"HalfMultiplierDeep", {-0.1875, 0}, {0.75, 0, 1e-12}, 200, true},
+                    Arithmetic{
+                        "NearlyParabolicDeep", {-0.249975, 0}, {0.505, 0, 1e-12}, 200, false},
+                    Arithmetic{"CuspInsideDeep", {-0.2499, 0}, {0.51, 0, 1e-11}, 200, false},
+                    Arithmetic{"DendriteHasNoAttractingCycle",
+                               {0, -1},
+                               {-0.30024259022012045, 0.6248105338438266, 1e-11},
+                               200,
+                               false},
+                    Arithmetic{"DustHasNone", {-0.2501, 0}, {0.5, 0.01, 1e-11}, 200, false}),
+    [](const testing::TestParamInfo<Arithmetic>& info) { return info.param.name; });
+
 }  // namespace
