@@ -126,18 +126,23 @@ Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
 
 // Orbits in doubles followed side by side, four lanes a vector and two
 // vectors in flight: a lane whose orbit ends hands in its fate and takes the
-// next point, so that no lane idles while another runs on. Each lane's
-// arithmetic is Follow's, operation for operation and with no fused
-// multiply-add, so that every build (the page's too) draws the same picture.
+// next point. Each lane's arithmetic is Follow's, operation for operation and
+// with no fused multiply-add, so that every build (the page's too) draws the
+// same picture. Follow asks about the derivative every fourth step; the lanes
+// take their points only on such a step, so that the vectors ask then alone,
+// at the cost of a lane idling up to three steps when its orbit ends between.
 using Lanes = double __attribute__((vector_size(32)));
 using LaneMask = decltype(Lanes{} < Lanes{});
 using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
 constexpr int kLanes = 4;
 constexpr int kGroups = 2;
 
+// An orbit runs out of steps on a fourth step, where the vectors ask.
+static_assert(kPasses % 4 == 0 && kInLocusIterations % 4 == 0);
+
 struct OrbitGroup {
   Lanes x, y, dx, dy;
-  LaneMask n;  // steps taken
+  LaneMask n;  // steps taken, at the last fourth step
   std::array<int, kLanes> point;
 };
 
@@ -169,38 +174,42 @@ Fate Ended(const OrbitRules& rules, double stretched2, double x, double y, doubl
   return Escaped(r2, dx, dy);
 }
 
-// The lanes set in `ended` hand in their fates and take new points. A lane
-// with no point left holds NaN, which meets none of the tests that end an
-// orbit, and a count that never reaches the limit.
-[[gnu::always_inline]] inline void Refill(const OrbitRules& rules, double stretched2,
-                                          PointQueue& queue, OrbitGroup& g, const LaneMask& ended) {
+// The lanes set in `ended`, `later` steps past the last fourth, hand in their
+// fates and idle: NaN meets none of the tests that end an orbit, and their
+// count never reaches the limit.
+[[gnu::always_inline]] inline void Retire(const OrbitRules& rules, double stretched2,
+                                          PointQueue& queue, OrbitGroup& g, const LaneMask& ended,
+                                          int later) {
   for (int lane = 0; lane < kLanes; ++lane) {
     if (ended[lane] == 0) continue;
     int point = g.point[static_cast<std::size_t>(lane)];
-    if (point >= 0) {
-      queue.fates[point] =
-          Ended(rules, stretched2, g.x[lane], g.y[lane], g.dx[lane], g.dy[lane], g.n[lane]);
-      --queue.busy;
-    }
-    if (queue.next < queue.count) {
-      g.point[static_cast<std::size_t>(lane)] = queue.next;
-      g.x[lane] = queue.x[queue.next];
-      g.y[lane] = queue.y[queue.next++];
-      g.n[lane] = 0;
-      ++queue.busy;
-    } else {
-      g.point[static_cast<std::size_t>(lane)] = -1;
-      g.x[lane] = g.y[lane] = std::numeric_limits<double>::quiet_NaN();
-      g.n[lane] = std::numeric_limits<LaneCount>::min() / 2;
-    }
+    if (point < 0) continue;
+    queue.fates[point] =
+        Ended(rules, stretched2, g.x[lane], g.y[lane], g.dx[lane], g.dy[lane], g.n[lane] + later);
+    --queue.busy;
+    g.point[static_cast<std::size_t>(lane)] = -1;
+    g.x[lane] = g.y[lane] = std::numeric_limits<double>::quiet_NaN();
+    g.n[lane] = std::numeric_limits<LaneCount>::min() / 2;
+  }
+}
+
+// The idle lanes take the queue's next points, if any are left.
+[[gnu::always_inline]] inline void Take(PointQueue& queue, OrbitGroup& g) {
+  for (int lane = 0; lane < kLanes && queue.next < queue.count; ++lane) {
+    if (g.point[static_cast<std::size_t>(lane)] >= 0) continue;
+    g.point[static_cast<std::size_t>(lane)] = queue.next;
+    g.x[lane] = queue.x[queue.next];
+    g.y[lane] = queue.y[queue.next++];
     g.dx[lane] = 1;
     g.dy[lane] = 0;
+    g.n[lane] = 0;
+    ++queue.busy;
   }
 }
 
 // The fates of the queue's points, as Follow gives them; kHole for a trap with
 // a hole in it. The two groups step together, in registers, until a lane of
-// either ends.
+// either ends or, on a fourth step, idle lanes can take points.
 template <bool kHole>
 [[gnu::always_inline]] inline void FollowQueue(const OrbitRules& rules, PointQueue& queue,
                                                double near) {
@@ -212,20 +221,24 @@ template <bool kHole>
   const CycleTrap& trap = rules.Trap;
   const double tx = trap.Centre.real(), ty = trap.Centre.imag(), t2 = trap.Radius2;
   const double hx = trap.HoleCentre.real(), hy = trap.HoleCentre.imag(), h2 = trap.HoleRadius2;
-  // Where a lane's orbit ends at this step: Follow's tests, without telling
-  // which.
+  // Where a lane's orbit ends at this step, by the tests of every step, and
+  // of every fourth.
   auto ends = [&](const OrbitGroup& g, LaneMask& ended) {
     Lanes r2 = g.x * g.x + g.y * g.y;
-    Lanes d2 = g.dx * g.dx + g.dy * g.dy;
-    LaneMask checked =
-        ((r2 <= radius2) & (d2 > stretched2)) | ((g.n >= settle_from) & (d2 < kSettledDerivative2));
     Lanes ax = g.x - tx, ay = g.y - ty;
-    LaneMask held = ax * ax + ay * ay < t2;
+    ended = ax * ax + ay * ay < t2;
     if constexpr (kHole) {
       Lanes bx = g.x - hx, by = g.y - hy;
-      held &= bx * bx + by * by >= h2;
+      ended &= bx * bx + by * by >= h2;
     }
-    ended = (checked & ((g.n & 3) == 0)) | held | (r2 > kEscapeSquared) | (g.n >= iterations);
+    ended |= r2 > kEscapeSquared;
+  };
+  auto ends_fourth = [&](const OrbitGroup& g, LaneMask& ended) {
+    ends(g, ended);
+    Lanes r2 = g.x * g.x + g.y * g.y;
+    Lanes d2 = g.dx * g.dx + g.dy * g.dy;
+    ended |= ((r2 <= radius2) & (d2 > stretched2)) |
+             ((g.n >= settle_from) & (d2 < kSettledDerivative2)) | (g.n >= iterations);
   };
   auto step = [&](OrbitGroup& g) {
     Lanes x2 = g.x * g.x, y2 = g.y * g.y;
@@ -234,28 +247,44 @@ template <bool kHole>
     g.dx = ndx;
     g.y = 2 * g.x * g.y - ci;
     g.x = x2 - y2 - cr;
-    g.n += 1;
   };
   std::array<OrbitGroup, kGroups> groups{};
   for (OrbitGroup& g : groups) {
     g.point.fill(-1);
-    Refill(rules, stretched2, queue, g, Lanes{} == Lanes{});
+    g.x = g.y = Lanes{} + std::numeric_limits<double>::quiet_NaN();
+    g.n = LaneMask{} + std::numeric_limits<LaneCount>::min() / 2;
   }
   static_assert(kGroups == 2);
-  while (queue.busy > 0) {
+  int t = 0;  // the groups' steps: every lane's count of steps is t's, mod 4
+  while (queue.busy > 0 || queue.next < queue.count) {
+    if ((t & 3) == 0) {
+      Take(queue, groups[0]);
+      Take(queue, groups[1]);
+    }
+    const bool waiting = queue.busy < kLanes * kGroups && queue.next < queue.count;
     OrbitGroup a = groups[0], b = groups[1];
     LaneMask ended_a, ended_b;
     for (;;) {
-      ends(a, ended_a);
-      ends(b, ended_b);
+      if ((t & 3) == 0) {
+        ends_fourth(a, ended_a);
+        ends_fourth(b, ended_b);
+      } else {
+        ends(a, ended_a);
+        ends(b, ended_b);
+      }
       if (AnyLane(ended_a | ended_b)) break;
       step(a);
       step(b);
+      if ((++t & 3) == 0) {
+        a.n += 4;
+        b.n += 4;
+        if (waiting) break;
+      }
     }
     groups[0] = a;
     groups[1] = b;
-    if (AnyLane(ended_a)) Refill(rules, stretched2, queue, groups[0], ended_a);
-    if (AnyLane(ended_b)) Refill(rules, stretched2, queue, groups[1], ended_b);
+    Retire(rules, stretched2, queue, groups[0], ended_a, t & 3);
+    Retire(rules, stretched2, queue, groups[1], ended_b, t & 3);
   }
 }
 
