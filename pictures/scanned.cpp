@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -332,45 +333,6 @@ class Scanner {
         near_(std::max(cells.StepX, cells.StepY)),
         side_by_side_(side_by_side) {}
 
-  // Lights the cells of the tile of kTileSide cells a side from (i0, j0) that
-  // the set passes through. The squares are cut a size at a time, so that
-  // the orbits of each size's centres, and then of the cells', are followed
-  // together.
-  void Tile(int i0, int j0, SharedTiledBits& lit) const {
-    // A thread's buffers serve all its tiles: made anew for each, they cost
-    // the memory's pages again and again.
-    thread_local Work work;
-    work.Reset(i0, j0);
-    std::vector<Spot>& squares = work.Squares;
-    std::vector<Spot>& halves = work.Halves;
-    squares.assign(1, {i0, j0});
-    for (int side = kTileSide; side > 1; side /= 2) {
-      work.Points.clear();
-      for (const Spot& s : squares)
-        work.Points.push_back({X(s.I + 0.5 * side), Y(s.J + 0.5 * side)});
-      // The set lies at least a quarter of the estimate away: then it misses
-      // every cell of the square, the near neighbourhood of their centres
-      // included.
-      double reach = 0.5 * std::hypot(side * cells_.StepX, side * cells_.StepY);
-      double clear = 4 * (reach + near_);
-      FollowPoints(work, clear);
-      int half = side / 2;
-      halves.clear();
-      for (std::size_t k = 0; k < squares.size(); ++k) {
-        if (work.Fared[k].Escapes && work.Fared[k].Estimate > clear) continue;
-        for (int b = 0; b < 2; ++b) {
-          for (int a = 0; a < 2; ++a) {
-            Spot s{squares[k].I + a * half, squares[k].J + b * half};
-            if (s.I < cells_.Width && s.J < cells_.Height) halves.push_back(s);
-          }
-        }
-      }
-      std::swap(squares, halves);
-    }
-    LightTheSet(squares, work, lit);
-  }
-
- private:
   static constexpr uint8_t kNear = 1, kFar = 2, kBounded = 3, kAsked = 4;
 
   struct Spot {
@@ -384,17 +346,31 @@ class Scanner {
   // ring of cells round it (the sides that a cell on its edge asks about),
   // and the squares, cells and points being worked on.
   struct Work {
+    // Room for a tile's cells from the start, so that the threads, which
+    // only borrow these, make nothing: a thread that did would take an arena
+    // of its own from the allocator, and under a limit on the address space
+    // there may be no room for it.
+    Work() : Fates(kSide * kSide) {
+      for (auto* spots : {&Squares, &Halves, &Bounded, &Sides, &Still, &Asked}) {
+        spots->reserve(kCells);
+      }
+      Points.reserve(kCells);
+      Fared.reserve(kCells);
+      Xs.reserve(kCells);
+      Ys.reserve(kCells);
+    }
     // For the tile from (i0, j0), all unknown.
     void Reset(int i0, int j0) {
       I0 = i0 - 1;
       J0 = j0 - 1;
-      Fates.assign(kSide * kSide, 0);
+      std::fill(Fates.begin(), Fates.end(), uint8_t{0});
     }
     // Unknown until Ask; then kNear, kFar or kBounded.
     uint8_t& At(int i, int j) {
       return Fates[static_cast<std::size_t>((j - J0) * kSide + (i - I0))];
     }
     static constexpr int kSide = kTileSide + 2;
+    static constexpr std::size_t kCells = kTileSide * kTileSide;
     int I0 = 0, J0 = 0;
     std::vector<uint8_t> Fates;
     std::vector<Spot> Squares, Halves, Bounded, Sides, Still;
@@ -404,6 +380,46 @@ class Scanner {
     std::vector<Spot> Asked;
   };
 
+  // Lights the cells of the tile of kTileSide cells a side from (i0, j0) that
+  // the set passes through. The squares are cut a size at a time, so that
+  // the orbits of each size's centres, and then of the cells', are followed
+  // together.
+  void Tile(int i0, int j0, Work& work, SharedTiledBits& lit) const {
+    work.Reset(i0, j0);
+    std::vector<Spot>& squares = work.Squares;
+    std::vector<Spot>& halves = work.Halves;
+    squares.assign(1, {i0, j0});
+    for (int side = kTileSide; side > 1; side /= 2) {
+      // The set lies at least a quarter of the estimate away: then it misses
+      // every cell of the square, the near neighbourhood of their centres
+      // included. A square of 2 x 2 cells is not asked: its centre's orbit
+      // costs as much as a cell's, and few are dropped (3 in 100 at the
+      // rabbit's alpha), so its cells are asked instead.
+      double reach = 0.5 * std::hypot(side * cells_.StepX, side * cells_.StepY);
+      double clear = 4 * (reach + near_);
+      work.Points.clear();
+      if (side > 2) {
+        for (const Spot& s : squares)
+          work.Points.push_back({X(s.I + 0.5 * side), Y(s.J + 0.5 * side)});
+      }
+      FollowPoints(work, clear);
+      int half = side / 2;
+      halves.clear();
+      for (std::size_t k = 0; k < squares.size(); ++k) {
+        if (side > 2 && work.Fared[k].Escapes && work.Fared[k].Estimate > clear) continue;
+        for (int b = 0; b < 2; ++b) {
+          for (int a = 0; a < 2; ++a) {
+            Spot s{squares[k].I + a * half, squares[k].J + b * half};
+            if (s.I < cells_.Width && s.J < cells_.Height) halves.push_back(s);
+          }
+        }
+      }
+      std::swap(squares, halves);
+    }
+    LightTheSet(squares, work, lit);
+  }
+
+ private:
   // Lights the cells of the set among `cells`: those whose centre's estimate
   // puts the set within a cell of it, and those whose centre has not escaped
   // beside one (of the four sides, asked in turn) that has.
@@ -513,10 +529,25 @@ TiledBits Scan(Complex c, const PixelGrid& cells, int threads, bool side_by_side
   SharedTiledBits lit(cells.Width, cells.Height);
   int across = (cells.Width + kTileSide - 1) / kTileSide;
   int down = (cells.Height + kTileSide - 1) / kTileSide;
+  // The tasks borrow buffers made here, one for each task at work at once:
+  // made anew for each tile, they cost the memory's pages again and again.
+  using Work = typename Scanner<Real>::Work;
+  std::vector<Work> works(static_cast<std::size_t>(std::clamp(threads, 1, across * down)));
+  std::vector<Work*> idle;
+  for (Work& work : works) idle.push_back(&work);
+  std::mutex idle_mutex;
   // Each task's cells are its own tile's, so the threads never share a word.
   RunTasks(across * down, threads, [&](int t) {
+    Work* work;
+    {
+      std::lock_guard<std::mutex> hold(idle_mutex);
+      work = idle.back();
+      idle.pop_back();
+    }
     int i = (t % across) * kTileSide, j = (t / across) * kTileSide;
-    scanner.Tile(i, j, lit);
+    scanner.Tile(i, j, *work, lit);
+    std::lock_guard<std::mutex> hold(idle_mutex);
+    idle.push_back(work);
   });
   return lit.Take();
 }
