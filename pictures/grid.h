@@ -64,5 +64,6 @@ enum class Arithmetic { kDouble, kExtended };
 double NarrowestWidth(double re, double im, int pixels, Arithmetic arithmetic);
 
 // True when the orbits of cells' centres are to be followed in the long
-// double: its pixels are finer than doubles follow faithfully.
+// double: its pixels are finer than doubles follow faithfully for every c
+// (ScannedInDoubles names the sets that doubles were measured to draw finer).
 bool NeedsExtended(const PixelGrid& cells);

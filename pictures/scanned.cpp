@@ -1,8 +1,13 @@
 #include "pictures/scanned.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <mutex>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "julia/attractor.h"
@@ -37,6 +42,17 @@ constexpr double kWeakCycle = 0.98;
 constexpr int kInLocusIterations = 2000;
 constexpr int kSettledSteps = 250;
 constexpr double kSettledDerivative2 = 0.01;
+// Deeper than doubles are trusted in general (NeedsExtended), they still draw
+// the set as well as the long double does, down to the grids' limit, for a c
+// whose critical orbit is drawn to an attracting cycle of multiplier at most
+// this: measured against the tests' reference on 305 views 1e-11 to 1e-12
+// wide at 200 pixels (16 to 225 units in a double's last place a pixel) round
+// 23 such c, precision and recall were within 0.001 of the long double's on
+// every view. Beside a parabolic c they were not (recall 0.963 against 0.970
+// by the cusp at 1e-11), and a Siegel disk's pictures differed in up to 9 %
+// of their lit pixels, so those and the other sets with no attracting cycle
+// keep the long double.
+constexpr double kDeepInDoubles = 0.95;
 // The scan's squares at the start: a tile of 64 x 64 cells is one task.
 constexpr int kTileSide = 64;
 
@@ -44,6 +60,14 @@ struct Fate {
   bool Escapes = false;
   double Estimate = 0;  // the distance to the set, within a factor of 4, when it escapes
 };
+
+// The fate of an orbit out at |z|^2 = r2 with derivative dx + dy i: G / |grad G|
+// for the escape rate G, |z| log |z| / |dz|; a derivative that overflowed
+// means a point extremely close to the set.
+Fate Escaped(double r2, double dx, double dy) {
+  double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
+  return {true, std::isfinite(estimate) ? estimate : 0};
+}
 
 // The steps c's critical orbit takes to leave the disc the whole filled set
 // lies in, or -1 when it has not after `limit` steps (c may be in the locus).
@@ -76,81 +100,428 @@ bool WeaklyAttracting(Complex c, const CycleTrap& trap) {
          (trap.Period > 0 && weak(trap.Multiplier));
 }
 
+// What ends an orbit of the scan: the rules every orbit is followed by.
+struct OrbitRules {
+  double Cr, Ci;
+  int Iterations;
+  // c is in the locus, its cycle far from neutral: an orbit whose derivative
+  // has shrunk is settling on a bounded component.
+  bool Settles;
+  double Radius2;
+  CycleTrap Trap;  // orbits that enter it stay bounded
+};
+
+// The rules for c's orbits; in_locus when c's critical orbit stays bounded.
+OrbitRules RulesFor(Complex c, int iterations, bool in_locus) {
+  CycleTrap trap = in_locus ? FindCycleTrap(c) : CycleTrap{};
+  return {c.real(),
+          c.imag(),
+          iterations,
+          in_locus && !WeaklyAttracting(c, trap),
+          FilledSetRadius(c) * FilledSetRadius(c),
+          trap};
+}
+
+// How the orbit of x + y i fares; one found nearer the set than `near` may be
+// given as escaping at distance 0 without following it out. The derivative
+// needs no more than a double's precision.
+template <typename Real>
+Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
+  const Real cr = static_cast<Real>(rules.Cr), ci = static_cast<Real>(rules.Ci);
+  double dx = 1;
+  double dy = 0;
+  // A derivative this large stretches the disc of radius `near` over the
+  // whole filled set and beyond (Koebe's quarter theorem), so the set lies
+  // within it: an orbit that crawls through a gap between the set's pieces
+  // is stretched so, long before it is out.
+  const double stretched2 = 64 * rules.Radius2 / (near * near);
+  for (int n = 0; n < rules.Iterations; ++n) {
+    Real x2 = x * x;
+    Real y2 = y * y;
+    auto r2 = static_cast<double>(x2 + y2);
+    auto u = static_cast<double>(x);
+    auto v = static_cast<double>(y);
+    if ((n & 3) == 0) {
+      double d2 = dx * dx + dy * dy;
+      if (r2 <= rules.Radius2 && d2 > stretched2) return {true, 0};
+      if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
+    }
+    if (rules.Trap.Holds(u, v)) return {};
+    if (r2 > kEscapeSquared) return Escaped(r2, dx, dy);
+    double ndx = 2 * (u * dx - v * dy);
+    dy = 2 * (u * dy + v * dx);
+    dx = ndx;
+    y = 2 * x * y - ci;
+    x = x2 - y2 - cr;
+  }
+  return {};
+}
+
+// Orbits in doubles followed side by side, four lanes a vector and two
+// vectors in flight: a lane whose orbit ends hands in its fate and takes the
+// next point. Each lane's arithmetic is Follow's, operation for operation and
+// with no fused multiply-add, so that every build (the page's too) draws the
+// same picture. Follow asks about the derivative every fourth step; the lanes
+// take their points only on such a step, so that the vectors ask then alone,
+// at the cost of a lane idling up to three steps when its orbit ends between.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneMask = decltype(Lanes{} < Lanes{});
+using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
+constexpr int kLanes = 4;
+constexpr int kGroups = 2;
+
+// An orbit runs out of steps on a fourth step, where the vectors ask.
+static_assert(kPasses % 4 == 0 && kInLocusIterations % 4 == 0);
+
+struct OrbitGroup {
+  Lanes x, y, dx, dy;
+  LaneMask n;  // steps taken, at the last fourth step
+  std::array<int, kLanes> point;
+};
+
+// The points as the lanes take them, and where their fates go.
+struct PointQueue {
+  const double* x;
+  const double* y;
+  int count;
+  Fate* fates;
+  int next = 0;  // the next point to hand out
+  int busy = 0;  // lanes holding a point
+};
+
+[[gnu::always_inline]] inline bool AnyLane(const LaneMask& m) {
+  return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+// The fate of an orbit that ended at this step, asked as Follow asks.
+Fate Ended(const OrbitRules& rules, double stretched2, double x, double y, double dx, double dy,
+           LaneCount n) {
+  if (n >= rules.Iterations) return {};
+  double r2 = x * x + y * y;
+  if ((n & 3) == 0) {
+    double d2 = dx * dx + dy * dy;
+    if (r2 <= rules.Radius2 && d2 > stretched2) return {true, 0};
+    if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
+  }
+  if (rules.Trap.Holds(x, y)) return {};
+  return Escaped(r2, dx, dy);
+}
+
+// The lanes set in `ended`, `later` steps past the last fourth, hand in their
+// fates and idle: NaN meets none of the tests that end an orbit, and their
+// count never reaches the limit.
+[[gnu::always_inline]] inline void Retire(const OrbitRules& rules, double stretched2,
+                                          PointQueue& queue, OrbitGroup& g, const LaneMask& ended,
+                                          int later) {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (ended[lane] == 0) continue;
+    int point = g.point[static_cast<std::size_t>(lane)];
+    if (point < 0) continue;
+    queue.fates[point] =
+        Ended(rules, stretched2, g.x[lane], g.y[lane], g.dx[lane], g.dy[lane], g.n[lane] + later);
+    --queue.busy;
+    g.point[static_cast<std::size_t>(lane)] = -1;
+    g.x[lane] = g.y[lane] = std::numeric_limits<double>::quiet_NaN();
+    g.n[lane] = std::numeric_limits<LaneCount>::min() / 2;
+  }
+}
+
+// The idle lanes take the queue's next points, if any are left.
+[[gnu::always_inline]] inline void Take(PointQueue& queue, OrbitGroup& g) {
+  for (int lane = 0; lane < kLanes && queue.next < queue.count; ++lane) {
+    if (g.point[static_cast<std::size_t>(lane)] >= 0) continue;
+    g.point[static_cast<std::size_t>(lane)] = queue.next;
+    g.x[lane] = queue.x[queue.next];
+    g.y[lane] = queue.y[queue.next++];
+    g.dx[lane] = 1;
+    g.dy[lane] = 0;
+    g.n[lane] = 0;
+    ++queue.busy;
+  }
+}
+
+// The fates of the queue's points, as Follow gives them; kHole for a trap with
+// a hole in it. The two groups step together, in registers, until a lane of
+// either ends or, on a fourth step, idle lanes can take points.
+template <bool kHole>
+[[gnu::always_inline]] inline void FollowQueue(const OrbitRules& rules, PointQueue& queue,
+                                               double near) {
+  const double cr = rules.Cr, ci = rules.Ci, radius2 = rules.Radius2;
+  const double stretched2 = 64 * rules.Radius2 / (near * near);
+  const LaneCount settle_from =
+      rules.Settles ? kSettledSteps : std::numeric_limits<LaneCount>::max();
+  const LaneCount iterations = rules.Iterations;
+  const CycleTrap& trap = rules.Trap;
+  const double tx = trap.Centre.real(), ty = trap.Centre.imag(), t2 = trap.Radius2;
+  const double hx = trap.HoleCentre.real(), hy = trap.HoleCentre.imag(), h2 = trap.HoleRadius2;
+  // Where a lane's orbit ends at this step, by the tests of every step, and
+  // of every fourth.
+  auto ends = [&](const OrbitGroup& g, LaneMask& ended) {
+    Lanes r2 = g.x * g.x + g.y * g.y;
+    Lanes ax = g.x - tx, ay = g.y - ty;
+    ended = ax * ax + ay * ay < t2;
+    if constexpr (kHole) {
+      Lanes bx = g.x - hx, by = g.y - hy;
+      ended &= bx * bx + by * by >= h2;
+    }
+    ended |= r2 > kEscapeSquared;
+  };
+  auto ends_fourth = [&](const OrbitGroup& g, LaneMask& ended) {
+    ends(g, ended);
+    Lanes r2 = g.x * g.x + g.y * g.y;
+    Lanes d2 = g.dx * g.dx + g.dy * g.dy;
+    ended |= ((r2 <= radius2) & (d2 > stretched2)) |
+             ((g.n >= settle_from) & (d2 < kSettledDerivative2)) | (g.n >= iterations);
+  };
+  auto step = [&](OrbitGroup& g) {
+    Lanes x2 = g.x * g.x, y2 = g.y * g.y;
+    Lanes ndx = 2 * (g.x * g.dx - g.y * g.dy);
+    g.dy = 2 * (g.x * g.dy + g.y * g.dx);
+    g.dx = ndx;
+    g.y = 2 * g.x * g.y - ci;
+    g.x = x2 - y2 - cr;
+  };
+  std::array<OrbitGroup, kGroups> groups{};
+  for (OrbitGroup& g : groups) {
+    g.point.fill(-1);
+    g.x = g.y = Lanes{} + std::numeric_limits<double>::quiet_NaN();
+    g.n = LaneMask{} + std::numeric_limits<LaneCount>::min() / 2;
+  }
+  static_assert(kGroups == 2);
+  int t = 0;  // the groups' steps: every lane's count of steps is t's, mod 4
+  while (queue.busy > 0 || queue.next < queue.count) {
+    if ((t & 3) == 0) {
+      Take(queue, groups[0]);
+      Take(queue, groups[1]);
+    }
+    const bool waiting = queue.busy < kLanes * kGroups && queue.next < queue.count;
+    OrbitGroup a = groups[0], b = groups[1];
+    LaneMask ended_a, ended_b;
+    for (;;) {
+      if ((t & 3) == 0) {
+        ends_fourth(a, ended_a);
+        ends_fourth(b, ended_b);
+      } else {
+        ends(a, ended_a);
+        ends(b, ended_b);
+      }
+      if (AnyLane(ended_a | ended_b)) break;
+      step(a);
+      step(b);
+      if ((++t & 3) == 0) {
+        a.n += 4;
+        b.n += 4;
+        if (waiting) break;
+      }
+    }
+    groups[0] = a;
+    groups[1] = b;
+    Retire(rules, stretched2, queue, groups[0], ended_a, t & 3);
+    Retire(rules, stretched2, queue, groups[1], ended_b, t & 3);
+  }
+}
+
+[[gnu::always_inline]] inline void FollowQueueBy(const OrbitRules& rules, PointQueue& queue,
+                                                 double near) {
+  rules.Trap.HoleRadius2 > 0 ? FollowQueue<true>(rules, queue, near)
+                             : FollowQueue<false>(rules, queue, near);
+}
+
+// FollowQueueBy compiled for the widest vectors the processor has, chosen when
+// called: the loader's choice (an ifunc) would run before a sanitizer's start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2"))) void FollowQueueAvx2(const OrbitRules& rules, PointQueue& queue,
+                                                     double near) {
+  FollowQueueBy(rules, queue, near);
+}
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+void FollowAll(const OrbitRules& rules, PointQueue& queue, double near) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (HasAvx2()) return FollowQueueAvx2(rules, queue, near);
+#endif
+  FollowQueueBy(rules, queue, near);
+}
+
 // Real is double, or long double for pixels finer than doubles follow.
 template <typename Real>
 class Scanner {
  public:
-  Scanner(Complex c, const PixelGrid& cells, int iterations, bool settles)
-      : cr_(static_cast<Real>(c.real())),
-        ci_(static_cast<Real>(c.imag())),
+  Scanner(Complex c, const PixelGrid& cells, int iterations, bool settles, bool side_by_side)
+      : rules_(RulesFor(c, iterations, settles)),
         cells_(cells),
-        iterations_(iterations),
         near_(std::max(cells.StepX, cells.StepY)),
-        radius2_(FilledSetRadius(c) * FilledSetRadius(c)),
-        trap_(settles ? FindCycleTrap(c) : CycleTrap{}),
-        settles_(settles && !WeaklyAttracting(c, trap_)) {}
+        side_by_side_(side_by_side) {}
 
-  // How each cell's centre fares, worked out once, over one tile and the
-  // ring of cells round it (the sides that a cell on its edge asks about).
-  class TileFates {
-   public:
-    TileFates(int i0, int j0) : i0_(i0 - 1), j0_(j0 - 1), fates_(kSide * kSide) {}
-    // Unknown until Put; then 1 for escaping near the set, 2 far from it, 3 bounded.
-    uint8_t& At(int i, int j) {
-      return fates_[static_cast<std::size_t>((j - j0_) * kSide + (i - i0_))];
-    }
+  static constexpr uint8_t kNear = 1, kFar = 2, kBounded = 3, kAsked = 4;
 
-   private:
-    static constexpr int kSide = kTileSide + 2;
-    int i0_, j0_;
-    std::vector<uint8_t> fates_;
+  struct Spot {
+    int I, J;
+  };
+  struct Point {
+    Real X, Y;
   };
 
-  // Lights the cells of the square of side cells from (i, j) that the set passes through.
-  void Square(int i, int j, int side, TileFates& fates, SharedTiledBits& lit) const {
-    if (i >= cells_.Width || j >= cells_.Height) return;
-    if (side > 1) {
-      // The square's centre, and the farthest of its cells' centres from it.
-      Real x = X(i + 0.5 * side);
-      Real y = Y(j + 0.5 * side);
-      double reach = 0.5 * std::hypot(side * cells_.StepX, side * cells_.StepY);
+  // How each cell's centre fares, worked out once, over one tile and the
+  // ring of cells round it (the sides that a cell on its edge asks about),
+  // and the squares, cells and points being worked on.
+  struct Work {
+    // Room for a tile's cells from the start, so that the threads, which
+    // only borrow these, make nothing: a thread that did would take an arena
+    // of its own from the allocator, and under a limit on the address space
+    // there may be no room for it.
+    Work() : Fates(kSide * kSide) {
+      for (auto* spots : {&Squares, &Halves, &Bounded, &Sides, &Still, &Asked}) {
+        spots->reserve(kCells);
+      }
+      Points.reserve(kCells);
+      Fared.reserve(kCells);
+      Xs.reserve(kCells);
+      Ys.reserve(kCells);
+    }
+    // For the tile from (i0, j0), all unknown.
+    void Reset(int i0, int j0) {
+      I0 = i0 - 1;
+      J0 = j0 - 1;
+      std::fill(Fates.begin(), Fates.end(), uint8_t{0});
+    }
+    // Unknown until Ask; then kNear, kFar or kBounded.
+    uint8_t& At(int i, int j) {
+      return Fates[static_cast<std::size_t>((j - J0) * kSide + (i - I0))];
+    }
+    static constexpr int kSide = kTileSide + 2;
+    static constexpr std::size_t kCells = kTileSide * kTileSide;
+    int I0 = 0, J0 = 0;
+    std::vector<uint8_t> Fates;
+    std::vector<Spot> Squares, Halves, Bounded, Sides, Still;
+    std::vector<Point> Points;
+    std::vector<Fate> Fared;
+    std::vector<double> Xs, Ys;
+    std::vector<Spot> Asked;
+  };
+
+  // Lights the cells of the tile of kTileSide cells a side from (i0, j0) that
+  // the set passes through. The squares are cut a size at a time, so that
+  // the orbits of each size's centres, and then of the cells', are followed
+  // together.
+  void Tile(int i0, int j0, Work& work, SharedTiledBits& lit) const {
+    work.Reset(i0, j0);
+    std::vector<Spot>& squares = work.Squares;
+    std::vector<Spot>& halves = work.Halves;
+    squares.assign(1, {i0, j0});
+    for (int side = kTileSide; side > 1; side /= 2) {
       // The set lies at least a quarter of the estimate away: then it misses
       // every cell of the square, the near neighbourhood of their centres
-      // included.
+      // included. A square of 2 x 2 cells is not asked: its centre's orbit
+      // costs as much as a cell's, and few are dropped (3 in 100 at the
+      // rabbit's alpha), so its cells are asked instead.
+      double reach = 0.5 * std::hypot(side * cells_.StepX, side * cells_.StepY);
       double clear = 4 * (reach + near_);
-      Fate fate = Follow(x, y, clear);
-      if (fate.Escapes && fate.Estimate > clear) return;
-      int half = side / 2;
-      for (int b = 0; b < 2; ++b) {
-        for (int a = 0; a < 2; ++a) Square(i + a * half, j + b * half, half, fates, lit);
+      work.Points.clear();
+      if (side > 2) {
+        for (const Spot& s : squares)
+          work.Points.push_back({X(s.I + 0.5 * side), Y(s.J + 0.5 * side)});
       }
-      return;
+      FollowPoints(work, clear);
+      int half = side / 2;
+      halves.clear();
+      for (std::size_t k = 0; k < squares.size(); ++k) {
+        if (side > 2 && work.Fared[k].Escapes && work.Fared[k].Estimate > clear) continue;
+        for (int b = 0; b < 2; ++b) {
+          for (int a = 0; a < 2; ++a) {
+            Spot s{squares[k].I + a * half, squares[k].J + b * half};
+            if (s.I < cells_.Width && s.J < cells_.Height) halves.push_back(s);
+          }
+        }
+      }
+      std::swap(squares, halves);
     }
-    if (OnTheSet(i, j, fates)) lit.Set(i, j);
+    LightTheSet(squares, work, lit);
   }
 
  private:
-  static constexpr uint8_t kNear = 1, kFar = 2, kBounded = 3;
-
-  uint8_t CellFate(int i, int j, TileFates& fates) const {
-    uint8_t& fate = fates.At(i, j);
-    if (fate == 0) {
-      Fate followed = Follow(X(i + 0.5), Y(j + 0.5), near_);
-      fate = !followed.Escapes ? kBounded : followed.Estimate < near_ ? kNear : kFar;
+  // Lights the cells of the set among `cells`: those whose centre's estimate
+  // puts the set within a cell of it, and those whose centre has not escaped
+  // beside one (of the four sides, asked in turn) that has.
+  void LightTheSet(const std::vector<Spot>& cells, Work& work, SharedTiledBits& lit) const {
+    Ask(cells, work);
+    std::vector<Spot>& bounded = work.Bounded;
+    std::vector<Spot>& sides = work.Sides;
+    std::vector<Spot>& still = work.Still;
+    bounded.clear();
+    for (const Spot& s : cells) {
+      uint8_t fate = work.At(s.I, s.J);
+      if (fate == kNear) lit.Set(s.I, s.J);
+      if (fate == kBounded) bounded.push_back(s);
     }
-    return fate;
-  }
-
-  // A cell is on the set when its centre's estimate puts the set within a
-  // cell of it, or when its centre has not escaped beside one that has.
-  bool OnTheSet(int i, int j, TileFates& fates) const {
-    uint8_t centre = CellFate(i, j, fates);
-    if (centre != kBounded) return centre == kNear;
     static constexpr int kSides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& side : kSides) {
-      if (CellFate(i + side[0], j + side[1], fates) != kBounded) return true;
+      sides.clear();
+      for (const Spot& s : bounded) sides.push_back({s.I + side[0], s.J + side[1]});
+      Ask(sides, work);
+      still.clear();
+      for (std::size_t k = 0; k < bounded.size(); ++k) {
+        if (work.At(sides[k].I, sides[k].J) != kBounded) {
+          lit.Set(bounded[k].I, bounded[k].J);
+        } else {
+          still.push_back(bounded[k]);
+        }
+      }
+      std::swap(bounded, still);
     }
-    return false;
+  }
+
+  // Works out the fates of the cells among `cells` not yet known.
+  void Ask(const std::vector<Spot>& cells, Work& work) const {
+    work.Asked.clear();
+    work.Points.clear();
+    for (const Spot& s : cells) {
+      uint8_t& fate = work.At(s.I, s.J);
+      if (fate != 0) continue;
+      fate = kAsked;
+      work.Asked.push_back(s);
+      work.Points.push_back({X(s.I + 0.5), Y(s.J + 0.5)});
+    }
+    FollowPoints(work, near_);
+    for (std::size_t k = 0; k < work.Asked.size(); ++k) {
+      const Fate& followed = work.Fared[k];
+      work.At(work.Asked[k].I, work.Asked[k].J) = !followed.Escapes           ? kBounded
+                                                  : followed.Estimate < near_ ? kNear
+                                                                              : kFar;
+    }
+  }
+
+  // The fates of work.Points into work.Fared: side by side in doubles, one
+  // at a time in the long double, which has no vectors.
+  void FollowPoints(Work& work, double near) const {
+    std::size_t count = work.Points.size();
+    work.Fared.assign(count, Fate{});
+    if constexpr (std::is_same_v<Real, double>) {
+      if (!side_by_side_) return FollowOneAtATime(work, near);
+      work.Xs.resize(count);
+      work.Ys.resize(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        work.Xs[k] = work.Points[k].X;
+        work.Ys[k] = work.Points[k].Y;
+      }
+      PointQueue queue{work.Xs.data(), work.Ys.data(), static_cast<int>(count), work.Fared.data()};
+      FollowAll(rules_, queue, near);
+    } else {
+      FollowOneAtATime(work, near);
+    }
+  }
+
+  void FollowOneAtATime(Work& work, double near) const {
+    for (std::size_t k = 0; k < work.Points.size(); ++k) {
+      work.Fared[k] = Follow(rules_, work.Points[k].X, work.Points[k].Y, near);
+    }
   }
 
   // The plane's point at column (or row) offset u of the grid, in Real: the
@@ -162,53 +533,10 @@ class Scanner {
     return static_cast<Real>(cells_.Top) - static_cast<Real>(v) * static_cast<Real>(cells_.StepY);
   }
 
-  // How the orbit of x + y i fares; one found nearer the set than `near`
-  // may be given as escaping at distance 0 without following it out. The
-  // derivative needs no more than a double's precision.
-  Fate Follow(Real x, Real y, double near) const {
-    double dx = 1;
-    double dy = 0;
-    // A derivative this large stretches the disc of radius `near` over the
-    // whole filled set and beyond (Koebe's quarter theorem), so the set lies
-    // within it: an orbit that crawls through a gap between the set's pieces
-    // is stretched so, long before it is out.
-    const double stretched2 = 64 * radius2_ / (near * near);
-    for (int n = 0; n < iterations_; ++n) {
-      Real x2 = x * x;
-      Real y2 = y * y;
-      auto r2 = static_cast<double>(x2 + y2);
-      auto u = static_cast<double>(x);
-      auto v = static_cast<double>(y);
-      if ((n & 3) == 0) {
-        double d2 = dx * dx + dy * dy;
-        if (r2 <= radius2_ && d2 > stretched2) return {true, 0};
-        if (settles_ && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
-      }
-      if (trap_.Holds(u, v)) return {};
-      if (r2 > kEscapeSquared) {
-        // G / |grad G| for the escape rate G: |z| log |z| / |dz|; a derivative
-        // that overflowed means a point extremely close to the set.
-        double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
-        return {true, std::isfinite(estimate) ? estimate : 0};
-      }
-      double ndx = 2 * (u * dx - v * dy);
-      dy = 2 * (u * dy + v * dx);
-      dx = ndx;
-      y = 2 * x * y - ci_;
-      x = x2 - y2 - cr_;
-    }
-    return {};
-  }
-
-  Real cr_, ci_;
+  OrbitRules rules_;
   PixelGrid cells_;
-  int iterations_;
   double near_;
-  double radius2_;
-  CycleTrap trap_;  // orbits that enter it stay bounded
-  // c is in the locus, its cycle far from neutral: an orbit whose derivative
-  // has shrunk is settling on a bounded component.
-  bool settles_;
+  bool side_by_side_;  // doubles' orbits are followed in lanes
 };
 
 }  // namespace
@@ -222,26 +550,52 @@ bool ScannedRatherThanFollowed(Complex c) {
 namespace {
 
 template <typename Real>
-TiledBits Scan(Complex c, const PixelGrid& cells, int threads) {
+TiledBits Scan(Complex c, const PixelGrid& cells, int threads, bool side_by_side) {
   int steps = CriticalEscapeSteps(c, kMostSteps);
   int iterations = steps < 0 ? kInLocusIterations
                              : kPasses * std::clamp(steps, kLeastIterations / kPasses, kMostSteps);
-  Scanner<Real> scanner(c, cells, iterations, steps < 0);
+  Scanner<Real> scanner(c, cells, iterations, steps < 0, side_by_side);
   SharedTiledBits lit(cells.Width, cells.Height);
   int across = (cells.Width + kTileSide - 1) / kTileSide;
   int down = (cells.Height + kTileSide - 1) / kTileSide;
+  // The tasks borrow buffers made here, one for each task at work at once:
+  // made anew for each tile, they cost the memory's pages again and again.
+  using Work = typename Scanner<Real>::Work;
+  std::vector<Work> works(static_cast<std::size_t>(std::clamp(threads, 1, across * down)));
+  std::vector<Work*> idle;
+  for (Work& work : works) idle.push_back(&work);
+  std::mutex idle_mutex;
   // Each task's cells are its own tile's, so the threads never share a word.
   RunTasks(across * down, threads, [&](int t) {
+    Work* work;
+    {
+      std::lock_guard<std::mutex> hold(idle_mutex);
+      work = idle.back();
+      idle.pop_back();
+    }
     int i = (t % across) * kTileSide, j = (t / across) * kTileSide;
-    typename Scanner<Real>::TileFates fates(i, j);
-    scanner.Square(i, j, kTileSide, fates, lit);
+    scanner.Tile(i, j, *work, lit);
+    std::lock_guard<std::mutex> hold(idle_mutex);
+    idle.push_back(work);
   });
   return lit.Take();
 }
 
 }  // namespace
 
+bool ScannedInDoubles(Complex c, const PixelGrid& cells) {
+  if (!NeedsExtended(cells)) return true;
+  if (CriticalEscapeSteps(c, kMostSteps) >= 0) return false;
+  CycleTrap trap = FindCycleTrap(c);
+  return trap.Radius2 >= 0 && std::abs(trap.Multiplier) <= kDeepInDoubles;
+}
+
 TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads) {
-  return NeedsExtended(cells) ? Scan<long double>(c, cells, threads)
-                              : Scan<double>(c, cells, threads);
+  return ScannedInDoubles(c, cells) ? Scan<double>(c, cells, threads, true)
+                                    : Scan<long double>(c, cells, threads, true);
+}
+
+TiledBits ScanTheSetOneAtATime(Complex c, const PixelGrid& cells) {
+  return ScannedInDoubles(c, cells) ? Scan<double>(c, cells, 1, false)
+                                    : Scan<long double>(c, cells, 1, false);
 }

@@ -22,3 +22,13 @@ bool ScannedRatherThanFollowed(Complex c);
 // The cells of grid that the Julia set of c passes through, on up to `threads`
 // threads; the same for any number.
 TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads = 1);
+
+// True when ScanTheSet follows c's orbits over cells in doubles (and so in
+// vectors), false for the long double: finer than doubles follow faithfully
+// (NeedsExtended), unless c's orbits inside the set are drawn to an attracting
+// cycle, where doubles were measured to draw as well down to the grids' limit.
+bool ScannedInDoubles(Complex c, const PixelGrid& cells);
+
+// ScanTheSet with every orbit followed one at a time, as the scan follows
+// them side by side in vectors: the same cells, more slowly; for the tests.
+TiledBits ScanTheSetOneAtATime(Complex c, const PixelGrid& cells);
