@@ -340,11 +340,8 @@ int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
 
 DrawPlan Explorer::Plan(double now_ms) {
   DrawPlan plan;
-  if (state_.C != scanned_for_) {
-    scanned_for_ = state_.C;
-    scanned_ = ScannedRatherThanFollowed(state_.C);
-  }
-  if (std::optional<bool> fast = julia_.Next(drag_ != Drag::kNone, now_ms, scanned_)) {
+  if (std::optional<bool> fast =
+          julia_.Next(drag_ != Drag::kNone, now_ms, ScannedRatherThanFollowed(state_.C))) {
     plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,
                           state_.Foreground, state_.Background, julia_.Generation,
                           state_.Mode,       state_.Gradient,   julia_.PlannedMoving};

@@ -13,7 +13,6 @@
 // for kSettleMs, or a drag let go), the full picture follows.
 #pragma once
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -237,10 +236,6 @@ class Explorer {
   };
   Schedule julia_;
   Schedule locus_;
-  // Whether the set of c is scanned once still, for the c it was worked out
-  // for: finding a weak cycle takes up to a millisecond, once per c.
-  Complex scanned_for_{NAN, NAN};
-  bool scanned_ = false;
   long julia_planned_ = 0;
   long fast_planned_ = 0;
 

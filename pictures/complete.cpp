@@ -18,7 +18,8 @@ CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, Drawing
                          DepthMap* depth) {
   double marks_a_side = 2 * FilledSetRadius(c) / std::min(cells.StepX, cells.StepY);
   bool dust = drawing != Drawing::kMoving && ScannedRatherThanFollowed(c);
-  bool follow = !dust && InversePicture::Fits(c, cells) &&
+  bool neutral = drawing == Drawing::kPicture && NearlyNeutral(c);
+  bool follow = !dust && !neutral && InversePicture::Fits(c, cells) &&
                 !(drawing != Drawing::kPicture && marks_a_side > kScanWhileMovingFrom);
   if (follow) {
     // On the heap: its levels take kilobytes.

@@ -18,7 +18,7 @@
 // moves, where a view into a small part of the set is scanned sooner than the
 // whole set is followed, so that each picture costs what the view shows: while
 // moving (speed first: a near-parabolic c's dust followed, not scanned), or
-// once still.
+// once still (a nearly neutral cycle's set still followed).
 enum class Drawing { kPicture, kMoving, kSettled };
 
 class CompleteSet {

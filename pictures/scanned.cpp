@@ -542,9 +542,11 @@ class Scanner {
 }  // namespace
 
 bool ScannedRatherThanFollowed(Complex c) {
-  int steps = CriticalEscapeSteps(c, kMostSteps);
-  if (steps >= 0) return steps >= kSlowEscape;
-  return WeaklyAttracting(c, FindCycleTrap(c));
+  return CriticalEscapeSteps(c, kMostSteps) >= kSlowEscape;
+}
+
+bool NearlyNeutral(Complex c) {
+  return CriticalEscapeSteps(c, kMostSteps) < 0 && WeaklyAttracting(c, FindCycleTrap(c));
 }
 
 namespace {

@@ -15,9 +15,15 @@
 #include "pictures/grid.h"
 #include "pictures/tiled_bits.h"
 
-// True for a c whose set is scanned rather than followed: dust grown so close
-// to connected, or a connected set whose attracting cycle is nearly neutral.
+// True for a c whose set is dust grown so close to connected that it is
+// scanned rather than followed.
 bool ScannedRatherThanFollowed(Complex c);
+
+// True for a c whose set is connected and its attracting cycle nearly neutral:
+// inverse iteration misses the channels that wind deep into the filled set, so
+// a finished picture scans it (some 70 ms at 1280 x 960 on 13 cores, seconds
+// on one), while a picture of a moving or settled view follows it.
+bool NearlyNeutral(Complex c);
 
 // The cells of grid that the Julia set of c passes through, on up to `threads`
 // threads; the same for any number.
