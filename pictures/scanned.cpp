@@ -33,8 +33,10 @@ constexpr int kLeastIterations = 2000;
 constexpr int kMostSteps = 20000;
 // In the locus, a cycle this weakly attracting (or of multiplier 1) draws
 // orbits in slowly, and the preimages of the repelling point reach the parts
-// of the set about it as slowly: the set is scanned.
-constexpr double kWeakCycle = 0.98;
+// of the set about it as slowly: the set is scanned. Near the cusp and the
+// period-2 root, inverse iteration's recall held 0.98 at a fixed point's
+// multiplier of 0.995 and fell to 0.96 at 0.998.
+constexpr double kWeakCycle = 0.996;
 // For a c in the locus: enough for the slowest points near the set to escape;
 // and an orbit whose derivative has shrunk below a tenth after kSettledSteps is
 // being drawn into a bounded component, also one with no attracting cycle to
