@@ -15,6 +15,7 @@
 #include "julia/attractor.h"
 #include "julia/bounded.h"
 #include "pictures/inverse.h"
+#include "pictures/lanes.h"
 #include "pictures/parallel.h"
 
 namespace {
@@ -469,13 +470,6 @@ __attribute__((target("avx2"))) void MeasuresAvx2(RowFates& fates, std::size_t c
                                                   bool potential, double pixel,
                                                   const Colouring& colouring, int* positions) {
   MeasuresBy(fates, count, potential, pixel, colouring, positions);
-}
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "julia/attractor.h"
+#include "pictures/lanes.h"
 #include "pictures/parallel.h"
 
 namespace {
@@ -335,13 +336,6 @@ template <bool kHole>
 __attribute__((target("avx2"))) void FollowQueueAvx2(const OrbitRules& rules, PointQueue& queue,
                                                      double near) {
   FollowQueueBy(rules, queue, near);
-}
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
 }
 #endif
 
