@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <future>
+#include <exception>
 #include <limits>
 #include <system_error>
 #include <type_traits>
@@ -96,7 +96,9 @@ class LevelRows {
         k_(k),
         fine_height_(static_cast<long>(height) * k),
         words_(static_cast<std::size_t>((static_cast<long>(width) * k + 63) / 64)),
-        disc_(DiscAcross(weight * k)) {}
+        disc_(DiscAcross(weight * k)) {
+    for (int lit = 0; lit <= k * k; ++lit) lifted_.push_back(Lifted(lit, k * k));
+  }
 
   // Row y's width levels into row.
   void Fill(int y, uint8_t* row) const {
@@ -124,10 +126,11 @@ class LevelRows {
           OrShifted(source, s, widened);
       }
       if (k == 1) {
-        for (int x = 0; x < width_; ++x)
-          lit[static_cast<std::size_t>(x)] +=
-              static_cast<int>(widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1);
-        continue;
+        for (int x = 0; x < width_; ++x) {
+          auto bit = widened[static_cast<std::size_t>(x) / 64] >> (x % 64) & 1;
+          row[x] = lifted_[static_cast<std::size_t>(bit)];
+        }
+        return;
       }
       for (int x = 0; x < width_; ++x) {
         auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(k);
@@ -138,7 +141,8 @@ class LevelRows {
         lit[static_cast<std::size_t>(x)] += std::popcount(bits & ((uint64_t{1} << k) - 1));
       }
     }
-    for (int x = 0; x < width_; ++x) row[x] = Lifted(lit[static_cast<std::size_t>(x)], k * k);
+    for (int x = 0; x < width_; ++x)
+      row[x] = lifted_[static_cast<std::size_t>(lit[static_cast<std::size_t>(x)])];
   }
 
  private:
@@ -148,6 +152,7 @@ class LevelRows {
   long fine_height_;
   std::size_t words_;
   Disc disc_;
+  std::vector<uint8_t> lifted_;  // Lifted(lit, k * k) for each lit
 };
 
 // log2 x for a finite x > 0, to about 1e-8, by the four operations alone: the
@@ -207,7 +212,9 @@ using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
 using LaneSteps = int __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
 constexpr int kGroups = 2;
-constexpr int kBlock = kLanes * kGroups;  // the samples followed together
+constexpr int kBlock = kLanes * kGroups;      // the samples followed together
+constexpr int kMeasured = 4;                  // vectors measured together
+constexpr int kPadding = kLanes * kMeasured;  // samples past the last that are written
 
 // How the orbits of a row's samples fared, an entry a sample, in arrays so
 // that the outside's measures read them four at a time.
@@ -218,10 +225,10 @@ struct RowFates {
   std::vector<double> Derivative2;  // |dz|^2 on escape
   // Room for `most` samples, and the lanes past the last.
   void Fit(std::size_t most) {
-    Steps.resize(most + kBlock);
-    Trapped.resize(most + kBlock);
-    Radius2.resize(most + kBlock);
-    Derivative2.resize(most + kBlock);
+    Steps.resize(most + kPadding);
+    Trapped.resize(most + kPadding);
+    Radius2.resize(most + kPadding);
+    Derivative2.resize(most + kPadding);
   }
 };
 
@@ -411,50 +418,61 @@ double Glow(const Fate& fate, double pixel) {
 }
 
 // Potential / kStepsAGradient, or Glow, of the first count fates (the
-// escaped ones' are used), four at a time: the same steps as for one, so the
-// same bits; and where each falls along the gradient, as Position gives it.
+// escaped ones' are used), a block at a time: the same steps as for one, so
+// the same bits; and where each falls along the gradient, as Position gives
+// it. The block's vectors go side by side, as each one's steps wait on the
+// last (two divisions a logarithm).
 [[gnu::always_inline]] inline void MeasuresBy(RowFates& fates, std::size_t count, bool potential,
                                               double pixel, const Colouring& colouring,
                                               int* positions) {
   constexpr double kLn2 = 0.6931471805599453;
   const double log2_escape = Log2(kEscape2);
   // The lanes past the end measure an orbit that escaped at once.
-  for (std::size_t lane = count; lane < count + kLanes; ++lane) {
+  for (std::size_t lane = count; lane < count + kPadding; ++lane) {
     fates.Radius2[lane] = 2 * kEscape2;
     fates.Derivative2[lane] = 1;
   }
-  for (std::size_t first = 0; first < count; first += kLanes) {
-    Lanes r2, d2;
-    std::memcpy(&r2, fates.Radius2.data() + first, sizeof r2);
-    std::memcpy(&d2, fates.Derivative2.data() + first, sizeof d2);
-    LaneSteps steps{};
-    std::memcpy(&steps, fates.Steps.data() + first,
-                std::min<std::size_t>(kLanes, count - first) * sizeof(int));
-    Lanes measure;
+  for (std::size_t first = 0; first < count; first += kPadding) {
+    std::array<Lanes, kMeasured> r2, d2, measure;
+    std::array<LaneSteps, kMeasured> steps{};
+    std::memcpy(r2.data(), fates.Radius2.data() + first, sizeof r2);
+    std::memcpy(d2.data(), fates.Derivative2.data() + first, sizeof d2);
+    std::memcpy(steps.data(), fates.Steps.data() + first,
+                std::min<std::size_t>(kPadding, count - first) * sizeof(int));
     if (potential) {
-      Lanes ratio = r2;
-      ToLog2(ratio);
-      ratio /= log2_escape;
-      ToLog2(ratio);
-      measure = (__builtin_convertvector(steps + 1, Lanes) - ratio) / kStepsAGradient;
+      std::array<Lanes, kMeasured> ratio = r2;
+      for (Lanes& r : ratio) ToLog2(r);
+      for (Lanes& r : ratio) r /= log2_escape;
+      for (Lanes& r : ratio) ToLog2(r);
+      for (std::size_t g = 0; g < kMeasured; ++g)
+        measure[g] = (__builtin_convertvector(steps[g] + 1, Lanes) - ratio[g]) / kStepsAGradient;
     } else {
-      Lanes root_r2, root_d2;
-      for (int lane = 0; lane < kLanes; ++lane) {
-        root_r2[lane] = std::sqrt(r2[lane]);
-        root_d2[lane] = std::sqrt(d2[lane]);
+      std::array<Lanes, kMeasured> distance, doublings;
+      for (std::size_t g = 0; g < kMeasured; ++g) {
+        Lanes root_r2, root_d2;
+        for (int lane = 0; lane < kLanes; ++lane) {
+          root_r2[lane] = std::sqrt(r2[g][lane]);
+          root_d2[lane] = std::sqrt(d2[g][lane]);
+        }
+        Lanes log2_r2 = r2[g];
+        ToLog2(log2_r2);
+        distance[g] = 0.5 * root_r2 * kLn2 * log2_r2 / root_d2 / pixel;
       }
-      Lanes log2_r2 = r2;
-      ToLog2(log2_r2);
-      Lanes distance = 0.5 * root_r2 * kLn2 * log2_r2 / root_d2 / pixel;
-      // A derivative that overflowed, or whose square did: at the set.
-      distance = (Lanes)((LaneMask)distance & ((distance >= 0) & (distance < 1e300)));
-      Lanes doublings = 1 + distance;
-      ToLog2(doublings);
-      Lanes glow = 1 - doublings / kGlowDoublings;
-      measure = (Lanes)((LaneMask)glow & (glow > 0));
+      for (std::size_t g = 0; g < kMeasured; ++g) {
+        // A derivative that overflowed, or whose square did: at the set.
+        Lanes& d = distance[g];
+        d = (Lanes)((LaneMask)d & ((d >= 0) & (d < 1e300)));
+        doublings[g] = 1 + d;
+      }
+      for (Lanes& d : doublings) ToLog2(d);
+      for (std::size_t g = 0; g < kMeasured; ++g) {
+        Lanes glow = 1 - doublings[g] / kGlowDoublings;
+        measure[g] = (Lanes)((LaneMask)glow & (glow > 0));
+      }
     }
-    PositionsOf(colouring, measure, __builtin_convertvector(steps >= 0, LaneMask),
-                positions + first);
+    for (std::size_t g = 0; g < kMeasured; ++g)
+      PositionsOf(colouring, measure[g], __builtin_convertvector(steps[g] >= 0, LaneMask),
+                  positions + first + g * kLanes);
   }
 }
 
@@ -526,7 +544,7 @@ struct RowScratch {
     Sums.resize(width);
     Columns.resize(most);
     U.resize(most);
-    Positions.resize(most + kLanes);
+    Positions.resize(most + kPadding);
     Fates.Fit(most);
   }
 };
@@ -612,135 +630,270 @@ std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, i
   return levels;
 }
 
-RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring,
-                       int threads, Drawing drawing) {
-  const PixelGrid fine = grid.Finer(k, k);
-  const bool depth_mode = colouring.Mode == ColourMode::kDepth;
-  const bool samples = colouring.Mode == ColourMode::kPotential ||
-                       colouring.Mode == ColourMode::kDistance ||
-                       colouring.Mode == ColourMode::kInside;
-  // The trap ends the inside's orbits early in every mode that follows them.
-  const CycleTrap trap = samples ? FindCycleTrap(c) : CycleTrap{};
-  const double pixel = std::max(grid.StepX, grid.StepY);
-  const bool distance = colouring.Mode == ColourMode::kDistance;
-  const bool inside = colouring.Mode == ColourMode::kInside;
-  RgbPicture picture = Unwritten(grid.Width, grid.Height);
+// A pixel's shade when it has none: the background.
+constexpr uint16_t kNoShade = 0xffff;
+static_assert(Palette::kSteps < kNoShade && kIterations < kNoShade);
 
-  // What shows under the line in row y: the samples' colours, but for the
-  // pixels whose levels (when known) say the line covers them fully.
-  auto under_row = [&](int y, const uint8_t* levels) {
-    if (!samples) {
-      for (int x = 0; x < grid.Width; ++x) Put(picture, x, y, colouring.Background);
-      return;
-    }
-    const std::size_t most = static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k);
-    // A thread's row buffers last from row to row: made afresh for each, their
-    // freeing has the kernel interrupt every processor to forget the pages.
-    thread_local RowScratch scratch;
-    scratch.Fit(static_cast<std::size_t>(grid.Width), most);
-    std::vector<Sum>& sums = scratch.Sums;
-    std::fill(sums.begin(), sums.end(), Sum{});
-    std::vector<int>& columns = scratch.Columns;
-    std::vector<double>& u = scratch.U;
-    std::vector<int>& positions = scratch.Positions;
-    RowFates& fates = scratch.Fates;
-    for (int b = 0; b < k; ++b) {
-      std::size_t count = 0;
-      for (int x = 0; x < grid.Width; ++x) {
-        if (levels && levels[x] == 255) continue;
-        for (int a = 0; a < k; ++a) {
-          columns[count] = x;
-          u[count++] = fine.CentreRe(x * k + a);
-        }
-      }
-      SampleRow row{u.data(), fine.CentreIm(y * k + b), static_cast<int>(count), fates};
-      FollowRow(row, c, trap, distance);
-      if (!inside) Measures(fates, count, !distance, pixel, colouring, positions.data());
-      uint8_t* rgb = picture.Rgb.data() +
-                     3 * static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
-      for (std::size_t s = 0; s < count; ++s) {
-        Colour colour = inside ? InsideColour(colouring, fates.Trapped[s], trap)
-                        : fates.Steps[s] >= 0
-                            ? colouring.Gradient.At(positions[s])
-                            : colouring.Background;
-        auto x = static_cast<std::size_t>(columns[s]);
-        if (k == 1) {
-          rgb[3 * x] = colour.Red;
-          rgb[3 * x + 1] = colour.Green;
-          rgb[3 * x + 2] = colour.Blue;
-        } else {
-          sums[x].Add(colour);
-        }
-      }
-    }
-    if (k == 1) return;
-    for (int x = 0; x < grid.Width; ++x) {
+struct ColouredJulia::Parts {
+  Parts(Complex c, const PixelGrid& grid, int k, const Colouring& colouring)
+      : C(c),
+        Grid(grid),
+        Fine(grid.Finer(k, k)),
+        K(k),
+        Look(colouring),
+        DepthMode(colouring.Mode == ColourMode::kDepth),
+        Samples(colouring.Mode == ColourMode::kPotential ||
+                colouring.Mode == ColourMode::kDistance || colouring.Mode == ColourMode::kInside),
+        Distance(colouring.Mode == ColourMode::kDistance),
+        Inside(colouring.Mode == ColourMode::kInside),
+        // The trap ends the inside's orbits early in every mode that follows them.
+        Trap(Samples ? FindCycleTrap(c) : CycleTrap{}),
+        Pixel(std::max(grid.StepX, grid.StepY)) {}
+
+  // What shows under the line in row y, into rgb: the samples' colours, but
+  // for the pixels whose levels (when known) say the line covers them fully,
+  // which are left as they are. With a sample a pixel, shades (when given)
+  // takes each pixel's ShadeOf in rgb's place.
+  void UnderRow(int y, const uint8_t* levels, uint8_t* rgb, uint16_t* shades = nullptr) const;
+  // A pixel's colour from its shade.
+  Colour ColourOf(uint16_t shade) const {
+    if (shade == kNoShade) return Look.Background;
+    return Inside ? InsideColour(Look, shade, Trap) : Look.Gradient.Colours()[shade];
+  }
+  // The line drawn over row y's rgb; a pixel it covers fully is the line's
+  // colour alone, whatever was under it.
+  void LineRow(int y, const uint8_t* levels, uint8_t* rgb) const;
+
+  const Complex C;
+  const PixelGrid Grid, Fine;
+  const int K;
+  const Colouring Look;
+  const bool DepthMode, Samples, Distance, Inside;
+  const CycleTrap Trap;
+  const double Pixel;
+  // Drawn while the set was: every pixel's samples, the line's too; with a
+  // sample a pixel as shades, a third smaller than colours (the memory a
+  // picture first touches is much of its time).
+  bool Overlapped = false;
+  RgbPicture Under;
+  std::vector<uint16_t, UnfilledAllocator<uint16_t>> Shades;
+  std::unique_ptr<CompleteSet> Set;
+  std::unique_ptr<LevelRows> Levels;
+  std::vector<uint16_t> Depths;
+  uint16_t Deepest = 0;
+};
+
+namespace {
+
+void PutAt(uint8_t* rgb, int x, Colour colour) {
+  std::size_t at = 3 * static_cast<std::size_t>(x);
+  rgb[at] = colour.Red;
+  rgb[at + 1] = colour.Green;
+  rgb[at + 2] = colour.Blue;
+}
+
+}  // namespace
+
+void ColouredJulia::Parts::UnderRow(int y, const uint8_t* levels, uint8_t* rgb,
+                                    uint16_t* shades_out) const {
+  if (!Samples) {
+    for (int x = 0; x < Grid.Width; ++x) PutAt(rgb, x, Look.Background);
+    return;
+  }
+  const std::size_t most = static_cast<std::size_t>(Grid.Width) * static_cast<std::size_t>(K);
+  // A thread's row buffers last from row to row: made afresh for each, their
+  // freeing has the kernel interrupt every processor to forget the pages.
+  thread_local RowScratch scratch;
+  scratch.Fit(static_cast<std::size_t>(Grid.Width), most);
+  std::vector<Sum>& sums = scratch.Sums;
+  std::fill(sums.begin(), sums.end(), Sum{});
+  RowFates& fates = scratch.Fates;
+  // The row's loops read from locals: each byte of colour stored could, for
+  // all the compiler knows, change anything read through memory.
+  const double left = Fine.Left, step_x = Fine.StepX;
+  const int sub = K, width = Grid.Width;
+  const bool inside = Inside;
+  const Colour* shades = Look.Gradient.Colours();
+  const Colour background = Look.Background;
+  int* const column_of = scratch.Columns.data();
+  double* const re = scratch.U.data();
+  int* const positions = scratch.Positions.data();
+  const int* const steps = fates.Steps.data();
+  const int* const trapped = fates.Trapped.data();
+  for (int b = 0; b < sub; ++b) {
+    std::size_t count = 0;
+    for (int x = 0; x < width; ++x) {
       if (levels && levels[x] == 255) continue;
-      Put(picture, x, y, sums[static_cast<std::size_t>(x)].Mean(k * k));
-    }
-  };
-  // The line drawn over row y; a pixel it covers fully is the line's colour
-  // alone, whatever was under it.
-  std::vector<uint16_t> depths;
-  uint16_t deepest = 0;
-  auto line_row = [&](int y, const uint8_t* levels) {
-    const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.Width);
-    for (int x = 0; x < grid.Width; ++x) {
-      if (levels[x] == 0) continue;
-      std::size_t at = first + static_cast<std::size_t>(x);
-      Colour line = colouring.Set;
-      if (depth_mode && depths[at] != 0) {
-        double measure = deepest > 1 ? (depths[at] - 1) / static_cast<double>(deepest - 1) : 0;
-        line = colouring.Gradient.At(Position(colouring, measure));
+      for (int a = 0; a < sub; ++a) {
+        column_of[count] = x;
+        re[count++] = left + (x * sub + a + 0.5) * step_x;  // Fine.CentreRe(x * sub + a)
       }
-      Put(picture, x, y,
-          Mix(levels[x] == 255 ? line : picture.At(x, y), line, (levels[x] * 256 + 127) / 255));
     }
-  };
+    SampleRow row{re, Fine.CentreIm(y * sub + b), static_cast<int>(count), fates};
+    FollowRow(row, C, Trap, Distance);
+    if (!inside) Measures(fates, count, !Distance, Pixel, Look, positions);
+    if (shades_out) {
+      // A sample a pixel: column_of[s] is s.
+      for (std::size_t s = 0; s < count; ++s) {
+        int found = inside ? trapped[s] : steps[s];
+        shades_out[s] = found < 0 ? kNoShade
+                        : inside  ? static_cast<uint16_t>(found)
+                                  : static_cast<uint16_t>(Palette::Index(positions[s]));
+      }
+      continue;
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      Colour colour = inside          ? InsideColour(Look, trapped[s], Trap)
+                      : steps[s] >= 0 ? shades[Palette::Index(positions[s])]
+                                      : background;
+      auto x = static_cast<std::size_t>(column_of[s]);
+      if (sub == 1) {
+        rgb[3 * x] = colour.Red;
+        rgb[3 * x + 1] = colour.Green;
+        rgb[3 * x + 2] = colour.Blue;
+      } else {
+        sums[x].Add(colour);
+      }
+    }
+  }
+  if (sub == 1) return;
+  for (int x = 0; x < width; ++x) {
+    if (levels && levels[x] == 255) continue;
+    PutAt(rgb, x, sums[static_cast<std::size_t>(x)].Mean(sub * sub));
+  }
+}
 
+void ColouredJulia::Parts::LineRow(int y, const uint8_t* levels, uint8_t* rgb) const {
+  const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(Grid.Width);
+  for (int x = 0; x < Grid.Width; ++x) {
+    if (levels[x] == 0) continue;
+    std::size_t at = first + static_cast<std::size_t>(x);
+    Colour line = Look.Set;
+    if (DepthMode && Depths[at] != 0) {
+      double measure = Deepest > 1 ? (Depths[at] - 1) / static_cast<double>(Deepest - 1) : 0;
+      line = Look.Gradient.At(Position(Look, measure));
+    }
+    const uint8_t* under = rgb + 3 * static_cast<std::size_t>(x);
+    PutAt(rgb, x,
+          Mix(levels[x] == 255 ? line : Colour{under[0], under[1], under[2]}, line,
+              (levels[x] * 256 + 127) / 255));
+  }
+}
+
+ColouredJulia::ColouredJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring,
+                             int threads, Drawing drawing)
+    : parts_(std::make_unique<Parts>(c, grid, k, colouring)) {
+  Parts& p = *parts_;
   std::unique_ptr<DepthMap> depth;
-  if (depth_mode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
+  if (p.DepthMode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
   // Inverse iteration draws the set on one thread for the most part (more
   // spare it little time), so it is drawn on one while the others follow the
   // samples' orbits, every pixel's, as the levels that would spare the line's
   // are not known yet; its thread then takes rows too.
   std::atomic<int> next_row{0};
+  const auto width = static_cast<std::size_t>(grid.Width);
   auto follow_rows = [&] {
-    for (int y = next_row++; y < grid.Height; y = next_row++) under_row(y, nullptr);
+    for (int y = next_row++; y < grid.Height; y = next_row++) {
+      const auto row = static_cast<std::size_t>(y);
+      if (k == 1)
+        p.UnderRow(y, nullptr, nullptr, p.Shades.data() + width * row);
+      else
+        p.UnderRow(y, nullptr, p.Under.Rgb.data() + 3 * width * row);
+    }
   };
-  std::future<std::unique_ptr<CompleteSet>> set_drawn;
-  if (samples && threads > 1) {
-    try {
-      set_drawn = std::async(std::launch::async, [&] {
-        auto drawn = std::make_unique<CompleteSet>(c, fine, 1, drawing);
-        follow_rows();
-        return drawn;
-      });
-    } catch (const std::system_error&) {
-      // No thread to spare: the set first, then the rest.
+  std::unique_ptr<CompleteSet> drawn;
+  std::exception_ptr failed;
+  EndCount set_thread;
+  if (p.Samples && threads > 1) {
+    if (k == 1)
+      p.Shades.resize(width * static_cast<std::size_t>(grid.Height));
+    else
+      p.Under = Unwritten(grid.Width, grid.Height);
+    p.Overlapped = StartKeptThread(
+        [&] {
+          try {
+            drawn = std::make_unique<CompleteSet>(c, p.Fine, 1, drawing);
+            follow_rows();
+          } catch (...) {
+            failed = std::current_exception();
+          }
+        },
+        [&] { set_thread.End(); });
+    // No thread to spare: the set first, then the rest.
+    if (!p.Overlapped) {
+      p.Under = RgbPicture{};
+      p.Shades = {};
     }
   }
-  const bool overlapped = set_drawn.valid();
-  // The set's thread keeps a processor of its own, so as not to wait behind them.
-  if (overlapped) RunTasks(threads - 1, threads - 1, [&](int) { follow_rows(); });
-  std::unique_ptr<CompleteSet> set =
-      overlapped ? set_drawn.get()
-                 : std::make_unique<CompleteSet>(c, fine, threads, drawing, depth.get());
-  picture.LitCount = set->LitCount();
-  const LevelRows level_rows(*set, grid.Width, grid.Height, k, colouring.Weight);
-  if (depth_mode) {
+  if (p.Overlapped) {
+    try {
+      // The set's thread keeps a processor of its own, so as not to wait behind them.
+      RunTasks(threads - 1, threads - 1, [&](int) { follow_rows(); });
+    } catch (...) {
+      set_thread.WaitFor(1);  // before what the set's thread uses goes
+      throw;
+    }
+    set_thread.WaitFor(1);
+    if (failed) std::rethrow_exception(failed);
+    p.Set = std::move(drawn);
+  } else {
+    p.Set = std::make_unique<CompleteSet>(c, p.Fine, threads, drawing, depth.get());
+  }
+  p.Levels = std::make_unique<LevelRows>(*p.Set, grid.Width, grid.Height, k, colouring.Weight);
+  if (p.DepthMode) {
     // A pixel lit only by the widened line takes its depth from those round it.
     std::vector<uint8_t> levels =
-        LineLevels(*set, grid.Width, grid.Height, k, colouring.Weight, threads);
-    depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
-    deepest = depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
+        LineLevels(*p.Set, grid.Width, grid.Height, k, colouring.Weight, threads);
+    p.Depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
+    p.Deepest = p.Depths.empty() ? 0 : *std::max_element(p.Depths.begin(), p.Depths.end());
   }
-  RunTasks(grid.Height, threads, [&](int y) {
-    std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width));
-    level_rows.Fill(y, levels.data());
-    if (!overlapped) under_row(y, levels.data());
-    line_row(y, levels.data());
-  });
+}
+
+ColouredJulia::~ColouredJulia() = default;
+
+int ColouredJulia::Width() const {
+  return parts_->Grid.Width;
+}
+
+int ColouredJulia::Height() const {
+  return parts_->Grid.Height;
+}
+
+long ColouredJulia::LitCount() const {
+  return parts_->Set->LitCount();
+}
+
+void ColouredJulia::Row(int y, uint8_t* rgb) const {
+  const Parts& p = *parts_;
+  const auto width = static_cast<std::size_t>(p.Grid.Width);
+  thread_local std::vector<uint8_t> levels;
+  levels.resize(width);
+  p.Levels->Fill(y, levels.data());
+  if (p.Overlapped && p.K == 1) {
+    const uint16_t* shades = p.Shades.data() + width * static_cast<std::size_t>(y);
+    for (std::size_t x = 0; x < width; ++x) {
+      Colour colour = p.ColourOf(shades[x]);
+      rgb[3 * x] = colour.Red;
+      rgb[3 * x + 1] = colour.Green;
+      rgb[3 * x + 2] = colour.Blue;
+    }
+  } else if (p.Overlapped) {
+    const uint8_t* under = p.Under.Rgb.data() + 3 * width * static_cast<std::size_t>(y);
+    std::copy(under, under + 3 * width, rgb);
+  } else {
+    p.UnderRow(y, levels.data(), rgb);
+  }
+  p.LineRow(y, levels.data(), rgb);
+}
+
+RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring,
+                       int threads, Drawing drawing) {
+  const ColouredJulia rows(c, grid, k, colouring, threads, drawing);
+  RgbPicture picture = Unwritten(grid.Width, grid.Height);
+  const auto across = 3 * static_cast<std::size_t>(grid.Width);
+  RunTasks(grid.Height, threads,
+           [&](int y) { rows.Row(y, picture.Rgb.data() + across * static_cast<std::size_t>(y)); });
+  picture.LitCount = rows.LitCount();
   return picture;
 }
 

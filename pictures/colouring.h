@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "julia/set_geometry.h"
@@ -84,6 +84,31 @@ struct RgbPicture {
 // one pixel wide shows at nearly full strength wherever it crosses a pixel.
 std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, int k, int weight,
                                 int threads);
+
+// The Julia set of c over grid, k x k samples a pixel, coloured, as rows
+// finished when asked for, so that a writer can take each as it comes rather
+// than the whole picture first (ColourJulia is them all); the same for any
+// number of threads; drawing as for CompleteSet.
+//
+//   const ColouredJulia rows(c, grid, k, colouring, threads);
+//   rows.Row(y, rgb);  // row y, 3 * rows.Width() bytes; from any thread
+class ColouredJulia {
+ public:
+  ColouredJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring, int threads,
+                Drawing drawing = Drawing::kPicture);
+  ~ColouredJulia();
+  ColouredJulia(const ColouredJulia&) = delete;
+  ColouredJulia& operator=(const ColouredJulia&) = delete;
+
+  int Width() const;
+  int Height() const;
+  long LitCount() const;  // the set's cells lit
+  void Row(int y, uint8_t* rgb) const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 // The Julia set of c over grid, k x k samples a pixel, coloured; the same for
 // any number of threads; drawing as for CompleteSet.

@@ -95,14 +95,6 @@ Palette::Palette(std::vector<Colour> stops) : stops_(std::move(stops)) {
   }
 }
 
-Colour Palette::At(long position) const {
-  constexpr long kThere = kSteps - 1;
-  constexpr long kBack = 2 * kThere;
-  long q = position % kBack;
-  if (q < 0) q += kBack;
-  return table_[static_cast<std::size_t>(q <= kThere ? q : kBack - q)];
-}
-
 Palette DefaultPalette() {
   return Palette(Named()[0].stops);
 }

@@ -4,6 +4,7 @@
 // NamedPalette(name) gives one of the program's own; Palette(stops) any other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,16 @@ class Palette {
 
   // The colour at position: beyond the ends the gradient runs back and forth,
   // so that a repeated one has no seams.
-  Colour At(long position) const;
+  Colour At(long position) const { return table_[Index(position)]; }
+  // At(position) is Colours()[Index(position)].
+  static std::size_t Index(long position) {
+    constexpr long kThere = kSteps - 1;
+    constexpr long kBack = 2 * kThere;
+    long q = position % kBack;
+    if (q < 0) q += kBack;
+    return static_cast<std::size_t>(q <= kThere ? q : kBack - q);
+  }
+  const Colour* Colours() const { return table_.data(); }
   const std::vector<Colour>& Stops() const { return stops_; }
   bool operator==(const Palette& other) const { return stops_ == other.stops_; }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
@@ -23,7 +24,75 @@ namespace {
 
 constexpr auto kSpin = std::chrono::microseconds(50);
 
+// The threads kept between jobs. Each waits on its own condition for its
+// next job; the list and the jobs are under one mutex. Made once and never
+// ended: the waiting threads end with the process.
+class KeptThreads {
+ public:
+  static KeptThreads& Shared() {
+    static KeptThreads* const kept = new KeptThreads;
+    return *kept;
+  }
+
+  bool Start(std::function<void()> job, std::function<void()> ended) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!waiting_.empty()) {
+        Kept* kept = waiting_.back();
+        waiting_.pop_back();
+        kept->Job = std::move(job);
+        kept->Ended = std::move(ended);
+        kept->Woken.notify_one();
+        return true;
+      }
+    }
+    auto kept = std::make_unique<Kept>();
+    kept->Job = std::move(job);
+    kept->Ended = std::move(ended);
+    try {
+      std::thread([this, k = kept.get()] { Serve(*k); }).detach();
+    } catch (const std::system_error&) {
+      return false;
+    }
+    kept.release();  // the thread's own, for as long as the process runs
+    return true;
+  }
+
+ private:
+  struct Kept {
+    std::condition_variable Woken;
+    std::function<void()> Job, Ended;
+  };
+
+  void Serve(Kept& kept) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+      std::function<void()> job = std::move(kept.Job);
+      std::function<void()> ended = std::move(kept.Ended);
+      kept.Job = nullptr;
+      kept.Ended = nullptr;
+      hold.unlock();
+      job();
+      job = nullptr;  // what it holds goes before the next is waited for
+      hold.lock();
+      // Back in the list before the end is told, so that work that follows
+      // at once finds the thread waiting.
+      waiting_.push_back(&kept);
+      if (ended) ended();
+      ended = nullptr;
+      kept.Woken.wait(hold, [&] { return kept.Job != nullptr; });
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Kept*> waiting_;
+};
+
 }  // namespace
+
+bool StartKeptThread(std::function<void()> job, std::function<void()> ended) {
+  return KeptThreads::Shared().Start(std::move(job), std::move(ended));
+}
 
 TaskPool::TaskPool(int threads) : threads_(std::max(1, threads)) {}
 
@@ -33,7 +102,7 @@ TaskPool::~TaskPool() {
     closing_ = true;
   }
   start_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  ended_.WaitFor(workers_);
 }
 
 void TaskPool::Claim() {
@@ -64,9 +133,14 @@ bool TaskPool::SpinUntil(const std::function<bool()>& ready) {
 }
 
 void TaskPool::RunErased(int count, Call call, const void* task) {
-  if (workers_.empty()) {
-    workers_.reserve(static_cast<std::size_t>(threads_ - 1));
-    for (int w = 1; w < threads_; ++w) workers_.emplace_back([this] { Work(); });
+  if (!started_) {
+    started_ = true;
+    for (int w = 1; w < threads_; ++w) {
+      if (!StartKeptThread([this] { Work(); }, [this] { ended_.End(); })) {
+        break;  // the ones started share the rounds
+      }
+      ++workers_;
+    }
   }
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -75,7 +149,7 @@ void TaskPool::RunErased(int count, Call call, const void* task) {
     count_ = count;
     next_ = 0;
     failure_ = nullptr;
-    busy_ = static_cast<int>(workers_.size());
+    busy_ = workers_;
     round_.fetch_add(1, std::memory_order_release);
   }
   start_.notify_all();

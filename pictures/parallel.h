@@ -21,6 +21,36 @@
 // The processors this process may run on (its affinity mask), at least 1.
 int AvailableThreads();
 
+// Runs job on a thread of the process's own: one kept from earlier work,
+// waiting, or else a new one, kept in turn once job returns. Kept threads keep
+// their thread_local buffers and their memory warm, so that one round of
+// tasks after another (a picture's parts, then its file) costs wake-ups
+// rather than new threads. ended (when given) is called once the thread is
+// waiting again, job and what it held gone; it must not start a kept thread.
+// False when no thread could be had.
+bool StartKeptThread(std::function<void()> job, std::function<void()> ended = nullptr);
+
+// Counts jobs that have ended, for the one that waits for them all.
+class EndCount {
+ public:
+  void End() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (++ended_ == expected_) all_.notify_one();
+  }
+  // Returns once `jobs` have ended.
+  void WaitFor(int jobs) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    expected_ = jobs;
+    all_.wait(hold, [&] { return ended_ >= expected_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  int ended_ = 0;
+  int expected_ = -1;
+};
+
 // Runs task(0) .. task(count - 1), each once, on up to `threads` threads (the
 // caller's among them), and returns when all have finished.
 template <typename Task>
@@ -34,17 +64,22 @@ void RunTasks(int count, int threads, const Task& task) {
   auto work = [&] {
     for (int i = next++; i < count; i = next++) task(i);
   };
-  std::vector<std::thread> others;
-  others.reserve(static_cast<std::size_t>(workers - 1));
+  EndCount ends;
+  int started = 0;
   for (int w = 1; w < workers; ++w) {
-    try {
-      others.emplace_back(work);
-    } catch (const std::system_error&) {
+    if (!StartKeptThread(work, [&] { ends.End(); })) {
       break;  // short of memory for another stack: the ones started share the tasks
     }
+    ++started;
   }
-  work();
-  for (std::thread& other : others) other.join();
+  try {
+    work();
+  } catch (...) {
+    next = count;           // the other threads start no more tasks,
+    ends.WaitFor(started);  // and their tasks end before those they use do
+    throw;
+  }
+  ends.WaitFor(started);
 }
 
 // Threads kept for one picture's many short rounds of tasks, so that a round
@@ -83,7 +118,9 @@ class TaskPool {
   static bool SpinUntil(const std::function<bool()>& ready);
 
   int threads_;
-  std::vector<std::thread> workers_;
+  int workers_ = 0;  // kept threads serving the rounds
+  bool started_ = false;
+  EndCount ended_;
   std::mutex mutex_;
   std::condition_variable start_;
   std::condition_variable done_;

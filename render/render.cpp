@@ -187,10 +187,13 @@ bool RenderPlaneView(const PicturePlan& plan, const Colouring& look, Complex c,
     return true;
   }
   if (look.Mode != ColourMode::kPlain) {
-    RgbPicture coloured = ColourJulia(c, plan.Grid, k, look, plan.Threads);
-    report.LitCount = coloured.LitCount;
+    // Each row is finished as the encoder takes it, on the encoder's threads.
+    auto rows = std::make_shared<const ColouredJulia>(c, plan.Grid, k, look, plan.Threads);
+    report.LitCount = rows->LitCount();
     report.Blank = report.LitCount == 0;
-    TakeColours(std::move(coloured), picture);
+    picture.BitDepth = 8;
+    picture.Rgb = true;
+    picture.Row = [rows](int y, uint8_t* bytes) { rows->Row(y, bytes); };
     return true;
   }
   auto set = std::make_shared<const CompleteSet>(c, fine, plan.Threads);

@@ -1,0 +1,124 @@
+// The work sharing every picture goes through: each task runs once, the
+// threads are kept from one round to the next, several callers (and a task's
+// own rounds) share them, and a failure on the caller's thread waits for the
+// others before it is passed on.
+#include "pictures/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Rounds a thread has taken tasks of: a kept thread remembers them, a new
+// one starts at none (a thread's id may be reused; its thread_local store is not).
+thread_local int rounds_taken = 0;
+
+struct Ran {
+  std::set<std::thread::id> threads;
+  int fresh = 0;  // threads that had taken no round before this one
+};
+
+// A round of count tasks on `threads`, each task counted in runs.
+Ran Round(int count, int threads, std::vector<std::atomic<int>>& runs) {
+  std::mutex mutex;
+  Ran ran;
+  RunTasks(count, threads, [&](int i) {
+    ++runs[static_cast<std::size_t>(i)];
+    // Long enough that every thread takes some.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::lock_guard<std::mutex> hold(mutex);
+    if (ran.threads.insert(std::this_thread::get_id()).second && rounds_taken++ == 0) ++ran.fresh;
+  });
+  return ran;
+}
+
+TEST(RunTasks, KeepsItsThreadsForTheNextRound) {
+  constexpr int kTasks = 64;
+  std::vector<std::atomic<int>> runs(kTasks);
+  Ran first = Round(kTasks, 4, runs);
+  EXPECT_GT(first.threads.size(), 1u);
+  for (int round = 0; round < 5; ++round) {
+    Ran again = Round(kTasks, 4, runs);
+    EXPECT_EQ(again.fresh, 0) << "new threads in round " << round;
+    EXPECT_GT(again.threads.size(), 1u);
+  }
+  for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), 6);
+}
+
+TEST(RunTasks, CallersAtOnceAndRoundsWithinTasksEachRunEveryTaskOnce) {
+  constexpr int kCallers = 4, kRounds = 20, kTasks = 50, kInner = 8;
+  std::vector<std::vector<std::atomic<int>>> runs;
+  for (int c = 0; c < kCallers; ++c) runs.emplace_back(kTasks * kInner);
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      for (int r = 0; r < kRounds; ++r) {
+        RunTasks(kTasks, 3, [&](int i) {
+          // A task shares its own work out too.
+          RunTasks(kInner, 2, [&](int j) {
+            ++runs[static_cast<std::size_t>(c)][static_cast<std::size_t>(i * kInner + j)];
+          });
+        });
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  for (const auto& caller_runs : runs) {
+    for (const std::atomic<int>& r : caller_runs) ASSERT_EQ(r.load(), kRounds);
+  }
+}
+
+TEST(RunTasks, AFailureOnTheCallersThreadWaitsForTheOthersThenIsPassedOn) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> running{0}, ended{0}, started{0};
+  auto task = [&](int) {
+    ++started;
+    if (std::this_thread::get_id() == caller) throw std::runtime_error("the caller's task");
+    ++running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    --running;
+    ++ended;
+  };
+  EXPECT_THROW(RunTasks(400, 4, task), std::runtime_error);
+  // Nothing of the round still runs once it has returned, and the rest of its
+  // tasks were not started.
+  EXPECT_EQ(running.load(), 0);
+  EXPECT_LT(started.load(), 400);
+  // The kept threads still serve later rounds.
+  std::vector<std::atomic<int>> runs(16);
+  Round(16, 4, runs);
+  for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), 1);
+}
+
+TEST(TaskPool, RoundsRunEveryTaskOnceAndItsThreadsAreKeptAfter) {
+  std::vector<std::atomic<int>> runs(100);
+  std::mutex mutex;
+  std::set<std::thread::id> pooled;
+  {
+    TaskPool pool(4);
+    for (int round = 0; round < 30; ++round) {
+      pool.Run(100, [&](int i) {
+        ++runs[static_cast<std::size_t>(i)];
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::lock_guard<std::mutex> hold(mutex);
+        pooled.insert(std::this_thread::get_id());
+      });
+    }
+  }
+  for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), 30);
+  EXPECT_GT(pooled.size(), 1u);
+  // The pool's threads went back to waiting when it ended, the last to: the
+  // next round takes them rather than new ones.
+  std::vector<std::atomic<int>> more(64);
+  Ran after = Round(64, 4, more);
+  for (std::thread::id id : after.threads) EXPECT_TRUE(pooled.count(id));
+}
+
+}  // namespace
