@@ -17,8 +17,10 @@ constexpr double kScanWhileMovingFrom = 4096;
 CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, Drawing drawing,
                          DepthMap* depth) {
   double marks_a_side = 2 * FilledSetRadius(c) / std::min(cells.StepX, cells.StepY);
-  bool dust = drawing != Drawing::kMoving && ScannedRatherThanFollowed(c);
-  bool neutral = drawing == Drawing::kPicture && NearlyNeutral(c);
+  const CriticalOrbit orbit = FollowCriticalOrbit(
+      c, drawing == Drawing::kPicture ? kMostCriticalStepsFinished : kMostCriticalSteps);
+  bool dust = drawing != Drawing::kMoving && ScannedRatherThanFollowed(orbit);
+  bool neutral = drawing == Drawing::kPicture && NearlyNeutral(orbit);
   bool follow = !dust && !neutral && InversePicture::Fits(c, cells) &&
                 !(drawing != Drawing::kPicture && marks_a_side > kScanWhileMovingFrom);
   if (follow) {
@@ -30,6 +32,6 @@ CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, Drawing
     return;
   }
   scanned_ = true;
-  lit_ = ScanTheSet(c, cells, threads);
+  lit_ = ScanTheSet(orbit, cells, threads);
   lit_count_ = lit_.Count();
 }

@@ -27,11 +27,6 @@ constexpr double kEscapeSquared = 1e10;
 // orbit's, so the scan allows this many of them.
 constexpr int kPasses = 8;
 constexpr int kLeastIterations = 2000;
-// Nearer still to the locus, the picture's cost (its lit cells times the
-// passes' steps) runs to minutes, and the set is followed instead, as if c
-// were on the locus: the gaps are then finer than a pixel but their insides
-// are left out.
-constexpr int kMostSteps = 20000;
 // In the locus, a cycle this weakly attracting (or of multiplier 1) draws
 // orbits in slowly, and the preimages of the repelling point reach the parts
 // of the set about it as slowly: the set is scanned. Near the cusp and the
@@ -72,18 +67,35 @@ Fate Escaped(double r2, double dx, double dy) {
   return {true, std::isfinite(estimate) ? estimate : 0};
 }
 
+// An orbit that comes back this near (squared) a point it held is taken as
+// periodic: far finer than the steps of the slowest orbit that still leaves,
+// some 1e-5 a step by a parabolic parameter at 1e-10 from it.
+constexpr double kReturn2 = 1e-26;
+
 // The steps c's critical orbit takes to leave the disc the whole filled set
-// lies in, or -1 when it has not after `limit` steps (c may be in the locus).
+// lies in, or -1 when it has not after `limit` steps or has come back onto a
+// point it held (c is then in the locus; the point kept is renewed at every
+// power of two, so that a cycle of any length is caught, most within a few
+// hundred steps: only a c on the locus's edge takes the whole limit).
 int CriticalEscapeSteps(Complex c, int limit) {
   double radius2 = FilledSetRadius(c) * FilledSetRadius(c);
   double x = 0;
   double y = 0;
+  double kept_x = 0, kept_y = 0;
+  int renew_at = 1;
   for (int n = 0; n < limit; ++n) {
     double x2 = x * x;
     double y2 = y * y;
     if (x2 + y2 > radius2) return n;
     y = 2 * x * y - c.imag();
     x = x2 - y2 - c.real();
+    double gx = x - kept_x, gy = y - kept_y;
+    if (gx * gx + gy * gy < kReturn2) return -1;
+    if (n + 1 == renew_at) {
+      kept_x = x;
+      kept_y = y;
+      renew_at *= 2;
+    }
   }
   return -1;
 }
@@ -537,21 +549,27 @@ class Scanner {
 
 }  // namespace
 
-bool ScannedRatherThanFollowed(Complex c) {
-  return CriticalEscapeSteps(c, kMostSteps) >= kSlowEscape;
+CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps) {
+  return {c, most_steps, CriticalEscapeSteps(c, most_steps)};
 }
 
-bool NearlyNeutral(Complex c) {
-  return CriticalEscapeSteps(c, kMostSteps) < 0 && WeaklyAttracting(c, FindCycleTrap(c));
+bool ScannedRatherThanFollowed(const CriticalOrbit& orbit) {
+  return orbit.Steps >= kSlowEscape;
+}
+
+bool NearlyNeutral(const CriticalOrbit& orbit) {
+  return orbit.Steps < 0 && WeaklyAttracting(orbit.C, FindCycleTrap(orbit.C));
 }
 
 namespace {
 
 template <typename Real>
-TiledBits Scan(Complex c, const PixelGrid& cells, int threads, bool side_by_side) {
-  int steps = CriticalEscapeSteps(c, kMostSteps);
+TiledBits Scan(const CriticalOrbit& orbit, const PixelGrid& cells, int threads,
+               bool side_by_side) {
+  const Complex c = orbit.C;
+  int steps = orbit.Steps;
   int iterations = steps < 0 ? kInLocusIterations
-                             : kPasses * std::clamp(steps, kLeastIterations / kPasses, kMostSteps);
+                             : kPasses * std::clamp(steps, kLeastIterations / kPasses, orbit.Most);
   Scanner<Real> scanner(c, cells, iterations, steps < 0, side_by_side);
   SharedTiledBits lit(cells.Width, cells.Height);
   int across = (cells.Width + kTileSide - 1) / kTileSide;
@@ -581,19 +599,32 @@ TiledBits Scan(Complex c, const PixelGrid& cells, int threads, bool side_by_side
 
 }  // namespace
 
-bool ScannedInDoubles(Complex c, const PixelGrid& cells) {
+namespace {
+
+// ScannedInDoubles, for c's critical orbit.
+bool InDoubles(const CriticalOrbit& orbit, const PixelGrid& cells) {
   if (!NeedsExtended(cells)) return true;
-  if (CriticalEscapeSteps(c, kMostSteps) >= 0) return false;
-  CycleTrap trap = FindCycleTrap(c);
+  if (orbit.Steps >= 0) return false;
+  CycleTrap trap = FindCycleTrap(orbit.C);
   return trap.Radius2 >= 0 && std::abs(trap.Multiplier) <= kDeepInDoubles;
 }
 
-TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads) {
-  return ScannedInDoubles(c, cells) ? Scan<double>(c, cells, threads, true)
-                                    : Scan<long double>(c, cells, threads, true);
+TiledBits ScanWith(const CriticalOrbit& orbit, const PixelGrid& cells, int threads,
+                   bool side_by_side) {
+  return InDoubles(orbit, cells) ? Scan<double>(orbit, cells, threads, side_by_side)
+                                 : Scan<long double>(orbit, cells, threads, side_by_side);
+}
+
+}  // namespace
+
+bool ScannedInDoubles(Complex c, const PixelGrid& cells) {
+  return InDoubles(FollowCriticalOrbit(c), cells);
+}
+
+TiledBits ScanTheSet(const CriticalOrbit& orbit, const PixelGrid& cells, int threads) {
+  return ScanWith(orbit, cells, threads, true);
 }
 
 TiledBits ScanTheSetOneAtATime(Complex c, const PixelGrid& cells) {
-  return ScannedInDoubles(c, cells) ? Scan<double>(c, cells, 1, false)
-                                    : Scan<long double>(c, cells, 1, false);
+  return ScanWith(FollowCriticalOrbit(c), cells, 1, false);
 }

@@ -43,7 +43,10 @@ NEAR_PARABOLIC = [("cusp, outside", -0.2501, 0.0), ("cusp, inside", -0.2499, 0.0
                   # Inside, their fixed point's multiplier 0.9992 and 0.9999
                   # (at a three-thousandth of a turn): channels wind deep in.
                   ("cusp, inside, off the axis", -0.2501, 0.00001),
-                  ("cusp, nearly neutral", -0.2500887788880465, -2.6161831427236326e-06)]
+                  ("cusp, nearly neutral", -0.2500887788880465, -2.6161831427236326e-06),
+                  # Outside, its critical orbit 31417 steps out: a few passes
+                  # through the gap take more steps than the explorer's views allow.
+                  ("period 2 root, off the axis", 0.75, 0.0001)]
 NEAR_PARABOLIC_LARGE = ["cusp, outside", "cusp, inside", "airplane root"]
 LARGE = ["rabbit", "basilica", "dendrite", "airplane", "seed 1"]
 
