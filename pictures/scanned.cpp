@@ -78,6 +78,13 @@ constexpr double kReturn2 = 1e-26;
 // power of two, so that a cycle of any length is caught, most within a few
 // hundred steps: only a c on the locus's edge takes the whole limit).
 int CriticalEscapeSteps(Complex c, int limit) {
+  // In the closed main cardioid (a fixed point's multiplier 1 +- sqrt(1 + 4c)
+  // at most 1 across) or the closed disc of period 2 (the 2-cycle's 4 (1 - c)):
+  // in the locus, the critical orbit no faster told by following it, which by
+  // their edges (the cusp, the period-2 root) creeps to its cycle.
+  Complex root = std::sqrt(1.0 + 4.0 * c);
+  if (std::abs(1.0 - root) <= 1 || std::abs(1.0 + root) <= 1 || std::abs(4.0 * (1.0 - c)) <= 1)
+    return -1;
   double radius2 = FilledSetRadius(c) * FilledSetRadius(c);
   double x = 0;
   double y = 0;
