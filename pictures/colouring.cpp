@@ -653,7 +653,8 @@ struct ColouredJulia::Parts {
   // What shows under the line in row y, into rgb: the samples' colours, but
   // for the pixels whose levels (when known) say the line covers them fully,
   // which are left as they are. With a sample a pixel, shades (when given)
-  // takes each pixel's ShadeOf in rgb's place.
+  // takes each pixel's shade in rgb's place: its place along the gradient,
+  // or in the inside mode the step its orbit was trapped at, or kNoShade.
   void UnderRow(int y, const uint8_t* levels, uint8_t* rgb, uint16_t* shades = nullptr) const;
   // A pixel's colour from its shade.
   Colour ColourOf(uint16_t shade) const {
