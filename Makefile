@@ -1,8 +1,9 @@
 # The two commands of the README, and the benchmarks. Each installs what is
 # missing first. ARGS passes arguments to the program: make run ARGS="0.25 0.5"
 ARGS ?=
-# Tests run side by side, as many as the machine has cores.
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests run side by side, twice as many as the machine has cores: many of them
+# spend their time waiting on a window, a terminal or a browser.
+JOBS ?= $(shell echo $$((2 * $$(nproc 2>/dev/null || echo 1))))
 
 .PHONY: run test bench build web serve-web
 
