@@ -12,26 +12,71 @@ SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 class Png:
-    def __init__(self, width, height, bit_depth, colour_type, rows, palette, phys, chunks):
+    def __init__(self, width, height, bit_depth, colour_type, lines, palette, phys, chunks):
         self.width = width
         self.height = height
         self.bit_depth = bit_depth
         self.colour_type = colour_type
-        self.rows = rows          # one list a row: grey levels, indices or (r, g, b)
         self.palette = palette    # [(r, g, b)] for indexed colour, else None
         self.phys = phys          # (x pixels a unit, y pixels a unit, unit) or None
         self.chunks = chunks      # chunk types in order
+        self._lines = lines       # each row's bytes, unfiltered
+        self._rows = None
+
+    @property
+    def channels(self):
+        return {0: 1, 3: 1, 2: 3, 6: 4}[self.colour_type]
+
+    @property
+    def rows(self):
+        """One list a row: grey levels, indices or (r, g, b) tuples; made when first asked for."""
+        if self._rows is None:
+            self._rows = [self._values(line) for line in self._lines]
+        return self._rows
+
+    def _values(self, line):
+        width, depth, channels = self.width, self.bit_depth, self.channels
+        if channels > 1:
+            return [tuple(line[x * channels:(x + 1) * channels]) for x in range(width)]
+        if depth == 8:
+            return list(line)
+        unpacked = _UNPACKED[depth]
+        values = []
+        for byte in line:
+            values.extend(unpacked[byte])
+        del values[width:]
+        return values
 
     def lit(self):
         """Rows as Python ints, bit x set where pixel x is not the background (value 0)."""
         out = []
-        for row in self.rows:
-            bits = 0
-            for x, value in enumerate(row):
-                if value:
-                    bits |= 1 << x
-            out.append(bits)
+        width, depth = self.width, self.bit_depth
+        if self.channels > 1:
+            for row in self.rows:
+                out.append(sum(1 << x for x, value in enumerate(row) if any(value)))
+            return out
+        for line in self._lines:
+            if depth == 8:
+                digits = line.translate(_NONZERO_DIGIT)
+            else:
+                # Each pixel's value as depth binary digits, the first pixel's
+                # first; a pixel is lit where any of its digits is.
+                text = format(int.from_bytes(line, "big"), f"0{len(line) * 8}b")
+                digits = text.encode()[:width * depth]
+                if depth > 1:
+                    digits = bytes(48 + (digits[i:i + depth] != b"0" * depth)
+                                   for i in range(0, len(digits), depth))
+            # Column x is bit x: the digits reversed, read as a binary number.
+            out.append(int(digits[::-1], 2) if digits else 0)
         return out
+
+
+# For each byte, its pixels at depths 1, 2 and 4, the first in the high bits.
+_UNPACKED = {depth: [tuple((byte >> (8 - depth * (i + 1))) & ((1 << depth) - 1)
+                           for i in range(8 // depth)) for byte in range(256)]
+             for depth in (1, 2, 4)}
+# A byte to the digit "1" where it is not 0, else "0".
+_NONZERO_DIGIT = bytes([48] + [49] * 255)
 
 
 def _paeth(a, b, c):
@@ -79,7 +124,7 @@ def read_png(data):
     bpp = max(1, depth * channels // 8)
     if len(raw) != height * (stride + 1):
         raise ValueError("image data of the wrong length")
-    rows, previous = [], bytearray(stride)
+    lines, previous = [], bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -87,7 +132,10 @@ def read_png(data):
             for i in range(bpp, stride):
                 line[i] = (line[i] + line[i - bpp]) & 0xFF
         elif kind == 2:
-            line = bytearray((a + b) & 0xFF for a, b in zip(line, previous))
+            if any(line):
+                line = bytearray((a + b) & 0xFF for a, b in zip(line, previous))
+            else:
+                line = bytearray(previous)  # a row that repeats the one above
         elif kind == 3:
             for i in range(stride):
                 left = line[i - bpp] if i >= bpp else 0
@@ -100,20 +148,8 @@ def read_png(data):
         elif kind != 0:
             raise ValueError(f"unknown filter {kind}")
         previous = line
-        if channels > 1:
-            rows.append([tuple(line[x * channels:(x + 1) * channels]) for x in range(width)])
-        elif depth == 8:
-            rows.append(list(line))
-        else:
-            per_byte = 8 // depth
-            mask = (1 << depth) - 1
-            values = []
-            for x in range(width):
-                byte = line[x // per_byte]
-                shift = 8 - depth * (x % per_byte + 1)
-                values.append((byte >> shift) & mask)
-            rows.append(values)
-    return Png(width, height, depth, colour_type, rows, palette, phys, chunks)
+        lines.append(bytes(line))
+    return Png(width, height, depth, colour_type, lines, palette, phys, chunks)
 
 
 def read_png_file(path):
