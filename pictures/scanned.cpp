@@ -556,8 +556,40 @@ class Scanner {
 
 }  // namespace
 
+// True when c's critical orbit, at step n, crawls by a cycle of period up to
+// kCrawlPeriods: for a window of steps each point comes back within kCrawl of
+// itself after the same number of steps. So it does through the gap between a
+// near-parabolic dust set's nearly touching pieces, for as many steps as the
+// gap is narrow; an orbit turning round a disc by an irrational angle (a
+// Siegel disk's edge) does not.
+constexpr int kCrawlPeriods = 8;
+constexpr int kCrawlWindow = 64;
+constexpr double kCrawl = 0.01;
+
+bool CrawlsByACycle(Complex c, int n) {
+  std::vector<Complex> orbit;
+  orbit.reserve(static_cast<std::size_t>(kCrawlWindow + kCrawlPeriods));
+  Complex z = 0;
+  for (int step = 0; step < n + kCrawlWindow + kCrawlPeriods; ++step) {
+    if (step >= n) orbit.push_back(z);
+    z = z * z - c;
+  }
+  for (std::size_t q = 1; q <= kCrawlPeriods; ++q) {
+    bool crawls = true;
+    for (std::size_t i = 0; i < kCrawlWindow && crawls; ++i)
+      crawls = std::abs(orbit[i + q] - orbit[i]) < kCrawl;
+    if (crawls) return true;
+  }
+  return false;
+}
+
 CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps) {
-  return {c, most_steps, CriticalEscapeSteps(c, most_steps)};
+  int steps = CriticalEscapeSteps(c, std::min(most_steps, kMostCriticalSteps));
+  // Beyond the explorer's count, only an orbit that crawls by a cycle is
+  // followed further: the slow dust is by a parabolic parameter.
+  if (steps < 0 && most_steps > kMostCriticalSteps && CrawlsByACycle(c, kMostCriticalSteps))
+    steps = CriticalEscapeSteps(c, most_steps);
+  return {c, most_steps, steps};
 }
 
 bool ScannedRatherThanFollowed(const CriticalOrbit& orbit) {
