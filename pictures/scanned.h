@@ -28,9 +28,10 @@
 inline constexpr int kMostCriticalSteps = 20000;
 inline constexpr int kMostCriticalStepsFinished = 250000;
 
-// c's critical orbit followed for up to Most steps: Steps to leave the disc
-// that the filled set lies in, or -1 when it stays (or comes back onto a
-// point it held). Followed once a picture: by the locus's edge it runs to Most.
+// c's critical orbit followed for up to Most steps (past kMostCriticalSteps
+// only while it crawls by a cycle, as through a near-parabolic set's gaps):
+// Steps to leave the disc that the filled set lies in, or -1 when it stays (or
+// comes back onto a point it held). Followed once a picture.
 struct CriticalOrbit {
   Complex C;
   int Most;
