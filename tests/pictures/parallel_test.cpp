@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -25,16 +26,21 @@ struct Ran {
   int fresh = 0;  // threads that had taken no round before this one
 };
 
-// A round of count tasks on `threads`, each task counted in runs.
+// A round of count tasks on `threads`, each task counted in runs. Every thread
+// of the round takes a task before any goes on (on a loaded machine one might
+// otherwise find the tasks all taken), so that each is known to the next round.
 Ran Round(int count, int threads, std::vector<std::atomic<int>>& runs) {
   std::mutex mutex;
+  std::condition_variable arrived;
   Ran ran;
   RunTasks(count, threads, [&](int i) {
     ++runs[static_cast<std::size_t>(i)];
-    // Long enough that every thread takes some.
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-    std::lock_guard<std::mutex> hold(mutex);
+    std::unique_lock<std::mutex> hold(mutex);
     if (ran.threads.insert(std::this_thread::get_id()).second && rounds_taken++ == 0) ++ran.fresh;
+    arrived.notify_all();
+    arrived.wait_for(hold, std::chrono::seconds(60), [&] {
+      return ran.threads.size() >= static_cast<std::size_t>(threads);
+    });
   });
   return ran;
 }
@@ -43,11 +49,11 @@ TEST(RunTasks, KeepsItsThreadsForTheNextRound) {
   constexpr int kTasks = 64;
   std::vector<std::atomic<int>> runs(kTasks);
   Ran first = Round(kTasks, 4, runs);
-  EXPECT_GT(first.threads.size(), 1u);
+  EXPECT_EQ(first.threads.size(), 4u);
   for (int round = 0; round < 5; ++round) {
     Ran again = Round(kTasks, 4, runs);
     EXPECT_EQ(again.fresh, 0) << "new threads in round " << round;
-    EXPECT_GT(again.threads.size(), 1u);
+    EXPECT_EQ(again.threads.size(), 4u);
   }
   for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), 6);
 }
