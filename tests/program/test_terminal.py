@@ -19,6 +19,7 @@ from xserver import FakeDisplay  # noqa: E402
 PROGRAM = os.environ.get("CGAJULIA", "../../build/debug/cgajulia")
 SCREEN_DUMP = os.environ.get("SCREEN_DUMP", "../../build/debug/tests/screen_dump")
 FIXED_CLOCK = os.environ.get("FIXED_CLOCK", "../../build/debug/tests/libfixed_clock.so")
+HELD_PAUSE = os.environ.get("HELD_PAUSE", "../../build/debug/tests/libheld_pause.so")
 ENTER = b"\x1b[?1049h"
 LEAVE = b"\x1b[?1049l"
 HINT = b"press a key to end"
@@ -197,8 +198,12 @@ class Keys(unittest.TestCase):
 
     def test_a_key_typed_during_the_tone_is_not_left_for_the_shell(self):
         # A key stops the drawing at once; a second one comes while the tone
-        # (the bell, without an audio device) sounds.
-        env = dict(terminal_env(), SDL_AUDIODRIVER="no-such-driver")
+        # (the bell, without an audio device) sounds. The tone's 20 ms are held
+        # until that key is waiting, since a loaded machine may take longer to
+        # type it than the tone lasts.
+        asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        env = dict(terminal_env(), SDL_AUDIODRIVER="no-such-driver", LD_PRELOAD=HELD_PAUSE,
+                   CGAJULIA_TEST_HELD_PAUSE_MS="20", ASAN_OPTIONS=asan)
         for run in range(10):
             with self.subTest(run=run):
                 shell = Pty(["sh", "-c", f"{PROGRAM} 0.25 0.5; echo status=$?;"
