@@ -289,6 +289,15 @@ def peer():
         figure("complete 7680x5760 speed-up", f"{full:.3f} s all", f"{single:.3f} s 1",
                f"{speedup:.2f}x", f">= {0.4 * cpus:.1f}x (0.4 x {cpus} CPUs)" if cpus >= 4
                else "- (fewer than 4 CPUs)", enough)
+        # The ceiling this machine sets: the fill's kind of work (random looks
+        # and sets in a bitmap of its size) and plain arithmetic, 1 thread
+        # against as many as the renderer used.
+        ceiling = json.loads(subprocess.run([TOOL("memory_scaling"), str(cpus)], check=True,
+                                            capture_output=True, text=True).stdout)
+        for kind, what in (("memory", "random bit sets, 6 MB"), ("roots", "square roots")):
+            gain = ceiling[f"{kind}_one"] / ceiling[f"{kind}_all"]
+            figure(f"machine: {what}", f"{ceiling[kind + '_all']:.3f} s all",
+                   f"{ceiling[kind + '_one']:.3f} s 1", f"{gain:.2f}x", "- (the ceiling)", True)
 
         render = [RENDER, "0.123", "-0.745", "-s", "16384x12288", "-q", "-o", ours]
         whole = interleaved([(render + every[0], every[1])])[0]
