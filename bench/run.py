@@ -289,6 +289,13 @@ def peer():
         figure("complete 7680x5760 speed-up", f"{full:.3f} s all", f"{single:.3f} s 1",
                f"{speedup:.2f}x", f">= {0.4 * cpus:.1f}x (0.4 x {cpus} CPUs)" if cpus >= 4
                else "- (fewer than 4 CPUs)", enough)
+        # The speed-up for the counts between, where the renderer takes --threads.
+        if one[0]:
+            counts = [n for n in (2, 4, 8) if n < cpus]
+            times = interleaved([(render + ["--threads", str(n)], None) for n in counts])
+            for n, wall in zip(counts, times):
+                figure(f"complete 7680x5760 {n} threads", f"{wall:.3f} s {n}",
+                       f"{single:.3f} s 1", f"{single / wall:.2f}x", "- (told)", True)
         # The ceiling this machine sets: the fill's kind of work (random looks
         # and sets in a bitmap of its size) and plain arithmetic, 1 thread
         # against as many as the renderer used.
