@@ -34,16 +34,27 @@ def terminal_env():
 class Pty:
     """A program on a pseudo-terminal of the given size, with everything it writes."""
 
-    def __init__(self, argv, columns=100, rows=30, env=None):
+    def __init__(self, argv, columns=100, rows=30, env=None, typed_ahead=b""):
+        """typed_ahead: keys typed before the program starts."""
+        start_read, start_write = os.pipe()
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
+            os.close(start_write)
+            # The size is the terminal's before the program starts: set from
+            # here after the fork, the program could read it first.
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
             # As a shell would start it: Python ignores these two for itself.
             for number in (signal.SIGPIPE, signal.SIGXFSZ):
                 signal.signal(number, signal.SIG_DFL)
+            os.read(start_read, 1)  # until the keys typed ahead are in
+            os.close(start_read)
             os.execvpe(argv[0], argv, env or terminal_env())
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        os.close(start_read)
         self.output = b""
         self.status = None
+        if typed_ahead:
+            self.type(typed_ahead)
+        os.close(start_write)
 
     def read_until(self, marker, timeout_s=10, since=0):
         """Reads until marker is in what was written from byte `since` on."""
@@ -168,8 +179,7 @@ class Keys(unittest.TestCase):
         full.read_until(HINT)
         full.type(b" ")
         self.assertEqual(full.wait(), 0)
-        stopped = Pty([PROGRAM, "0.25", "0.5"])
-        stopped.type(b"x")  # waiting before the drawing starts
+        stopped = Pty([PROGRAM, "0.25", "0.5"], typed_ahead=b"x")  # waiting when the drawing starts
         self.assertEqual(stopped.wait(), 0)
         self.assertLess(braille_dots(last_frame(stopped.output, 30)),
                         braille_dots(last_frame(full.output, 30)) / 10)
