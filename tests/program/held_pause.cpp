@@ -34,10 +34,3 @@ extern "C" int nanosleep(const timespec* asked, timespec* left) {
   if (Held(asked)) WaitForAKey();
   return real(asked, left);
 }
-
-extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* asked, timespec* left) {
-  using ClockNanoSleep = int (*)(clockid_t, int, const timespec*, timespec*);
-  static auto real = reinterpret_cast<ClockNanoSleep>(dlsym(RTLD_NEXT, "clock_nanosleep"));
-  if (flags == 0 && Held(asked)) WaitForAKey();
-  return real(clock, flags, asked, left);
-}
