@@ -500,9 +500,37 @@ void Explorer::NextColouring(bool mode, double now_ms) {
   LocusChanged(now_ms);
 }
 
+void Explorer::SaveSize(int& width, int& height, std::string& note) const {
+  width = save_width_ > 0 ? save_width_ : julia_rect_.Width;
+  height = save_height_ > 0 ? save_height_ : julia_rect_.Height;
+  const View& view = state_.Julia;
+  Arithmetic arithmetic = ArithmeticOf(Pane::kJulia);
+  // As the renderer asks of its command line: finer, the picture would be noise.
+  auto resolves = [&](int across) {
+    return view.Width >= NarrowestWidth(view.CentreRe, view.CentreIm, across, arithmetic);
+  };
+  if (resolves(width)) return;
+  note = std::to_string(width) + "x" + std::to_string(height) +
+         " is finer than the arithmetic resolves in this view";
+  // The view is never narrower than the pane resolves, so one pixel across
+  // always does.
+  double across =
+      std::floor(view.Width / NarrowestWidth(view.CentreRe, view.CentreIm, 1, arithmetic));
+  int most = static_cast<int>(std::clamp(across, 1.0, static_cast<double>(width - 1)));
+  while (most > 1 && !resolves(most)) --most;
+  while (most + 1 < width && resolves(most + 1)) ++most;
+  height = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * most / width)));
+  width = most;
+  note += " (" + std::to_string(width) + " pixels across at most); saved at " +
+          std::to_string(width) + "x" + std::to_string(height);
+}
+
 // The page has no folder to save in: its Save is a download, in web/explore_binding.cpp.
 #ifndef __EMSCRIPTEN__
 void Explorer::Save() {
+  int width = 0, height = 0;
+  std::string smaller;
+  SaveSize(width, height, smaller);
   std::string folder = save_dir_.empty() ? "." : save_dir_;
   std::string path;
   int fd = -1;
@@ -524,12 +552,16 @@ void Explorer::Save() {
   try {
     PngPicture picture;
     RenderReport report;
-    if (RenderPicture(RenderOptionsFor(path, save_width_, save_height_), picture, report, error)) {
+    if (RenderPicture(RenderOptionsFor(path, width, height), picture, report, error)) {
       std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
       if (WriteWholeFile(path, bytes, error)) {
+        if (!smaller.empty()) Say(true, smaller);
         Say(false, "saved: " + path);
-        Say(false, "render: " + RenderCommand(path, save_width_, save_height_));
-        status_ = "saved " + path;
+        Say(false, "render: " + RenderCommand(path, width, height));
+        status_ = "saved " + path +
+                  (smaller.empty() ? ""
+                                   : " at " + std::to_string(width) + "x" + std::to_string(height) +
+                                         ", the most this view resolves");
         return;
       }
     }

@@ -178,7 +178,9 @@ class Explorer {
     save_height_ = height;
   }
   // Saves the Julia pane's picture under a new name in the save folder; the
-  // name, or why it could not, goes to the output and the notes.
+  // name, or why it could not, goes to the output and the notes. A size whose
+  // pixels the arithmetic cannot tell apart in the view is saved at the
+  // largest of its shape that it can, with a note that says so.
   void Save();
 
  private:
@@ -197,6 +199,10 @@ class Explorer {
                                                                      : Arithmetic::kDouble;
   }
   void Say(bool error, std::string text);
+  // The size S saves at: the one asked for, or the largest of its shape whose
+  // pixels the arithmetic still tells apart in the Julia pane's view, with a
+  // note that says why it is smaller.
+  void SaveSize(int& width, int& height, std::string& note) const;
   // M and C: the next mode, or the next gradient; both panes are drawn again.
   void NextColouring(bool mode, double now_ms);
 

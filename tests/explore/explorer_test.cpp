@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explore/pane_drawer.h"
@@ -34,6 +35,32 @@ double PixelsApart(const Explorer& explorer, Pane pane, Complex a, Complex b) {
   const View& view = pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
   int width = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
   return std::abs(a - b) / (view.Width / width);
+}
+
+// A printed cgajulia-render command (its words apart at spaces, unquoted) read
+// as the renderer reads its command line.
+ParseOutcome ParseCommand(const std::string& command, RenderOptions& options, std::string& error) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < command.size();) {
+    std::size_t end = command.find(' ', at);
+    if (end == std::string::npos) end = command.size();
+    words.push_back(command.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  return ParseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+// The width and height in a PNG file's header.
+std::pair<int, int> PngSize(const std::filesystem::path& path) {
+  std::ifstream png(path, std::ios::binary);
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), sizeof header);
+  auto word = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  return {word(16), word(20)};  // IHDR's
 }
 
 struct ZoomCase {
@@ -578,14 +605,73 @@ TEST_F(Save, AtTheSizeAskedForWithTheCommandForIt) {
   std::vector<OutputLine> output = explorer.TakeOutput();
   ASSERT_EQ(output.size(), 2u);
   EXPECT_NE(output[1].Text.find(" -s 301x77 --view "), std::string::npos) << output[1].Text;
-  std::ifstream png(folder_ / "cgajulia-1.png", std::ios::binary);
-  unsigned char header[24] = {};
-  png.read(reinterpret_cast<char*>(header), sizeof header);
-  auto word = [&](int at) {
-    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  EXPECT_EQ(PngSize(folder_ / "cgajulia-1.png"), std::make_pair(301, 77));
+}
+
+TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesTheLargestItCanWithANote) {
+  // The Julia pane is 800 across, which each view resolves; the size asked
+  // for may not be: its command would be refused. Plain sets are followed in
+  // the long double, the colour modes' outsides in doubles.
+  struct Case {
+    const char* name;
+    ColourMode mode;
+    View view;
+    int width, height;
+    bool smaller;  // the arithmetic resolves fewer pixels across than asked for
   };
-  EXPECT_EQ(word(16), 301);  // IHDR's width and height
-  EXPECT_EQ(word(20), 77);
+  const double re = -0.27658194945592596, im = 0.47966605489732778;
+  for (const Case& asked : {
+           Case{"potential, deep", ColourMode::kPotential, {re, im, 3.7e-10}, 3840, 2160, true},
+           Case{"plain, deeper", ColourMode::kPlain, {re, im, 3e-12}, 3840, 2160, true},
+           Case{"inside, far from 0", ColourMode::kInside, {1.5, -0.25, 1e-9}, 3000, 3001, true},
+           Case{"distance, resolved", ColourMode::kDistance, {re, im, 1e-6}, 1000, 600, false},
+       }) {
+    SCOPED_TRACE(asked.name);
+    ExploreState state;
+    state.Mode = asked.mode;
+    state.Julia = asked.view;
+    Explorer explorer(state, 1280, 720, folder_.string());
+    ASSERT_EQ(explorer.JuliaRect().Width, 800);
+    ASSERT_TRUE(SameView(explorer.State().Julia, asked.view));
+    explorer.SetSaveSize(asked.width, asked.height);
+    explorer.Key(ExploreKey::kSave, 0);
+    std::string saved, command, note;
+    for (const OutputLine& line : explorer.TakeOutput()) {
+      if (line.Text.rfind("saved: ", 0) == 0) saved = line.Text.substr(7);
+      if (line.Text.rfind("render: ", 0) == 0) command = line.Text.substr(8);
+      if (line.Error) note = line.Text;
+    }
+    ASSERT_FALSE(saved.empty()) << note;
+    RenderOptions options;
+    std::string error;
+    ASSERT_EQ(ParseCommand(command, options, error), ParseOutcome::kRun)
+        << command << ": " << error;
+    EXPECT_EQ(PngSize(saved), std::make_pair(options.Width, options.Height));
+    Arithmetic arithmetic =
+        asked.mode == ColourMode::kPlain ? Arithmetic::kExtended : Arithmetic::kDouble;
+    auto resolves = [&](int across) {
+      return asked.view.Width >=
+             NarrowestWidth(asked.view.CentreRe, asked.view.CentreIm, across, arithmetic);
+    };
+    if (!asked.smaller) {
+      EXPECT_EQ(std::make_pair(options.Width, options.Height),
+                std::make_pair(asked.width, asked.height));
+      EXPECT_EQ(note, "");
+      continue;
+    }
+    // The largest of the shape asked for that the arithmetic resolves.
+    EXPECT_LT(options.Width, asked.width);
+    EXPECT_FALSE(resolves(options.Width + 1));
+    EXPECT_NEAR(static_cast<double>(options.Height) / options.Width,
+                static_cast<double>(asked.height) / asked.width, 1.0 / options.Width);
+    std::string size = std::to_string(asked.width) + "x" + std::to_string(asked.height);
+    EXPECT_NE(note.find(size + " is finer than the arithmetic resolves"), std::string::npos)
+        << note;
+    EXPECT_NE(note.find("saved at " + std::to_string(options.Width) + "x" +
+                        std::to_string(options.Height)),
+              std::string::npos)
+        << note;
+  }
 }
 
 TEST_F(Save, AFolderWithATrailingSlashGivesTheNameOnce) {
@@ -647,20 +733,9 @@ TEST(Colouring, MAndCCycleTheModesAndGradientsAndTheCommandCarriesThem) {
   std::string command = explorer.RenderCommand("out.png");
   EXPECT_NE(command.find(" --mode potential --palette magma "), std::string::npos) << command;
   // The command reads back as the options the explorer saves with.
-  std::vector<std::string> words;
-  for (std::size_t at = 0; at < command.size();) {
-    std::size_t end = command.find(' ', at);
-    if (end == std::string::npos) end = command.size();
-    words.push_back(command.substr(at, end - at));
-    at = end + 1;
-  }
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
   RenderOptions parsed;
   std::string error;
-  ASSERT_EQ(ParseRenderOptions(static_cast<int>(argv.size()), argv.data(), parsed, error),
-            ParseOutcome::kRun)
-      << error;
+  ASSERT_EQ(ParseCommand(command, parsed, error), ParseOutcome::kRun) << error;
   RenderOptions saved = explorer.RenderOptionsFor("out.png");
   EXPECT_EQ(parsed.Look.Mode, saved.Look.Mode);
   EXPECT_EQ(parsed.Look.Gradient, saved.Look.Gradient);

@@ -238,6 +238,49 @@ class InTheWindow(unittest.TestCase):
                 self.assertEqual(a.read(), b.read())
         self.wait_for_the_pane(read_png_file(saved[0][0]), "the saved picture on screen")
 
+    def test_s_in_any_mode_at_any_depth_saves_what_its_printed_command_draws_again(self):
+        # The pane (600 across) resolves its view; a size asked for may be
+        # finer than the arithmetic resolves there (the long double's for the
+        # plain set, doubles' for a mode's outside): S then saves the largest
+        # of its shape that it resolves, and says so.
+        alpha = "-0.27658194945592596,0.47966605489732778"  # the rabbit's fixed point
+        cases = (("potential, too fine", ("0.123", "-0.745", "--mode", "potential", "--view",
+                                          alpha + ",3.7e-10"), (3840, 2160), True),
+                 ("plain, too fine", ("0.123", "-0.745", "--view", alpha + ",3e-12"),
+                  (3840, 2160), True),
+                 ("inside, too fine far from 0", ("1", "0", "--mode", "inside", "--view",
+                                                  "1.5,-0.25,1e-9"), (3000, 3001), True),
+                 ("distance, zoomed", ("0.7373", "0.1027", "--mode", "distance", "--view",
+                                       "0.5,0.3,0.3"), (1000, 700), False),
+                 ("depth, the pane's size", ("0.123", "-0.745", "--mode", "depth", "--view",
+                                             alpha + ",1e-4"), None, False),
+                 ("plain, the pane's size at its deepest", ("0.123", "-0.745", "--view",
+                                                            alpha + ",1e-30"), None, False))
+        for name, args, asked, smaller in cases:
+            with self.subTest(name):
+                self.start(*args, *(("--save-size", "%dx%d" % asked) if asked else ()))
+                self.x.press(self.window, "s")
+                path = self.read_line("saved: ")
+                command = self.read_line("render: ")
+                self.x.press(self.window, "q")
+                _, err = self.process.communicate(timeout=DEADLINE_S)
+                width, height = (int(n) for n in command.split(" -s ")[1].split()[0].split("x"))
+                png = read_png_file(path)
+                self.assertEqual((png.width, png.height), (width, height))
+                if smaller:
+                    self.assertLess(width, asked[0])
+                    self.assertAlmostEqual(height / width, asked[1] / asked[0], delta=1 / width)
+                    self.assertIn("cgajulia-explore: %dx%d is finer than the arithmetic "
+                                  "resolves in this view" % asked, err.decode())
+                    self.assertIn("saved at %dx%d\n" % (width, height), err.decode())
+                else:
+                    self.assertEqual((width, height), asked or (PANE, HEIGHT))
+                    self.assertEqual(err, b"")
+                again = self.rendered(command, "again.png")  # fails unless its status is 0
+                self.assertEqual(again.rows, png.rows)
+                with open(path, "rb") as a, open(os.path.join(self.folder, "again.png"), "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+
     def test_m_and_c_colour_the_panes_and_the_saved_picture_is_the_renderers(self):
         self.start("1", "0")
         self.x.press(self.window, "m")
