@@ -86,8 +86,9 @@ negative ones included.
                            processors the program may run on)
       --save-dir DIR       where S saves its pictures (the current folder by
                            default)
-      --save-size WxH      the size S saves at (the Julia pane's by default),
-                           up to 16384 on a side
+      --save-size WxH      the size S saves at (the Julia pane's by default; in
+                           a terminal, the window's Julia pane's), up to 16384
+                           on a side
       --state FORM         open a state that P printed (cgajulia-explore/2 ...;
                            a form of version 1 reads too)
       --terminal           explore in the terminal even where a window opens
@@ -326,7 +327,12 @@ int main(int argc, char** argv) {
   ExploreState in_cells = state;
   in_cells.Mode = ColourMode::kPlain;
   Explorer explorer(in_cells, arguments.Width, arguments.Height, arguments.SaveDir, threads);
-  explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
+  // The terminal's panes are dots, too coarse a picture to keep: S saves at
+  // the Julia pane's size in the window that --size gives, as laid out before
+  // the terminal's size replaces it.
+  PaneRect window_pane = explorer.JuliaRect();
+  explorer.SetSaveSize(arguments.SaveWidth > 0 ? arguments.SaveWidth : window_pane.Width,
+                       arguments.SaveHeight > 0 ? arguments.SaveHeight : window_pane.Height);
   std::string window_error = error;
   error.clear();
   if (RunTerminal(explorer, threads, !arguments.JuliaViewGiven, !arguments.LocusViewGiven, error)) {

@@ -423,6 +423,41 @@ class HugeTerminal(unittest.TestCase):
                 self.assertEqual(size, "800x720" if columns >= 640 else f"{2 * columns * 5 // 8}x720")
 
 
+class Save(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def test_s_saves_at_the_windows_julia_pane_size_not_the_dots(self):
+        # The panes' dots are 150 x 152 here: S saves the Julia pane of the
+        # window that --size gives (1280 x 720 by default), or --save-size.
+        for extra, size in (((), (800, 720)), (("--save-size", "301x77"), (301, 77)),
+                            (("-s", "960x600"), (600, 600))):
+            with self.subTest(extra=extra):
+                shell = Pty([EXPLORE, "--threads", "2", "--save-dir", self.folder, *extra,
+                             "0.25", "0.5"], 120, 40)
+                try:
+                    shell.read_until(b"c = 0.25")
+                    shell.type(b"Sq")
+                    self.assertEqual(shell.wait(), 0)
+                finally:
+                    shell.kill()
+                text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
+                path, = printed(text, "saved: ")
+                command, = printed(text, "render: ")
+                self.assertIn(" -s %dx%d " % size, command)
+                png = read_png_file(path)
+                self.assertEqual((png.width, png.height), size)
+                words = shlex.split(command)
+                words[words.index("-o") + 1] = os.path.join(self.folder, "again.png")
+                subprocess.run([RENDER, *words[1:]], check=True, capture_output=True, timeout=120)
+                self.assertEqual(read_png_file(os.path.join(self.folder, "again.png")).rows,
+                                 png.rows)
+                os.remove(path)
+
+
 class CommandLine(unittest.TestCase):
     def test_a_bad_option_is_refused_as_the_window_refuses_it(self):
         for args in (("--terminal", "--bogus"), ("--terminal", "--view", "1,2"),
