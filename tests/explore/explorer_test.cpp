@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "pictures/colouring.h"
 #include "pictures/complete.h"
 #include "pictures/locus_map.h"
+#include "render/render.h"
 
 namespace {
 
@@ -527,6 +529,131 @@ TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
   EXPECT_EQ(lit, set.LitCount());
   EXPECT_GT(lit, 1000);
   EXPECT_EQ(mismatched, 0);
+}
+
+// A picture's colours, a pixel each, rows top to bottom: a pane's, or the
+// renderer's (one bit a pixel, or three bytes).
+std::vector<Colour> ColoursOf(const PanePicture& pane) {
+  std::vector<Colour> colours;
+  for (std::size_t at = 0; at < pane.Rgba.size(); at += 4)
+    colours.push_back({pane.Rgba[at], pane.Rgba[at + 1], pane.Rgba[at + 2]});
+  return colours;
+}
+std::vector<Colour> ColoursOf(const PngPicture& picture) {
+  std::vector<Colour> colours;
+  std::vector<uint8_t> row(3 * static_cast<std::size_t>(picture.Width));
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Row(y, row.data());
+    for (std::size_t x = 0; x < static_cast<std::size_t>(picture.Width); ++x) {
+      if (picture.Rgb) {
+        colours.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+      } else {
+        bool lit = (row[x / 8] >> (7 - x % 8)) & 1;
+        colours.push_back(lit ? picture.Foreground : picture.Background);
+      }
+    }
+  }
+  return colours;
+}
+
+// The share of a's pixels within a pixel of one of b's, in a width-wide picture.
+double NearShare(const std::vector<bool>& a, const std::vector<bool>& b, int width) {
+  long count = 0, near = 0;
+  int height = static_cast<int>(a.size()) / width;
+  auto at = [&](int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!a[at(x, y)]) continue;
+      ++count;
+      bool found = false;
+      for (int j = std::max(0, y - 1); j <= std::min(height - 1, y + 1); ++j) {
+        for (int i = std::max(0, x - 1); i <= std::min(width - 1, x + 1); ++i) found |= b[at(i, j)];
+      }
+      near += found ? 1 : 0;
+    }
+  }
+  return count == 0 ? 0 : static_cast<double>(near) / static_cast<double>(count);
+}
+
+TEST(Pictures, ASettledPaneIsTheRenderersPictureOfItsViewButWhereTheReadmeSaysNot) {
+  // The renderer's picture is what S saves at the pane's size. A view into a
+  // small part of the set (its whole set more than 4096 marks a side, fewer
+  // than the 32768 whose marks still fit) the pane scans and the renderer
+  // follows: the pane's line is fuller, within a pixel of the file's, and the
+  // depth mode shows it in the set's colour.
+  struct Case {
+    const char* name;
+    Complex c;
+    View view;
+    ColourMode mode;
+    bool same;
+  };
+  const Complex rabbit(0.123, -0.745), c(0.7373, 0.1027);
+  const View alpha{-0.27658194945592596, 0.47966605489732778, 1e-9};
+  const View small_part{0.5, 0.3, 0.3};
+  for (const Case& shown : {
+           Case{"the rabbit, whole", rabbit, {0, 0, 3.4}, ColourMode::kPlain, true},
+           Case{"zoomed and panned", c, {0.3, 0.2, 1.0}, ColourMode::kPotential, true},
+           Case{"past the whole set's marks", c, {0.5, 0.3, 0.01}, ColourMode::kDistance, true},
+           Case{"deep at the rabbit's fixed point", rabbit, alpha, ColourMode::kDepth, true},
+           Case{"a small part of the set", c, small_part, ColourMode::kPlain, false},
+           Case{"a small part, inside", c, small_part, ColourMode::kInside, false},
+           Case{"a small part, depth", c, small_part, ColourMode::kDepth, false},
+       }) {
+    SCOPED_TRACE(shown.name);
+    ExploreState state;
+    state.C = shown.c;
+    state.Julia = shown.view;
+    state.Mode = shown.mode;
+    Explorer explorer(state, 1280, 720);
+    DrawPlan plan = explorer.Plan(0);
+    ASSERT_TRUE(plan.Julia);
+    ASSERT_FALSE(plan.Julia->Fast || plan.Julia->Moving);
+    std::vector<Colour> pane = ColoursOf(DrawJulia(*plan.Julia, 2));
+    PngPicture picture;
+    RenderReport report;
+    std::string error;
+    ASSERT_TRUE(RenderPicture(explorer.RenderOptionsFor("-"), picture, report, error)) << error;
+    ASSERT_EQ(picture.Width, explorer.JuliaRect().Width);
+    ASSERT_EQ(picture.Height, explorer.JuliaRect().Height);
+    std::vector<Colour> file = ColoursOf(picture);
+    ASSERT_EQ(pane.size(), file.size());
+    long differ = 0;
+    for (std::size_t i = 0; i < pane.size(); ++i) differ += pane[i] != file[i];
+    if (shown.same) {
+      EXPECT_EQ(differ, 0);
+      continue;
+    }
+    EXPECT_GT(differ, 0);
+    // The set's line: in the depth mode all but the background, else the set's colour.
+    auto line = [&](const std::vector<Colour>& colours) {
+      std::vector<bool> lit;
+      for (Colour colour : colours)
+        lit.push_back(shown.mode == ColourMode::kDepth ? colour != state.Background
+                                                       : colour == state.Foreground);
+      return lit;
+    };
+    std::vector<bool> pane_line = line(pane), file_line = line(file);
+    long pane_lit = std::count(pane_line.begin(), pane_line.end(), true);
+    long file_lit = std::count(file_line.begin(), file_line.end(), true);
+    EXPECT_GT(pane_lit, file_lit * 5 / 4) << "the pane's line fuller";
+    EXPECT_GT(NearShare(pane_line, file_line, picture.Width), 0.99);
+    EXPECT_GT(NearShare(file_line, pane_line, picture.Width), 0.99);
+    long off_the_lines = 0;
+    for (std::size_t i = 0; i < pane.size(); ++i) {
+      if (!pane_line[i] && !file_line[i]) off_the_lines += pane[i] != file[i];
+    }
+    EXPECT_EQ(off_the_lines, 0);
+    if (shown.mode == ColourMode::kDepth) {
+      long coloured = 0;
+      for (std::size_t i = 0; i < pane.size(); ++i)
+        coloured += pane_line[i] && pane[i] != state.Foreground;
+      EXPECT_EQ(coloured, 0) << "the pane's line in the set's colour";
+    }
+  }
 }
 
 TEST(Pictures, TheLocusIsTheMapAndTheFastOneItsHalfScaledUp) {
