@@ -122,6 +122,14 @@ void Explorer::ResetView(Pane pane, double now_ms) {
 void Explorer::Resize(int width, int height, double now_ms) {
   if (width == width_ && height == height_) return;
   Layout(width, height);
+  // A wider pane resolves less deep: a view at the limit is brought within it.
+  for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
+    const View& view = ViewOf(pane);
+    if (view.Width <
+        NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width, ArithmeticOf(pane))) {
+      SetView(pane, view, now_ms);
+    }
+  }
   JuliaChanged(now_ms);
   LocusChanged(now_ms);
 }

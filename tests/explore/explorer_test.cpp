@@ -263,6 +263,30 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
   }
 }
 
+TEST(Limits, AViewAtTheLimitIsBroughtWithinItWhenThePaneGrows) {
+  for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
+    SCOPED_TRACE(ColourModeName(mode));
+    ExploreState state;
+    state.Mode = mode;
+    state.Julia = {-0.7, 0.3, 1e-300};  // brought to the narrowest the pane resolves
+    Explorer explorer(state, kWidth, kHeight);
+    explorer.Resize(2 * kWidth, 2 * kHeight, 0);
+    const View& view = explorer.State().Julia;
+    EXPECT_EQ(view.Width, NarrowestWidth(view.CentreRe, view.CentreIm, explorer.JuliaRect().Width,
+                                         mode == ColourMode::kPlain ? Arithmetic::kExtended
+                                                                    : Arithmetic::kDouble));
+    // So the command that P prints for the pane runs.
+    RenderOptions options;
+    std::string error;
+    std::string command = explorer.RenderCommand("out.png");
+    EXPECT_EQ(ParseCommand(command, options, error), ParseOutcome::kRun)
+        << command << ": " << error;
+    bool noted = false;
+    for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
+    EXPECT_TRUE(noted);
+  }
+}
+
 TEST(Limits, ZoomOutAndPanStopAtTheirBounds) {
   Explorer explorer(ExploreState{}, kWidth, kHeight);
   for (int i = 0; i < 100; ++i) explorer.Wheel(10, 10, -1, i);
