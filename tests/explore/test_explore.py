@@ -3,6 +3,7 @@ private X server driven by xdotool, checked against cgajulia-render's pictures
 read back by an independent PNG reader."""
 
 import os
+import resource
 import select
 import shlex
 import shutil
@@ -53,6 +54,10 @@ def plane_point(view, x, y, width, height):
     re, im, across = (float(v) for v in view)
     step = across / width
     return re + (x + 0.5 - width / 2) * step, im - (y + 0.5 - height / 2) * step, step
+
+
+def without_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 class CommandLine(unittest.TestCase):
@@ -111,21 +116,25 @@ class InTheWindow(unittest.TestCase):
         self.x.close()
         shutil.rmtree(self.folder)
 
-    def start(self, *args):
+    def start(self, *args, save_dir=None, env=None, stdout=subprocess.PIPE):
+        """The explorer in its window; env is added to the X server's."""
         self.process = subprocess.Popen(
-            [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir", self.folder, *args],
-            env=self.x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir",
+             save_dir or self.folder, *args],
+            env=self.x.env(**(env or {})), stdout=stdout, stderr=subprocess.PIPE,
+            preexec_fn=without_core_dumps)
         self.window = self.x.find_window("cgajulia-explore", self.process, timeout_s=DEADLINE_S)
         return self.process
 
-    def read_line(self, prefix):
-        """The next line of the program's standard output, which must start with prefix."""
+    def read_line(self, prefix, stream=None):
+        """The next line of the program's standard output (or of stream), which
+        must start with prefix."""
+        stream = stream or self.process.stdout
         line = b""
         deadline = time.monotonic() + DEADLINE_S
         while not line.endswith(b"\n"):
-            ready, _, _ = select.select([self.process.stdout], [], [],
-                                        max(deadline - time.monotonic(), 0))
-            byte = os.read(self.process.stdout.fileno(), 1) if ready else b""
+            ready, _, _ = select.select([stream], [], [], max(deadline - time.monotonic(), 0))
+            byte = os.read(stream.fileno(), 1) if ready else b""
             if not byte:
                 raise AssertionError(f"no line {prefix!r} came; so far {line!r}")
             line += byte
@@ -286,6 +295,20 @@ class InTheWindow(unittest.TestCase):
         _, err = self.process.communicate(timeout=DEADLINE_S)
         self.assertEqual(self.process.returncode, 0)
         self.assertIn(f"cgajulia-explore: cannot save in {blocked}: No such file or directory", err.decode())
+
+    def test_p_with_nobody_reading_its_output_says_so_and_goes_on(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            self.start("1", "0", stdout=write_end)
+        finally:
+            os.close(write_end)
+        self.x.press(self.window, "p")
+        self.read_line("cgajulia-explore: cannot write to standard output: Broken pipe",
+                       self.process.stderr)
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        self.assertEqual(self.process.returncode, 0)
 
     def test_f_makes_c_follow_the_pointer_and_arrows_move_it_by_a_locus_pixel(self):
         self.start("0.75", "0")

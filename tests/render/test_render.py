@@ -575,6 +575,19 @@ class Writing(Folder):
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot write to standard output", result.stderr)
 
+    def test_a_pipe_that_nobody_reads_is_a_failure_told_not_a_signal(self):
+        # As `cgajulia-render ... -o - | head -c 100` once head has gone.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = subprocess.run([RENDER, "1", "0", "-o", "-"], stdout=write_end,
+                                    stderr=subprocess.PIPE, text=True, timeout=60)
+        finally:
+            os.close(write_end)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         "cgajulia-render: cannot write to standard output: Broken pipe\n")
+
 
 def without_core_dumps():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
