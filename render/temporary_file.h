@@ -1,6 +1,6 @@
 // The one temporary file that a whole-or-nothing write goes through. While it
-// exists, a signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT and
-// the like) removes it first, and the process then ends as the signal would.
+// exists, a signal that ends the process (any of platform/ending_signals.h's)
+// removes it first, and the process then ends as the signal would.
 #pragma once
 
 #include <string>

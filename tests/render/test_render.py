@@ -10,10 +10,14 @@ import shutil
 import signal
 import stat
 import subprocess
+import sys
 import tempfile
 import unittest
 
 from png_reader import read_png, read_png_file
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ending_signals import ENDING_SIGNALS  # noqa: E402
 
 RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
@@ -604,13 +608,13 @@ class Signals(Folder):
         self.assertIsNotNone(strace, "strace is missing: scripts/install-deps.sh test installs it")
         pictures = self.path("pictures")
         log = self.path("strace.log")
-        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+        for number in ENDING_SIGNALS:
             with self.subTest(signal=number.name):
                 self.fresh()
                 os.mkdir(pictures)
                 result = subprocess.run(
                     [strace, "-f", "-o", log, "-e", "trace=openat,fsync",
-                     "-e", f"inject=fsync:signal={number.name}",
+                     "-e", f"inject=fsync:signal={int(number)}",
                      RENDER, "1", "0", "-o", os.path.join(pictures, "out.png")],
                     capture_output=True, text=True, timeout=300, preexec_fn=without_core_dumps)
                 with open(log) as f:
@@ -618,8 +622,16 @@ class Signals(Folder):
                 made = re.search(r'openat\(AT_FDCWD, "' + re.escape(pictures) +
                                  r'/([^"]+)", [^)]*O_CREAT[^)]*\) = \d+', trace)
                 self.assertIsNotNone(made, "no temporary was made: " + trace)
-                self.assertIn(f"--- {number.name} ", trace[made.end():])
-                self.assertIn(f"+++ killed by {number.name}", trace)
+                # strace counts the real-time signals from 32.
+                name = number.name if number < signal.SIGRTMIN else f"SIGRT_{number - 32}"
+                self.assertIn(f"--- {name} ", trace[made.end():])
+                if number == signal.SIGPIPE:
+                    # Ignored, as a write's failure is told instead: the file is written.
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(os.listdir(pictures), ["out.png"])
+                    read_png_file(os.path.join(pictures, "out.png"))
+                    continue
+                self.assertIn(f"+++ killed by {name}", trace)
                 self.assertEqual(result.returncode, -number, result.stderr)
                 self.assertEqual(os.listdir(pictures), [], f"{made.group(1)} was left behind")
 
