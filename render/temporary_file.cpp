@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,6 +72,23 @@ bool RenameTemporary(const std::string& target) {
     return false;
   }
   if (rename(temporary_name, target.c_str()) != 0) return false;
+  temporary_named.store(false);
+  return true;
+}
+
+bool MoveTemporaryToNewName(const std::string& target) {
+  SignalsHeld held;
+  if (!temporary_named.load()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (renameat2(AT_FDCWD, temporary_name, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system that cannot rename so (some network ones) can still make a
+    // second name only where there is none.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(temporary_name, target.c_str()) != 0) return false;
+    unlink(temporary_name);
+  }
   temporary_named.store(false);
   return true;
 }

@@ -15,5 +15,10 @@ int CreateTemporary(const std::string& folder);
 // with errno set when that fails (the temporary is still there).
 bool RenameTemporary(const std::string& target);
 
+// Renames the temporary to target only where nothing has that name: a file or a
+// link there (which is not followed) is left as it is, and errno is EEXIST;
+// false with errno set when that fails (the temporary is still there).
+bool MoveTemporaryToNewName(const std::string& target);
+
 // Removes the temporary, if there is one.
 void RemoveTemporary();

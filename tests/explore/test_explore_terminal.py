@@ -27,6 +27,7 @@ from ending_signals import ENDING_SIGNALS  # noqa: E402
 
 EXPLORE = os.environ.get("CGAJULIA_EXPLORE", "../../build/debug/cgajulia-explore")
 RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+HELD_FSYNC = os.environ.get("HELD_FSYNC", "../../build/debug/tests/libheld_fsync.so")
 DEADLINE_S = 60
 STATUS_ROWS = 2
 ENTER = b"\x1b[?1049h"
@@ -380,6 +381,43 @@ class Ending(unittest.TestCase):
                     self.assert_restored(self.run_and_end(number, b"q"), 0)
                 else:
                     self.assert_restored(self.run_and_end(number), 128 + number)
+
+    def test_a_signal_during_a_save_restores_the_terminal_and_leaves_no_file(self):
+        folder = tempfile.mkdtemp()
+        try:
+            saves = os.path.join(folder, "saves")
+            os.mkdir(saves)
+            fifo = os.path.join(folder, "held")
+            os.mkfifo(fifo)
+            asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+            # held_fsync.cpp holds the save's write until the test closes the FIFO.
+            before = (f"env LD_PRELOAD={shlex.quote(HELD_FSYNC)} "
+                      f"CGAJULIA_TEST_HELD_FSYNC={shlex.quote(fifo)} ASAN_OPTIONS={asan}")
+            held = []
+
+            def wait_for_the_hold():
+                def opened():
+                    try:
+                        held.append(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+                    except OSError:  # ENXIO: nothing holds it yet
+                        return False
+                    return True
+                wait_until(opened, "a save held in its write")
+
+            for number in (n for n in ENDING_SIGNALS if n != signal.SIGPIPE):
+                with self.subTest(signal=number.name):
+                    for name in os.listdir(saves):
+                        os.remove(os.path.join(saves, name))
+                    try:
+                        output = self.run_and_end(b"S", wait_for_the_hold, number, before=before,
+                                                  options=f"--save-dir {shlex.quote(saves)}")
+                    finally:
+                        while held:
+                            os.close(held.pop())
+                    self.assert_restored(output, 128 + number)
+                    self.assertEqual(os.listdir(saves), [], "left behind")
+        finally:
+            shutil.rmtree(folder)
 
     def test_ctrl_z_gives_the_shell_its_terminal_and_fg_takes_it_back(self):
         shell = Pty(["env", "PS1=prompt> ", "bash", "--norc", "--noprofile", "-i"], 100, 30)
