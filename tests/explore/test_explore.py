@@ -158,7 +158,9 @@ class InTheWindow(unittest.TestCase):
         HeldSave then says when one is held, and lets it go on."""
         fifo = os.path.join(self.folder, "held")
         os.mkfifo(fifo)
-        asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        # A sanitized build's own handlers would take the fault signals.
+        asan = (os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+                ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0")
         self.start(*args, save_dir=saves, env={"LD_PRELOAD": HELD_FSYNC,
                                                 "CGAJULIA_TEST_HELD_FSYNC": fifo,
                                                 "ASAN_OPTIONS": asan})

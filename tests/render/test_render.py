@@ -608,6 +608,10 @@ class Signals(Folder):
         self.assertIsNotNone(strace, "strace is missing: scripts/install-deps.sh test installs it")
         pictures = self.path("pictures")
         log = self.path("strace.log")
+        # A sanitized build's own handlers would take the fault signals, and its
+        # leak check cannot run under strace.
+        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
+                   ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:detect_leaks=0")
         for number in ENDING_SIGNALS:
             with self.subTest(signal=number.name):
                 self.fresh()
@@ -616,7 +620,8 @@ class Signals(Folder):
                     [strace, "-f", "-o", log, "-e", "trace=openat,fsync",
                      "-e", f"inject=fsync:signal={int(number)}",
                      RENDER, "1", "0", "-o", os.path.join(pictures, "out.png")],
-                    capture_output=True, text=True, timeout=300, preexec_fn=without_core_dumps)
+                    capture_output=True, text=True, timeout=300, preexec_fn=without_core_dumps,
+                    env=env)
                 with open(log) as f:
                     trace = f.read()
                 made = re.search(r'openat\(AT_FDCWD, "' + re.escape(pictures) +
