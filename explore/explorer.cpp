@@ -1,16 +1,9 @@
 #include "explore/explorer.h"
 
-#ifndef __EMSCRIPTEN__
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "pictures/scanned.h"
@@ -540,29 +533,25 @@ void Explorer::Save() {
   std::string smaller;
   SaveSize(width, height, smaller);
   std::string folder = save_dir_.empty() ? "." : save_dir_;
-  std::string path;
-  int fd = -1;
-  // A new name each time, made by this call alone (O_EXCL), so nothing is overwritten.
-  for (int n = 1; n <= 100000 && fd < 0; ++n) {
-    path = folder + (folder.back() == '/' ? "" : "/") + "cgajulia-" + std::to_string(n) + ".png";
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      Say(true, "cannot save in " + folder + ": " + std::strerror(errno));
-      return;
-    }
-  }
-  if (fd < 0) {
-    Say(true, "cannot save in " + folder + ": every name up to cgajulia-100000.png is taken");
+  // A name of its own each time, never one that something already has: the
+  // file is written under a temporary name and given the first free name only
+  // once it is whole, so nothing is overwritten, and no link put in the
+  // folder meanwhile is followed.
+  NewFile file(folder + (folder.back() == '/' ? "" : "/"));
+  std::string error;
+  if (!file.Made(error)) {
+    Say(true, "cannot save in " + folder + ": " + error);
     return;
   }
-  ::close(fd);
-  std::string error;
+  constexpr int kMostSaves = 100000;
+  auto name = [](int n) { return "cgajulia-" + std::to_string(n) + ".png"; };
   try {
     PngPicture picture;
     RenderReport report;
-    if (RenderPicture(RenderOptionsFor(path, width, height), picture, report, error)) {
+    if (RenderPicture(RenderOptionsFor("", width, height), picture, report, error)) {
       std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
-      if (WriteWholeFile(path, bytes, error)) {
+      std::string path;
+      if (file.Finish(bytes, name, kMostSaves, path, error)) {
         if (!smaller.empty()) Say(true, smaller);
         Say(false, "saved: " + path);
         Say(false, "render: " + RenderCommand(path, width, height));
@@ -576,7 +565,6 @@ void Explorer::Save() {
   } catch (const std::bad_alloc&) {
     error = "out of memory";
   }
-  ::unlink(path.c_str());
-  Say(true, "cannot save " + path + ": " + error);
+  Say(true, "cannot save in " + folder + ": " + error);
 }
 #endif

@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -286,6 +287,9 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the printed lines that has gone away is told of on standard
+  // error; nothing the program shows ends with it.
+  std::signal(SIGPIPE, SIG_IGN);
   Arguments arguments;
   std::string error;
   switch (Parse(argc, argv, arguments, error)) {

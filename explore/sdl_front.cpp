@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -214,14 +216,21 @@ void Handle(const SDL_Event& event, Explorer& explorer, int width, int height) {
 }
 
 void Print(Explorer& explorer) {
+  int failed = 0;  // the first failure's errno
   for (const OutputLine& line : explorer.TakeOutput()) {
     if (line.Error) {
       std::fprintf(stderr, "cgajulia-explore: %s\n", line.Text.c_str());
-    } else {
-      std::printf("%s\n", line.Text.c_str());
+    } else if (std::printf("%s\n", line.Text.c_str()) < 0 && !failed) {
+      failed = errno;
     }
   }
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 && !failed) failed = errno;
+  if (failed) {
+    // A reader that has gone, or a full disk: the window goes on, and says so.
+    std::fprintf(stderr, "cgajulia-explore: cannot write to standard output: %s\n",
+                 std::strerror(failed));
+    std::clearerr(stdout);
+  }
 }
 
 std::string Title(const Explorer& explorer) {

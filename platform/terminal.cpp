@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ending_signals.h"
+
 namespace {
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";  // alternate screen, no cursor
@@ -37,12 +39,6 @@ constexpr std::size_t kSignalStackBytes = 64 * 1024;
 alignas(16) char signal_stack[kSignalStackBytes];
 stack_t previous_signal_stack;
 
-// Every signal whose default action ends the process, but SIGPIPE (which the
-// program ignores) and SIGKILL (which cannot be caught); those inherited as
-// ignored stay ignored.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr int kSignalCount = NSIG;
 struct sigaction previous_actions[kSignalCount];
 bool handled[kSignalCount] = {};
@@ -75,13 +71,6 @@ void TakeTerminal() {
 }
 
 void SetAction(int signal_number, void (*handler)(int), int flags);
-
-// The terminal is given back, then the signal does what it would have done.
-void OnEndingSignal(int signal_number) {
-  RestoreTerminal();
-  SetAction(signal_number, SIG_DFL, 0);
-  raise(signal_number);
-}
 
 // Stopped (kill -TSTP; Ctrl-Z is a key in the view): the shell gets its terminal back
 // while the program is stopped, and the view comes back when it goes on.
@@ -188,10 +177,11 @@ std::unique_ptr<Terminal> Terminal::Open(std::string_view enter, std::string_vie
   stack.ss_sp = signal_stack;
   stack.ss_size = sizeof signal_stack;
   sigaltstack(&stack, &previous_signal_stack);
-  for (int signal_number : kEndingSignals) Handle(signal_number, OnEndingSignal, SA_ONSTACK);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    Handle(signal_number, OnEndingSignal, SA_ONSTACK);
-  }
+  // A signal that ends the process gives the terminal back first, and undoes
+  // whatever else the program has added (a temporary file removed); those
+  // inherited as ignored (SIGPIPE, by the programs) stay ignored.
+  AddUndoing(RestoreTerminal);
+  for (int signal_number : EndingSignals()) Handle(signal_number, UndoAndEnd, SA_ONSTACK);
   Handle(SIGTSTP, OnStop, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);

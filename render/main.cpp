@@ -1,6 +1,7 @@
 // cgajulia-render: writes the Julia set that cgajulia draws, or a complete one
 // at any size, or a map of the connectedness locus, to a PNG file.
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -41,6 +42,8 @@ void Tell(const RenderOptions& options, const RenderReport& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that has gone away (-o - into a pipe) is a failed write, told as one.
+  std::signal(SIGPIPE, SIG_IGN);
   RenderOptions options;
   std::string error;
   switch (ParseRenderOptions(argc, argv, options, error)) {

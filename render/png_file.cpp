@@ -424,3 +424,46 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
   error = "cannot write " + path + ": " + std::strerror(saved);
   return false;
 }
+
+NewFile::NewFile(const std::string& folder) : folder_(folder) {
+  fd_ = CreateTemporary(folder);
+  if (fd_ < 0) made_errno_ = errno;
+}
+
+NewFile::~NewFile() {
+  if (fd_ < 0) return;
+  close(fd_);
+  RemoveTemporary();
+}
+
+bool NewFile::Made(std::string& error) const {
+  if (fd_ >= 0) return true;
+  error = std::strerror(made_errno_);
+  return false;
+}
+
+bool NewFile::Finish(const std::vector<uint8_t>& bytes, const std::function<std::string(int)>& name,
+                     int most, std::string& path, std::string& error) {
+  if (!Made(error)) return false;
+  // The temporary is private; the picture gets the usual permissions.
+  mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd_, 0666 & ~mask) == 0 && WriteAll(fd_, bytes) && fsync(fd_) == 0;
+  int saved = errno;
+  if (close(fd_) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  fd_ = -1;
+  for (int n = 1; ok && n <= most; ++n) {
+    path = folder_ + name(n);
+    if (MoveTemporaryToNewName(path)) return true;
+    if (errno != EEXIST) {
+      saved = errno;
+      ok = false;
+    }
+  }
+  RemoveTemporary();
+  error = ok ? "every name up to " + name(most) + " is taken" : std::strerror(saved);
+  return false;
+}

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,11 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "platform/ending_signals.h"
 
-// The signals whose default action ends the process and that can come while it writes.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+namespace {
 
 constexpr char kPattern[] = ".cgajulia-XXXXXX";
 
@@ -22,47 +21,16 @@ char temporary_name[4096];
 std::atomic<bool> temporary_named{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
 
-void RemoveAndEnd(int signal_number) {
+// Async-signal-safe: a signal that ends the process calls it.
+void RemoveOnEnding() {
   if (temporary_named.load()) unlink(temporary_name);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  // Blocked until the handler returns, then delivered with its default action,
-  // so the exit status shows the signal.
-  raise(signal_number);
-}
-
-sigset_t EndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kEndingSignals) sigaddset(&set, s);
-  return set;
-}
-
-// Signals the user has ignored (nohup, a background job's SIGINT) stay ignored,
-// and a handler someone else installed stays theirs.
-void InstallHandlersOnce() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action {};
-  action.sa_handler = RemoveAndEnd;
-  action.sa_mask = EndingSignals();
-  for (int s : kEndingSignals) {
-    struct sigaction old {};
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
-        !(old.sa_flags & SA_SIGINFO)) {
-      sigaction(s, &action, nullptr);
-    }
-  }
 }
 
 // Holds the ending signals off while the name and the file disagree.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t set = EndingSignals();
+    sigset_t set = EndingSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, &before_);
   }
   ~SignalsHeld() {
@@ -80,7 +48,10 @@ class SignalsHeld {
 }  // namespace
 
 int CreateTemporary(const std::string& folder) {
-  InstallHandlersOnce();
+  // Each time, not once: a handler that was someone else's when the last one
+  // was made (a terminal's, which undoes this too) may have been given back since.
+  AddUndoing(RemoveOnEnding);
+  CatchEndingSignals();
   if (folder.size() + sizeof kPattern > sizeof temporary_name) {
     errno = ENAMETOOLONG;
     return -1;
@@ -101,6 +72,23 @@ bool RenameTemporary(const std::string& target) {
     return false;
   }
   if (rename(temporary_name, target.c_str()) != 0) return false;
+  temporary_named.store(false);
+  return true;
+}
+
+bool MoveTemporaryToNewName(const std::string& target) {
+  SignalsHeld held;
+  if (!temporary_named.load()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (renameat2(AT_FDCWD, temporary_name, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system that cannot rename so (some network ones) can still make a
+    // second name only where there is none.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(temporary_name, target.c_str()) != 0) return false;
+    unlink(temporary_name);
+  }
   temporary_named.store(false);
   return true;
 }

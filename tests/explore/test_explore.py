@@ -3,9 +3,11 @@ private X server driven by xdotool, checked against cgajulia-render's pictures
 read back by an independent PNG reader."""
 
 import os
+import resource
 import select
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -15,12 +17,15 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 sys.path.insert(0, os.path.join(HERE, "..", "render"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from xserver import XServer  # noqa: E402
 from png_reader import read_png_file  # noqa: E402
+from ending_signals import ENDING_SIGNALS  # noqa: E402
 
 EXPLORE = os.environ.get("CGAJULIA_EXPLORE", "../../build/debug/cgajulia-explore")
 RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
 CLOSE_WINDOW = os.environ.get("CLOSE_WINDOW", "../../build/debug/tests/close_window")
+HELD_FSYNC = os.environ.get("HELD_FSYNC", "../../build/debug/tests/libheld_fsync.so")
 
 # The window's size, and its Julia pane's: five eighths of the width, the whole height.
 WIDTH, HEIGHT = 960, 600
@@ -53,6 +58,33 @@ def plane_point(view, x, y, width, height):
     re, im, across = (float(v) for v in view)
     step = across / width
     return re + (x + 0.5 - width / 2) * step, im - (y + 0.5 - height / 2) * step, step
+
+
+def without_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class HeldSave:
+    """The far end of the FIFO through which held_fsync.cpp holds a save's write."""
+
+    def __init__(self, fifo):
+        self.fifo = fifo
+        self.fd = None
+
+    def wait(self):
+        """Returns once a save is held in its write, its temporary made and filled."""
+        def opened():
+            try:
+                self.fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:  # ENXIO: nothing holds it yet
+                return False
+            return True
+        wait_until(opened, DEADLINE_S, "a save held in its write")
+
+    def release(self):
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
 
 
 class CommandLine(unittest.TestCase):
@@ -111,21 +143,38 @@ class InTheWindow(unittest.TestCase):
         self.x.close()
         shutil.rmtree(self.folder)
 
-    def start(self, *args):
+    def start(self, *args, save_dir=None, env=None, stdout=subprocess.PIPE):
+        """The explorer in its window; env is added to the X server's."""
         self.process = subprocess.Popen(
-            [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir", self.folder, *args],
-            env=self.x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir",
+             save_dir or self.folder, *args],
+            env=self.x.env(**(env or {})), stdout=stdout, stderr=subprocess.PIPE,
+            preexec_fn=without_core_dumps)
         self.window = self.x.find_window("cgajulia-explore", self.process, timeout_s=DEADLINE_S)
         return self.process
 
-    def read_line(self, prefix):
-        """The next line of the program's standard output, which must start with prefix."""
+    def start_held(self, saves, *args):
+        """The explorer with its saves held as they are written (held_fsync.cpp): a
+        HeldSave then says when one is held, and lets it go on."""
+        fifo = os.path.join(self.folder, "held")
+        os.mkfifo(fifo)
+        # A sanitized build's own handlers would take the fault signals.
+        asan = (os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+                ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0")
+        self.start(*args, save_dir=saves, env={"LD_PRELOAD": HELD_FSYNC,
+                                                "CGAJULIA_TEST_HELD_FSYNC": fifo,
+                                                "ASAN_OPTIONS": asan})
+        return HeldSave(fifo)
+
+    def read_line(self, prefix, stream=None):
+        """The next line of the program's standard output (or of stream), which
+        must start with prefix."""
+        stream = stream or self.process.stdout
         line = b""
         deadline = time.monotonic() + DEADLINE_S
         while not line.endswith(b"\n"):
-            ready, _, _ = select.select([self.process.stdout], [], [],
-                                        max(deadline - time.monotonic(), 0))
-            byte = os.read(self.process.stdout.fileno(), 1) if ready else b""
+            ready, _, _ = select.select([stream], [], [], max(deadline - time.monotonic(), 0))
+            byte = os.read(stream.fileno(), 1) if ready else b""
             if not byte:
                 raise AssertionError(f"no line {prefix!r} came; so far {line!r}")
             line += byte
@@ -329,6 +378,88 @@ class InTheWindow(unittest.TestCase):
         _, err = self.process.communicate(timeout=DEADLINE_S)
         self.assertEqual(self.process.returncode, 0)
         self.assertIn(f"cgajulia-explore: cannot save in {blocked}: No such file or directory", err.decode())
+
+    def test_a_signal_during_a_save_leaves_no_file(self):
+        # SIGINT and SIGTERM are the close button's while the window is up: the
+        # save ends, whole, and then the program. SIGPIPE is ignored.
+        closing = (signal.SIGINT, signal.SIGTERM)
+        saves = os.path.join(self.folder, "saves")
+        os.mkdir(saves)
+        for number in (n for n in ENDING_SIGNALS if n != signal.SIGPIPE):
+            with self.subTest(signal=number.name):
+                for name in os.listdir(saves):
+                    os.remove(os.path.join(saves, name))
+                held = self.start_held(saves, "1", "0")
+                try:
+                    self.x.press(self.window, "s")
+                    held.wait()
+                    self.process.send_signal(number)
+                    if number in closing:
+                        held.release()
+                    _, err = self.process.communicate(timeout=DEADLINE_S)
+                finally:
+                    held.release()
+                    os.remove(held.fifo)
+                if number in closing:
+                    self.assertEqual(self.process.returncode, 0, err)
+                    self.assertEqual(os.listdir(saves), ["cgajulia-1.png"])
+                    self.assertEqual(read_png_file(os.path.join(saves, "cgajulia-1.png")).width,
+                                     PANE)
+                else:
+                    self.assertEqual(self.process.returncode, -number, err)
+                    self.assertEqual(os.listdir(saves), [], "left behind")
+
+    def test_a_save_never_writes_through_a_link_put_in_its_folder(self):
+        # Another user who may write in the folder puts links at the names the
+        # save would take while it draws: it takes the next free name, and the
+        # files the links name are neither written nor made.
+        saves = os.path.join(self.folder, "saves")
+        os.mkdir(saves)
+        private = os.path.join(self.folder, "private")
+        with open(private, "wb") as f:
+            f.write(b"nobody else's")
+        os.chmod(private, 0o600)
+        unmade = os.path.join(self.folder, "unmade.png")
+        held = self.start_held(saves, "1", "0")
+        try:
+            self.x.press(self.window, "s")
+            held.wait()
+            for name, target in (("cgajulia-1.png", private), ("cgajulia-2.png", unmade)):
+                link = os.path.join(saves, name)
+                if os.path.lexists(link):
+                    os.remove(link)
+                os.symlink(target, link)
+            held.release()
+            path = self.read_line("saved: ")
+        finally:
+            held.release()
+        self.assertEqual(path, os.path.join(saves, "cgajulia-3.png"))
+        with open(private, "rb") as f:
+            self.assertEqual(f.read(), b"nobody else's")
+        self.assertFalse(os.path.lexists(unmade))
+        self.assertEqual(os.readlink(os.path.join(saves, "cgajulia-1.png")), private)
+        self.assertEqual(os.readlink(os.path.join(saves, "cgajulia-2.png")), unmade)
+        self.assertFalse(os.path.islink(path))
+        self.assertEqual(read_png_file(path).width, PANE)
+        self.assertEqual(sorted(os.listdir(saves)),
+                         ["cgajulia-1.png", "cgajulia-2.png", "cgajulia-3.png"])
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        self.assertEqual(self.process.returncode, 0)
+
+    def test_p_with_nobody_reading_its_output_says_so_and_goes_on(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            self.start("1", "0", stdout=write_end)
+        finally:
+            os.close(write_end)
+        self.x.press(self.window, "p")
+        self.read_line("cgajulia-explore: cannot write to standard output: Broken pipe",
+                       self.process.stderr)
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        self.assertEqual(self.process.returncode, 0)
 
     def test_f_makes_c_follow_the_pointer_and_arrows_move_it_by_a_locus_pixel(self):
         self.start("0.75", "0")

@@ -21,10 +21,13 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "render"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from png_reader import read_png_file  # noqa: E402
+from ending_signals import ENDING_SIGNALS  # noqa: E402
 
 EXPLORE = os.environ.get("CGAJULIA_EXPLORE", "../../build/debug/cgajulia-explore")
 RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+HELD_FSYNC = os.environ.get("HELD_FSYNC", "../../build/debug/tests/libheld_fsync.so")
 DEADLINE_S = 60
 STATUS_ROWS = 2
 ENTER = b"\x1b[?1049h"
@@ -330,39 +333,91 @@ class Mouse(unittest.TestCase):
 
 
 class Ending(unittest.TestCase):
-    def run_and_end(self, how):
-        """Ends the explorer by how (a key, or a signal) from a shell that
-        prints the terminal's modes before and after; gives the output."""
-        shell = Pty(["sh", "-c", f"stty -g; {shlex.quote(EXPLORE)} --threads 2 0.25 0.5;"
-                     " echo status=$?; stty -g"], 100, 30)
+    def run_and_end(self, *steps, before="", options=""):
+        """Ends the explorer by steps (keys typed, signals sent, or functions
+        called) from a shell that prints the terminal's modes before and after;
+        gives the output. before: shell words ahead of the program's name."""
+        shell = Pty(["sh", "-c", f"ulimit -c 0; stty -g; {before} {shlex.quote(EXPLORE)}"
+                     f" --threads 2 {options} 0.25 0.5; echo status=$?; stty -g"], 100, 30)
         try:
             shell.read_until(b"c = 0.25 + 0.5i")
-            if isinstance(how, bytes):
-                shell.type(how)
-            else:
-                os.kill(shell.child(), how)
+            for step in steps:
+                if isinstance(step, bytes):
+                    shell.type(step)
+                elif callable(step):
+                    step()
+                else:
+                    os.kill(shell.child(), step)
             shell.wait()
         finally:
             shell.kill()
         return shell.output
 
+    def assert_restored(self, output, status):
+        text = output.decode("utf-8", "replace")
+        self.assertIn(f"status={status}", text)
+        before = text.split("\n", 1)[0].strip()
+        after = text.rstrip().rsplit("\n", 1)[1].strip()
+        self.assertEqual(before, after)  # stty's modes as they were
+        taken = output.index(ENTER)
+        left = output.rindex(LEAVE)
+        self.assertGreater(left, taken)
+        self.assertIn(MOUSE_ON, output[taken:left])
+        # Mouse reporting off, colours plain and the cursor shown, as it leaves.
+        self.assertTrue(output[:left].endswith(MOUSE_OFF + b"\x1b[0m" + CURSOR_SHOWN),
+                        output[left - 60:left + 10])
+
     def test_the_terminal_is_restored_after_q_escape_sigterm_and_sigint(self):
         for how, status in ((b"q", 0), (b"\x1b", 0), (b"\x03", 0), (signal.SIGTERM, 143),
                             (signal.SIGINT, 130), (signal.SIGHUP, 129)):
             with self.subTest(how=how):
-                output = self.run_and_end(how)
-                text = output.decode("utf-8", "replace")
-                self.assertIn(f"status={status}", text)
-                before = text.split("\n", 1)[0].strip()
-                after = text.rstrip().rsplit("\n", 1)[1].strip()
-                self.assertEqual(before, after)  # stty's modes as they were
-                taken = output.index(ENTER)
-                left = output.rindex(LEAVE)
-                self.assertGreater(left, taken)
-                self.assertIn(MOUSE_ON, output[taken:left])
-                # Mouse reporting off, colours plain and the cursor shown, as it leaves.
-                self.assertTrue(output[:left].endswith(MOUSE_OFF + b"\x1b[0m" + CURSOR_SHOWN),
-                                output[left - 60:left + 10])
+                self.assert_restored(self.run_and_end(how), status)
+
+    def test_every_ending_signal_restores_the_terminal_and_sigpipe_is_ignored(self):
+        for number in ENDING_SIGNALS:
+            with self.subTest(signal=number.name):
+                if number == signal.SIGPIPE:
+                    # Nothing the terminal shows ends with it: the view goes on.
+                    self.assert_restored(self.run_and_end(number, b"q"), 0)
+                else:
+                    self.assert_restored(self.run_and_end(number), 128 + number)
+
+    def test_a_signal_during_a_save_restores_the_terminal_and_leaves_no_file(self):
+        folder = tempfile.mkdtemp()
+        try:
+            saves = os.path.join(folder, "saves")
+            os.mkdir(saves)
+            fifo = os.path.join(folder, "held")
+            os.mkfifo(fifo)
+            asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+            # held_fsync.cpp holds the save's write until the test closes the FIFO.
+            before = (f"env LD_PRELOAD={shlex.quote(HELD_FSYNC)} "
+                      f"CGAJULIA_TEST_HELD_FSYNC={shlex.quote(fifo)} ASAN_OPTIONS={asan}")
+            held = []
+
+            def wait_for_the_hold():
+                def opened():
+                    try:
+                        held.append(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+                    except OSError:  # ENXIO: nothing holds it yet
+                        return False
+                    return True
+                wait_until(opened, "a save held in its write")
+
+            for number in (n for n in ENDING_SIGNALS if n != signal.SIGPIPE):
+                with self.subTest(signal=number.name):
+                    for name in os.listdir(saves):
+                        os.remove(os.path.join(saves, name))
+                    try:
+                        output = self.run_and_end(b"S", wait_for_the_hold, number, before=before,
+                                                  options=f"--save-dir {shlex.quote(saves)}")
+                    finally:
+                        while held:
+                            os.close(held.pop())
+                    self.assert_restored(output, 128 + number)
+                    self.assertEqual(os.listdir(saves), [], "left behind")
+        finally:
+            shutil.rmtree(folder)
 
     def test_ctrl_z_gives_the_shell_its_terminal_and_fg_takes_it_back(self):
         shell = Pty(["env", "PS1=prompt> ", "bash", "--norc", "--noprofile", "-i"], 100, 30)

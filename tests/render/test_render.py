@@ -10,10 +10,14 @@ import shutil
 import signal
 import stat
 import subprocess
+import sys
 import tempfile
 import unittest
 
 from png_reader import read_png, read_png_file
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ending_signals import ENDING_SIGNALS  # noqa: E402
 
 RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
@@ -575,6 +579,19 @@ class Writing(Folder):
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot write to standard output", result.stderr)
 
+    def test_a_pipe_that_nobody_reads_is_a_failure_told_not_a_signal(self):
+        # As `cgajulia-render ... -o - | head -c 100` once head has gone.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = subprocess.run([RENDER, "1", "0", "-o", "-"], stdout=write_end,
+                                    stderr=subprocess.PIPE, text=True, timeout=60)
+        finally:
+            os.close(write_end)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         "cgajulia-render: cannot write to standard output: Broken pipe\n")
+
 
 def without_core_dumps():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -591,22 +608,35 @@ class Signals(Folder):
         self.assertIsNotNone(strace, "strace is missing: scripts/install-deps.sh test installs it")
         pictures = self.path("pictures")
         log = self.path("strace.log")
-        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+        # A sanitized build's own handlers would take the fault signals, and its
+        # leak check cannot run under strace.
+        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
+                   ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:detect_leaks=0")
+        for number in ENDING_SIGNALS:
             with self.subTest(signal=number.name):
                 self.fresh()
                 os.mkdir(pictures)
                 result = subprocess.run(
                     [strace, "-f", "-o", log, "-e", "trace=openat,fsync",
-                     "-e", f"inject=fsync:signal={number.name}",
+                     "-e", f"inject=fsync:signal={int(number)}",
                      RENDER, "1", "0", "-o", os.path.join(pictures, "out.png")],
-                    capture_output=True, text=True, timeout=300, preexec_fn=without_core_dumps)
+                    capture_output=True, text=True, timeout=300, preexec_fn=without_core_dumps,
+                    env=env)
                 with open(log) as f:
                     trace = f.read()
                 made = re.search(r'openat\(AT_FDCWD, "' + re.escape(pictures) +
                                  r'/([^"]+)", [^)]*O_CREAT[^)]*\) = \d+', trace)
                 self.assertIsNotNone(made, "no temporary was made: " + trace)
-                self.assertIn(f"--- {number.name} ", trace[made.end():])
-                self.assertIn(f"+++ killed by {number.name}", trace)
+                # strace counts the real-time signals from 32.
+                name = number.name if number < signal.SIGRTMIN else f"SIGRT_{number - 32}"
+                self.assertIn(f"--- {name} ", trace[made.end():])
+                if number == signal.SIGPIPE:
+                    # Ignored, as a write's failure is told instead: the file is written.
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(os.listdir(pictures), ["out.png"])
+                    read_png_file(os.path.join(pictures, "out.png"))
+                    continue
+                self.assertIn(f"+++ killed by {name}", trace)
                 self.assertEqual(result.returncode, -number, result.stderr)
                 self.assertEqual(os.listdir(pictures), [], f"{made.group(1)} was left behind")
 
