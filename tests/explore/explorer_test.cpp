@@ -175,9 +175,16 @@ TEST(Keys, PanKeysMoveTheKeysPaneAndTabSwitchesIt) {
       EXPECT_NEAR(moved().CentreRe - before.CentreRe, step.re * before.Width, 1e-12);
       EXPECT_NEAR(moved().CentreIm - before.CentreIm, step.im * before.Width, 1e-12);
     }
-    double width = moved().Width;
+    // The keys zoom at the pane's very centre, which stays put however often.
+    View before = moved();
     explorer.Key(ExploreKey::kZoomIn, 0);
-    EXPECT_NEAR(moved().Width, width / kZoomStep, 1e-12);
+    EXPECT_NEAR(moved().Width, before.Width / kZoomStep, 1e-12);
+    for (ExploreKey key : {ExploreKey::kZoomIn, ExploreKey::kZoomIn, ExploreKey::kZoomOut,
+                           ExploreKey::kZoomIn, ExploreKey::kZoomIn, ExploreKey::kZoomIn}) {
+      explorer.Key(key, 0);
+      EXPECT_EQ(moved().CentreRe, before.CentreRe);
+      EXPECT_EQ(moved().CentreIm, before.CentreIm);
+    }
     EXPECT_TRUE(SameView(still(), other));
     explorer.Key(ExploreKey::kSwitchPane, 0);
   }
@@ -208,12 +215,26 @@ TEST(Keys, APointerInAPaneTakesTheKeysUntilItLeavesOrTabIsPressed) {
 }
 
 TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
-  for (Complex centre : {Complex(0, 0), Complex(-0.7, 0.3), Complex(1.9, -1.2)}) {
+  struct Case {
+    Complex centre;
+    double x_share, y_share;  // where the pointer is in the pane
+  };
+  for (const Case& zoom :
+       {Case{{0, 0}, 0.5, 0.5}, Case{{-0.7, 0.3}, 0.5, 0.5}, Case{{1.9, -1.2}, 0.5, 0.5},
+        Case{{0, 0}, 0.05, 0.9}, Case{{-0.7, 0.3}, 0.8, 0.2}, Case{{1.9, -1.2}, 0.3, 0.97}}) {
+    SCOPED_TRACE(testing::Message()
+                 << zoom.centre << " at " << zoom.x_share << ", " << zoom.y_share);
     ExploreState state;
-    state.Julia = {centre.real(), centre.imag(), 1};
+    state.Julia = {zoom.centre.real(), zoom.centre.imag(), 1};
     Explorer explorer(state, kWidth, kHeight);
-    int x = explorer.JuliaRect().Width / 2, y = explorer.JuliaRect().Height / 2;
+    int x = static_cast<int>(zoom.x_share * (explorer.JuliaRect().Width - 1));
+    int y = static_cast<int>(zoom.y_share * (explorer.JuliaRect().Height - 1));
+    Complex under = explorer.PointAt(Pane::kJulia, x, y);
     for (int i = 0; i < 200; ++i) explorer.Wheel(x, y, 1, i);
+    // Past the limit the wheel zooms no further, and so moves nothing: the
+    // point under the pointer stays there.
+    EXPECT_LT(PixelsApart(explorer, Pane::kJulia, explorer.PointAt(Pane::kJulia, x, y), under),
+              0.5);
     const View& view = explorer.State().Julia;
     double step = view.Width / explorer.JuliaRect().Width;
     double largest = std::max({1.0, std::fabs(view.CentreRe), std::fabs(view.CentreIm)});
