@@ -255,9 +255,12 @@ class Cells(unittest.TestCase):
         self.assertGreater(states[1]["c"][0], 0.25)
         self.assertGreater(states[1]["c"][1], 0.5)
         self.assertAlmostEqual(states[2]["view"][2], states[1]["view"][2] / 2.25)
+        # + zooms at the pane's very centre: it stays where it was.
+        self.assertEqual(states[2]["view"][:2], states[1]["view"][:2])
         self.assertNotEqual(states[3]["view"][0], states[2]["view"][0])
         self.assertEqual(states[4]["view"], states[3]["view"])
         self.assertAlmostEqual(states[4]["locus"][2], states[3]["locus"][2] / 1.5)
+        self.assertEqual(states[4]["locus"][:2], states[3]["locus"][:2])
         self.assertEqual(states[5]["view"], states[0]["view"])
 
         expected = []
@@ -289,6 +292,60 @@ class Cells(unittest.TestCase):
 
         second = self.session(watch)
         self.assertIn("status=0", second)
+
+
+class Help(unittest.TestCase):
+    COLUMNS, ROWS = 100, 30
+
+    def test_the_help_covers_its_own_box_and_gives_the_rows_back(self):
+        # The locus pane's view puts the locus in the top rows, beside the
+        # help's box (which covers the Julia pane and a little of the locus's).
+        command = (f"{shlex.quote(EXPLORE)} --threads 2 --locus-view 0.5,-0.9,3.4 0.25 0.5")
+        tmux = Tmux(command, self.COLUMNS, self.ROWS)
+        rows = self.ROWS - STATUS_ROWS
+        julia_columns = 2 * self.COLUMNS * 5 // 8 // 2
+
+        def cells():
+            return pane_cells(tmux.screen(), self.COLUMNS, rows)
+
+        def lit(lines, left, right):
+            return any(line[left:right].strip() for line in lines)
+
+        try:
+            tmux.wait_for("c = 0.25 + 0.5i")
+            # Each pane is drawn once, at its full resolution: once both
+            # show, the screen is as it stays.
+            wait_until(lambda: lit(cells(), 0, julia_columns) and
+                       lit(cells(), julia_columns + 1, self.COLUMNS), "both panes drawn")
+            before = cells()
+            tmux.keys("?")
+            tmux.wait_for(HELP_LINE)
+            report = []
+
+            def in_its_box():
+                during = cells()
+                changed = [y for y in range(rows) if during[y] != before[y]]
+                # The box: as wide as the help's text, and a column of margin.
+                box = 1 + max((max((x for x, ch in enumerate(during[y]) if " " < ch < "\x7f"),
+                                   default=-1) + 1 for y in changed), default=0)
+                report[:] = [f"rows {changed} changed, the box {box} wide: " +
+                             repr([during[y] for y in changed[:3]])]
+                return (changed == list(range(len(changed))) and len(changed) >= 5 and
+                        any(HELP_LINE in during[y] for y in changed) and
+                        box < self.COLUMNS - 10 and
+                        all(during[y][box:] == before[y][box:] for y in changed) and
+                        lit([before[y] for y in changed], box, self.COLUMNS))
+
+            try:
+                wait_until(in_its_box, "the help over its own box alone")
+            except AssertionError as failure:
+                raise AssertionError(f"{failure}; {report[0]}") from None
+            tmux.keys("?")
+            wait_until(lambda: cells() == before, "the rows under the help as they were")
+            tmux.keys("q")
+            tmux.wait_for("status=0")
+        finally:
+            tmux.close()
 
 
 class Mouse(unittest.TestCase):
