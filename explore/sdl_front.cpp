@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "explore/pane_drawer.h"
+#include "render/option_readers.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void Handle(const SDL_Event& event, Explorer& explorer, int width, int height) {
 void Print(Explorer& explorer) {
   for (const OutputLine& line : explorer.TakeOutput()) {
     if (line.Error) {
-      std::fprintf(stderr, "cgajulia-explore: %s\n", line.Text.c_str());
+      std::fprintf(stderr, "cgajulia-explore: %s\n", Escaped(line.Text).c_str());
     } else {
       std::printf("%s\n", line.Text.c_str());
     }

@@ -18,6 +18,7 @@
 #include "explore/terminal_input.h"
 #include "platform/picture.h"
 #include "platform/terminal.h"
+#include "render/option_readers.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ class TerminalScreen {
     }
     for (int row = 0; row < kStatusRows && PaneRows() + row < rows_; ++row) {
       lines.push_back(row < static_cast<int>(status.size())
-                          ? Cut(status[static_cast<std::size_t>(row)], columns_)
+                          ? Cut(Escaped(status[static_cast<std::size_t>(row)]), columns_)
                           : std::string());
     }
     return lines;
@@ -360,7 +361,7 @@ bool RunTerminal(Explorer& explorer, int threads, bool fit_julia, bool fit_locus
   terminal.reset();
   for (const OutputLine& line : printed) {
     std::fprintf(line.Error ? stderr : stdout, line.Error ? "cgajulia-explore: %s\n" : "%s\n",
-                 line.Text.c_str());
+                 (line.Error ? Escaped(line.Text) : line.Text).c_str());
   }
   std::fflush(stdout);
   return true;

@@ -386,6 +386,36 @@ class Mouse(unittest.TestCase):
         self.assertEqual(states[3]["c"], states[2]["c"])
 
 
+class Notes(unittest.TestCase):
+    def run_keys(self, args, note, keys, then=None):
+        """Runs the explorer with args until note is shown, types keys, waits
+        for `then` to be shown, and quits; gives all it wrote to the terminal
+        and the states it printed."""
+        shell = Pty([EXPLORE, "--threads", "2", *args], 120, 40)
+        try:
+            shell.read_until(note)
+            since = len(shell.output)
+            shell.type(keys)
+            if then:
+                shell.read_until(then, since=since)
+            shell.type(b"q")
+            self.assertEqual(shell.wait(), 0)
+        finally:
+            shell.kill()
+        text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
+        return shell.output, [parse_state(line) for line in printed(text, "state: ")]
+
+    def test_a_save_folders_control_characters_are_shown_escaped(self):
+        folder = "/nonexistent/\x1b]0;PWNED\x07"
+        output, _ = self.run_keys(("--save-dir", folder, "0.25", "0.5"), b"c = 0.25 + 0.5i", b"S",
+                                  b"cannot save in")
+        self.assertNotIn(b"\x1b]0;PWNED", output)
+        # On the status line, and in the message printed once the terminal is given back.
+        self.assertIn(b"cannot save in /nonexistent/\\e]0;PWNED\\a", output[:output.rindex(LEAVE)])
+        self.assertIn(b"cgajulia-explore: cannot save in /nonexistent/\\e]0;PWNED\\a",
+                      output[output.rindex(LEAVE):])
+
+
 class Ending(unittest.TestCase):
     def run_and_end(self, how):
         """Ends the explorer by how (a key, or a signal) from a shell that

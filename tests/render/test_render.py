@@ -334,6 +334,28 @@ class Usage(Folder):
         self.expect_usage_error(["1", "0", "-m", "tracer", "-s", "4000x10", "--view", "5,0,0.001"],
                                 "beyond")
 
+    def test_control_characters_typed_are_shown_escaped_in_the_message(self):
+        missing = os.path.join(self.dir, "no\x1b]0;PWNED\x07", "x.png")
+        for args, status, shown in (
+                (["\x1b]0;PWNED\x07", "0", "-o", self.path()], 2, r"RE '\e]0;PWNED\a'"),
+                (["1", "0", "--view", "0,\x1b[2J,1", "-o", self.path()], 2, r"'\e[2J'"),
+                (["1", "0", "-c", "red,\x9b", "-o", self.path()], 2, r"'red,\u009b'"),
+                (["1", "0", "--palette", "\r\n", "--mode", "depth", "-o", self.path()], 2,
+                 r"'\r\n'"),
+                (["1", "0", "--b\x07ogus", "-o", self.path()], 2, r"'--b\aogus'"),
+                (["1", "0", "-\x1b", "-o", self.path()], 2, r"'-\e'"),
+                (["1", "0", "-s", "2x\x1b", "-o", self.path()], 2, r"'2x\e'"),
+                (["1", "0", "-s", "10x10", "-o", missing], 1, r"no\e]0;PWNED\a/x.png"),
+                (["é1", "0", "-o", self.path()], 2, "RE 'é1'")):
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                told = result.stderr.decode()
+                self.assertIn(shown, told)
+                self.assertFalse([ch for ch in told if ch < " " and ch != "\n" or
+                                  "\x7f" <= ch < "\xa0"], told)
+                self.fresh()
+
     def test_an_option_that_takes_no_value_says_so_when_given_one(self):
         # Every long option that --help lists without a value, now and later.
         listed = [re.match(r" +(?:-\w, +)?--([\w-]+)( [A-Z]\S*)?(?: {2,}|$)", line)
