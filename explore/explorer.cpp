@@ -62,6 +62,14 @@ Explorer::Explorer(const ExploreState& state, int width, int height, std::string
   // A view as typed may lie beyond what can be drawn: it is brought within.
   SetView(Pane::kJulia, state.Julia, 0);
   SetView(Pane::kLocus, state.Locus, 0);
+  // And so may c: it is brought within the bounds that the pointer and the
+  // keys keep it in.
+  Complex typed = ShownC(state);
+  SetC(typed, 0);
+  if (ShownC(state_) != typed) {
+    status_ = "c = " + CText(typed) + " lies beyond where c moves: brought within " +
+              Short(kFarthestCentre) + " of 0 in each part, to " + CText(ShownC(state_));
+  }
 }
 
 void Explorer::Layout(int width, int height) {

@@ -293,6 +293,30 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
   }
 }
 
+TEST(Limits, ACGivenBeyondTheBoundIsBroughtWithinItWithANote) {
+  struct Case {
+    Complex given;  // as shown
+    bool textbook;
+    Complex within;
+  };
+  for (const Case& c :
+       {Case{{1e155, 0}, false, {kFarthestCentre, 0}},
+        Case{{-1e300, 1e300}, false, {-kFarthestCentre, kFarthestCentre}},
+        Case{{100, -3}, true, {kFarthestCentre, -3}}, Case{{0.5, -65}, false, {0.5, -64}},
+        Case{{63, -64}, false, {63, -64}}, Case{{-0.75, 0.1}, true, {-0.75, 0.1}}}) {
+    SCOPED_TRACE(testing::Message() << c.given << (c.textbook ? " (textbook)" : ""));
+    ExploreState state;
+    state.Textbook = c.textbook;
+    state.C = FlipIfTextbook(c.given, c.textbook);
+    Explorer explorer(state, kWidth, kHeight);
+    EXPECT_EQ(ShownC(explorer.State()), c.within);
+    bool noted = false;
+    for (const std::string& note : explorer.Notes())
+      noted |= note.find("brought within") != note.npos;
+    EXPECT_EQ(noted, c.given != c.within);
+  }
+}
+
 TEST(Layout, SideBySideWhenWideStackedWhenNarrow) {
   Explorer wide(ExploreState{}, 1200, 700);
   EXPECT_GT(wide.JuliaRect().Width, wide.LocusRect().Width);

@@ -405,6 +405,17 @@ class Notes(unittest.TestCase):
         text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
         return shell.output, [parse_state(line) for line in printed(text, "state: ")]
 
+    def test_a_c_beyond_64_from_0_is_brought_within_with_a_note(self):
+        for args, c in ((("1e155", "0"), [64, 0]), (("-1e300", "1e300"), [-64, 64]),
+                        (("--textbook", "100", "-3"), [64, -3]),
+                        (("--state", "cgajulia-explore/2 c=0.5,-1e200"), [0.5, -64])):
+            with self.subTest(args=args):
+                output, states = self.run_keys(args, b"brought within 64 of 0", b"P")
+                self.assertEqual(states[0]["c"], c)
+                self.assertIn("c = " + (f"{c[0]:g} + {c[1]:g}i" if c[1] >= 0
+                                        else f"{c[0]:g} - {-c[1]:g}i"),
+                              output.decode(errors="replace"))
+
     def test_a_save_folders_control_characters_are_shown_escaped(self):
         folder = "/nonexistent/\x1b]0;PWNED\x07"
         output, _ = self.run_keys(("--save-dir", folder, "0.25", "0.5"), b"c = 0.25 + 0.5i", b"S",

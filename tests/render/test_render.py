@@ -334,6 +334,34 @@ class Usage(Folder):
         self.expect_usage_error(["1", "0", "-m", "tracer", "-s", "4000x10", "--view", "5,0,0.001"],
                                 "beyond")
 
+    def test_a_c_beyond_10000_from_0_is_refused_by_the_complete_method_and_the_modes(self):
+        # From 1.34e154 on, the square of an orbit's first step overflowed and
+        # every pixel was lit; 7100 + 7100i lies 10041 from 0.
+        view = ["-s", "200x150", "--view", "0,0,3.6"]
+        for c in (["1e155", "0"], ["0", "-1e155"], ["-1e300", "1e300"], ["7100", "7100"]):
+            for extra in (["--mode", mode] for mode in
+                          ("plain", "potential", "distance", "inside", "depth")):
+                with self.subTest(c=c, extra=extra):
+                    self.expect_usage_error([*c, *view, *extra], "10000 from 0",
+                                            "--method tracer")
+            with self.subTest(c=c, extra=["--textbook"]):
+                self.expect_usage_error([*c, *view, "--textbook"], "10000 from 0")
+        # Within the bound the set lies far off the view, which holds none of
+        # it; the tracer (its inverse steps overflow nothing) and the locus's
+        # map take any c.
+        for args, empty in ((["7000", "7000", *view], True), (["-1e4", "0", *view], True),
+                            (["1e4", "0", "--mode", "potential", *view], False),
+                            (["1e155", "0", "-m", "tracer", *view], False),
+                            (["1e300", "1e300"], False),
+                            (["--locus", "--mark", "1e155", "0", "-s", "100x100"], False)):
+            with self.subTest(args=args):
+                result = run(*args, "-q", "-o", self.path())
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                lit = read_png_file(self.path()).lit()
+                if empty:
+                    self.assertFalse(any(lit))
+                self.fresh()
+
     def test_control_characters_typed_are_shown_escaped_in_the_message(self):
         missing = os.path.join(self.dir, "no\x1b]0;PWNED\x07", "x.png")
         for args, status, shown in (
