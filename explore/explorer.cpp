@@ -55,6 +55,14 @@ Explorer::Explorer(const ExploreState& state, int width, int height, std::string
   // A view as typed may lie beyond what can be drawn: it is brought within.
   SetView(Pane::kJulia, state.Julia, 0);
   SetView(Pane::kLocus, state.Locus, 0);
+  // And so may c: it is brought within the bounds that the pointer and the
+  // keys keep it in.
+  Complex typed = ShownC(state);
+  SetC(typed, 0);
+  if (ShownC(state_) != typed) {
+    status_ = "c = " + CText(typed) + " lies beyond where c moves: brought within " +
+              Short(kFarthestCentre) + " of 0 in each part, to " + CText(ShownC(state_));
+  }
 }
 
 void Explorer::Layout(int width, int height) {
@@ -227,9 +235,13 @@ void Explorer::Wheel(int x, int y, double steps, double now_ms) {
 
 void Explorer::Zoom(int x, int y, double factor, double now_ms) {
   Pane pane = PaneAt(x, y);
-  if (pane == Pane::kNone || !(factor > 0)) return;
+  if (pane == Pane::kNone) return;
+  ZoomAbout(pane, PointAt(pane, x, y), factor, now_ms);
+}
+
+void Explorer::ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms) {
+  if (!(factor > 0)) return;
   View view = ViewOf(pane);
-  Complex fixed = PointAt(pane, x, y);
   double width =
       Clamp(view.Width / factor,
             NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width, ArithmeticOf(pane)),
@@ -245,14 +257,15 @@ void Explorer::Zoom(int x, int y, double factor, double now_ms) {
 void Explorer::Key(ExploreKey key, double now_ms) {
   double step = kArrowStepPixels * state_.Locus.Width / locus_rect_.Width;
   Complex shown = ShownC(state_);
-  int x = pointer_x_, y = pointer_y_;
-  if (PaneAt(x, y) == Pane::kNone) {
-    PaneRect keys = RectOf(key_pane_);
-    x = keys.X + keys.Width / 2;
-    y = keys.Y + keys.Height / 2;
-  }
-  Pane pane = PaneAt(x, y);
+  // The keys zoom at the pointer in a pane, or else at the very centre of
+  // theirs: a pixel's centre there would lie half a pixel off it, and each
+  // press would move the view by a share of that.
+  Pane pane = PaneAt(pointer_x_, pointer_y_);
+  bool at_pointer = pane != Pane::kNone;
+  if (!at_pointer) pane = key_pane_;
   View panned = ViewOf(pane);
+  Complex fixed = at_pointer ? PointAt(pane, pointer_x_, pointer_y_)
+                             : Complex(panned.CentreRe, panned.CentreIm);
   double pan = kPanShare * panned.Width;
   switch (key) {
     case ExploreKey::kLeft:
@@ -268,10 +281,10 @@ void Explorer::Key(ExploreKey key, double now_ms) {
       SetC(shown - Complex(0, step), now_ms);
       break;
     case ExploreKey::kZoomIn:
-      Zoom(x, y, kZoomStep, now_ms);
+      ZoomAbout(pane, fixed, kZoomStep, now_ms);
       break;
     case ExploreKey::kZoomOut:
-      Zoom(x, y, 1 / kZoomStep, now_ms);
+      ZoomAbout(pane, fixed, 1 / kZoomStep, now_ms);
       break;
     case ExploreKey::kReset:
       ResetView(Pane::kJulia, now_ms);

@@ -187,6 +187,8 @@ class Explorer {
   void Layout(int width, int height);
   void SetC(Complex shown, double now_ms);
   void SetView(Pane pane, View view, double now_ms);
+  // Zooms pane by factor (> 1 in), plane point fixed staying where it is shown.
+  void ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms);
   void JuliaChanged(double now_ms);
   void LocusChanged(double now_ms);
   View& ViewOf(Pane pane) { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }

@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
       return 0;
     case Outcome::kUsageError:
       std::fprintf(stderr, "cgajulia-explore: %s\nTry 'cgajulia-explore --help' for more.\n",
-                   error.c_str());
+                   Escaped(error).c_str());
       return kUsageStatus;
     case Outcome::kRun:
       break;

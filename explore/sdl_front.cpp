@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "explore/pane_drawer.h"
+#include "render/option_readers.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ void Print(Explorer& explorer) {
   int failed = 0;  // the first failure's errno
   for (const OutputLine& line : explorer.TakeOutput()) {
     if (line.Error) {
-      std::fprintf(stderr, "cgajulia-explore: %s\n", line.Text.c_str());
+      std::fprintf(stderr, "cgajulia-explore: %s\n", Escaped(line.Text).c_str());
     } else if (std::printf("%s\n", line.Text.c_str()) < 0 && !failed) {
       failed = errno;
     }

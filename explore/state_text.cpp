@@ -57,7 +57,7 @@ bool ReadFlag(std::string_view name, std::string_view value, bool& flag, std::st
     flag = value == "1";
     return true;
   }
-  error = std::string(name) + "=" + std::string(value) + ": give 0 or 1";
+  error = std::string(name) + "=" + Escaped(value) + ": give 0 or 1";
   return false;
 }
 
@@ -107,7 +107,7 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error) 
       std::size_t comma = value.find(',');
       double re = 0, im = 0;
       ok = comma != std::string_view::npos;
-      if (!ok) error = "c=" + std::string(value) + ": give RE,IM";
+      if (!ok) error = "c=" + Escaped(value) + ": give RE,IM";
       ok = ok && ReadNumber(value.substr(0, comma), "c's real part", re, error) &&
            ReadNumber(value.substr(comma + 1), "c's imaginary part", im, error);
       if (ok) shown = {re, im};
@@ -175,7 +175,7 @@ std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState
     std::string field_error;
     std::string_view name = words[i].substr(0, words[i].find('='));
     if (!ParseState(mark + " " + std::string(words[i]), read, field_error)) {
-      notes.push_back(field_error + "; " + std::string(name) + " starts from its default");
+      notes.push_back(field_error + "; " + Escaped(name) + " starts from its default");
     } else if (!WithinLimit(read, limit)) {
       notes.push_back(std::string(words[i]) + ": beyond " + NumberText(limit) +
                       " from 0; " + std::string(name) + " starts from its default");

@@ -18,6 +18,7 @@
 #include "explore/terminal_input.h"
 #include "platform/picture.h"
 #include "platform/terminal.h"
+#include "render/option_readers.h"
 
 namespace {
 
@@ -157,21 +158,26 @@ class TerminalScreen {
     std::vector<std::string> lines;
     std::vector<std::string> help =
         explorer_.HelpShown() ? TerminalKeyHelp() : std::vector<std::string>();
+    // The help covers a box as wide as its longest line and a column of
+    // margin; the panes show round it.
+    std::size_t box = 0;
+    for (const std::string& text : help) box = std::max(box, text.size() + 1);
+    box = std::min(box, static_cast<std::size_t>(Columns()));
     for (int cy = 0; cy < PaneRows(); ++cy) {
       std::string line;
+      int first = 0;
       if (static_cast<std::size_t>(cy) < help.size()) {
         // The help is ASCII: a byte a cell.
         line = Cut(help[static_cast<std::size_t>(cy)], Columns());
-        line.resize(static_cast<std::size_t>(Columns()), ' ');
-        lines.push_back(std::move(line));
-        continue;
+        line.resize(box, ' ');
+        first = static_cast<int>(box);
       }
       const uint8_t* rows[4];
       for (int j = 0; j < 4; ++j)
         rows[j] =
             dots.data() + static_cast<std::size_t>(4 * cy + j) * static_cast<std::size_t>(width);
       const char* colour = kPlain;
-      for (int cx = 0; cx < Columns(); ++cx) {
+      for (int cx = first; cx < Columns(); ++cx) {
         bool in_locus = locus_rect.Holds(2 * cx + 1, 4 * cy + 2);
         bool is_mark = marked && mark_x / 2 == cx && mark_y / 4 == cy;
         const char* wanted = is_mark ? kMarkColour : in_locus ? kLocusColour : kPlain;
@@ -187,7 +193,7 @@ class TerminalScreen {
     }
     for (int row = 0; row < kStatusRows && PaneRows() + row < rows_; ++row) {
       lines.push_back(row < static_cast<int>(status.size())
-                          ? Cut(status[static_cast<std::size_t>(row)], columns_)
+                          ? Cut(Escaped(status[static_cast<std::size_t>(row)]), columns_)
                           : std::string());
     }
     return lines;
@@ -355,7 +361,7 @@ bool RunTerminal(Explorer& explorer, int threads, bool fit_julia, bool fit_locus
   terminal.reset();
   for (const OutputLine& line : printed) {
     std::fprintf(line.Error ? stderr : stdout, line.Error ? "cgajulia-explore: %s\n" : "%s\n",
-                 line.Text.c_str());
+                 (line.Error ? Escaped(line.Text) : line.Text).c_str());
   }
   std::fflush(stdout);
   return true;

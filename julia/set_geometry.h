@@ -14,6 +14,13 @@ inline Complex FlipIfTextbook(Complex c, bool textbook) {
   return textbook ? -c : c;
 }
 
+// The farthest from 0 that c may lie for the pictures that follow orbits out
+// (the complete method, the colour modes): their escape radii, 1000 and more,
+// then lie well beyond the filled set's, about sqrt |c|. Farther off, the set
+// is dust within about 1/2 of the two square roots of c, and from |c| of
+// 1.34e154 on an orbit's first square overflows the doubles.
+inline constexpr double kFarthestC = 1e4;
+
 // The filled Julia set of c lies in the disc of this radius round 0.
 inline double FilledSetRadius(Complex c) {
   return (1 + std::sqrt(1 + 4 * std::hypot(c.real(), c.imag()))) / 2;

@@ -8,6 +8,7 @@
 
 #include "control/parse_parameter.h"
 #include "julia/set_geometry.h"
+#include "render/option_readers.h"
 #include "render/options.h"
 #include "render/png_file.h"
 #include "render/render.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
       return 0;
     case ParseOutcome::kUsageError:
       std::fprintf(stderr, "cgajulia-render: %s\nTry 'cgajulia-render --help' for more.\n",
-                   error.c_str());
+                   Escaped(error).c_str());
       return kUsageStatus;
     case ParseOutcome::kRun:
       break;
@@ -64,12 +65,12 @@ int main(int argc, char** argv) {
     PngPicture picture;
     RenderReport report;
     if (!RenderPicture(options, picture, report, error)) {
-      std::fprintf(stderr, "cgajulia-render: %s\n", error.c_str());
+      std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
       return kUsageStatus;
     }
     std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
     if (!WriteWholeFile(options.Output, bytes, error)) {
-      std::fprintf(stderr, "cgajulia-render: %s\n", error.c_str());
+      std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
       return kFailureStatus;
     }
     Tell(options, report);

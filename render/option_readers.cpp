@@ -73,10 +73,69 @@ bool ShortTakesArgument(char ch, const char* shorts) {
   return ch != ':' && at && at[1] == ':';
 }
 
+// The length of the UTF-8 character that starts text[at], with its code point
+// in `code`; 0 when the bytes there are no UTF-8 (a stray or missing
+// continuation, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t Utf8Character(std::string_view text, std::size_t at, char32_t& code) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  unsigned char lead = byte(0);
+  std::size_t length = lead < 0x80   ? 1
+                       : lead < 0xC2 ? 0
+                       : lead < 0xE0 ? 2
+                       : lead < 0xF0 ? 3
+                       : lead < 0xF5 ? 4
+                                     : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  // The second byte's range shuts out the overlong forms, the surrogates and
+  // what lies beyond U+10FFFF.
+  unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    unsigned char next = byte(i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  return length;
+}
+
 }  // namespace
 
+std::string Escaped(std::string_view text) {
+  std::string shown;
+  char spelt[8];
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    std::size_t length = Utf8Character(text, at, code);
+    if (length == 0) {
+      std::snprintf(spelt, sizeof spelt, "\\x%02x", static_cast<unsigned char>(text[at]));
+      shown += spelt;
+      ++at;
+      continue;
+    }
+    static constexpr char kNamed[] = "abtnvfr";  // after a backslash, for 0x07 to 0x0D
+    if (code >= 0x07 && code <= 0x0D) {
+      shown += '\\';
+      shown += kNamed[code - 0x07];
+    } else if (code == 0x1B) {
+      shown += "\\e";
+    } else if (code < 0x20 || code == 0x7F) {
+      std::snprintf(spelt, sizeof spelt, "\\x%02x", static_cast<unsigned>(code));
+      shown += spelt;
+    } else if (code >= 0x80 && code <= 0x9F) {
+      // The C1 controls, which some terminals obey as escape sequences.
+      std::snprintf(spelt, sizeof spelt, "\\u%04x", static_cast<unsigned>(code));
+      shown += spelt;
+    } else {
+      shown += text.substr(at, length);
+    }
+    at += length;
+  }
+  return shown;
+}
+
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  return "'" + Escaped(text) + "'";
 }
 
 bool ReadNumber(std::string_view text, const std::string& what, double& value, std::string& error) {

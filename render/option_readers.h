@@ -14,7 +14,12 @@
 #include "pictures/grid.h"
 #include "pictures/palette.h"
 
-// text in single quotes, for messages.
+// text as a message shows it: the control characters (C0, DEL, C1) as C's
+// escapes (\e, \n, \x01, \u009b) and bytes that are no UTF-8 as \xHH, so
+// that nothing echoed from an argument acts on the terminal; the rest as it is.
+std::string Escaped(std::string_view text);
+
+// text in single quotes, for messages, Escaped.
 std::string Quoted(std::string_view text);
 
 // A number as cgajulia reads its arguments; what names it in the message.

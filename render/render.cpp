@@ -5,6 +5,7 @@
 #include <bit>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pictures/colouring.h"
@@ -14,6 +15,7 @@
 #include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "render/option_readers.h"
 #include "render/plan.h"
 
 namespace {
@@ -185,6 +187,14 @@ bool RenderPlaneView(const PicturePlan& plan, const Colouring& look, Complex c,
       return traced->IsLitAt(fine.CentreRe(i), fine.CentreIm(j));
     });
     return true;
+  }
+  if (!(std::abs(c) <= kFarthestC)) {
+    Complex typed = FlipIfTextbook(c, plan.Textbook);
+    error = "c = " + NumberText(typed.real()) + " " + NumberText(typed.imag()) +
+            " lies farther than " + NumberText(kFarthestC) +
+            " from 0, beyond what the complete method and the colour modes draw (its set is "
+            "dust about the square roots of c); --method tracer takes any c";
+    return false;
   }
   if (look.Mode != ColourMode::kPlain) {
     // Each row is finished as the encoder takes it, on the encoder's threads.

@@ -204,9 +204,16 @@ TEST(Keys, PanKeysMoveTheKeysPaneAndTabSwitchesIt) {
       EXPECT_NEAR(moved().CentreRe - before.CentreRe, step.re * before.Width, 1e-12);
       EXPECT_NEAR(moved().CentreIm - before.CentreIm, step.im * before.Width, 1e-12);
     }
-    double width = moved().Width;
+    // The keys zoom at the pane's very centre, which stays put however often.
+    View before = moved();
     explorer.Key(ExploreKey::kZoomIn, 0);
-    EXPECT_NEAR(moved().Width, width / kZoomStep, 1e-12);
+    EXPECT_NEAR(moved().Width, before.Width / kZoomStep, 1e-12);
+    for (ExploreKey key : {ExploreKey::kZoomIn, ExploreKey::kZoomIn, ExploreKey::kZoomOut,
+                           ExploreKey::kZoomIn, ExploreKey::kZoomIn, ExploreKey::kZoomIn}) {
+      explorer.Key(key, 0);
+      EXPECT_EQ(moved().CentreRe, before.CentreRe);
+      EXPECT_EQ(moved().CentreIm, before.CentreIm);
+    }
     EXPECT_TRUE(SameView(still(), other));
     explorer.Key(ExploreKey::kSwitchPane, 0);
   }
@@ -237,12 +244,26 @@ TEST(Keys, APointerInAPaneTakesTheKeysUntilItLeavesOrTabIsPressed) {
 }
 
 TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
-  for (Complex centre : {Complex(0, 0), Complex(-0.7, 0.3), Complex(1.9, -1.2)}) {
+  struct Case {
+    Complex centre;
+    double x_share, y_share;  // where the pointer is in the pane
+  };
+  for (const Case& zoom :
+       {Case{{0, 0}, 0.5, 0.5}, Case{{-0.7, 0.3}, 0.5, 0.5}, Case{{1.9, -1.2}, 0.5, 0.5},
+        Case{{0, 0}, 0.05, 0.9}, Case{{-0.7, 0.3}, 0.8, 0.2}, Case{{1.9, -1.2}, 0.3, 0.97}}) {
+    SCOPED_TRACE(testing::Message()
+                 << zoom.centre << " at " << zoom.x_share << ", " << zoom.y_share);
     ExploreState state;
-    state.Julia = {centre.real(), centre.imag(), 1};
+    state.Julia = {zoom.centre.real(), zoom.centre.imag(), 1};
     Explorer explorer(state, kWidth, kHeight);
-    int x = explorer.JuliaRect().Width / 2, y = explorer.JuliaRect().Height / 2;
+    int x = static_cast<int>(zoom.x_share * (explorer.JuliaRect().Width - 1));
+    int y = static_cast<int>(zoom.y_share * (explorer.JuliaRect().Height - 1));
+    Complex under = explorer.PointAt(Pane::kJulia, x, y);
     for (int i = 0; i < 200; ++i) explorer.Wheel(x, y, 1, i);
+    // Past the limit the wheel zooms no further, and so moves nothing: the
+    // point under the pointer stays there.
+    EXPECT_LT(PixelsApart(explorer, Pane::kJulia, explorer.PointAt(Pane::kJulia, x, y), under),
+              0.5);
     const View& view = explorer.State().Julia;
     double step = view.Width / explorer.JuliaRect().Width;
     double largest = std::max({1.0, std::fabs(view.CentreRe), std::fabs(view.CentreIm)});
@@ -322,6 +343,30 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
                                                                          : Arithmetic::kDouble);
       EXPECT_EQ(view.Width, width);
     }
+  }
+}
+
+TEST(Limits, ACGivenBeyondTheBoundIsBroughtWithinItWithANote) {
+  struct Case {
+    Complex given;  // as shown
+    bool textbook;
+    Complex within;
+  };
+  for (const Case& c :
+       {Case{{1e155, 0}, false, {kFarthestCentre, 0}},
+        Case{{-1e300, 1e300}, false, {-kFarthestCentre, kFarthestCentre}},
+        Case{{100, -3}, true, {kFarthestCentre, -3}}, Case{{0.5, -65}, false, {0.5, -64}},
+        Case{{63, -64}, false, {63, -64}}, Case{{-0.75, 0.1}, true, {-0.75, 0.1}}}) {
+    SCOPED_TRACE(testing::Message() << c.given << (c.textbook ? " (textbook)" : ""));
+    ExploreState state;
+    state.Textbook = c.textbook;
+    state.C = FlipIfTextbook(c.given, c.textbook);
+    Explorer explorer(state, kWidth, kHeight);
+    EXPECT_EQ(ShownC(explorer.State()), c.within);
+    bool noted = false;
+    for (const std::string& note : explorer.Notes())
+      noted |= note.find("brought within") != note.npos;
+    EXPECT_EQ(noted, c.given != c.within);
   }
 }
 

@@ -124,6 +124,29 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(rest, ["Try 'cgajulia-explore --help' for more."])
                 self.assertEqual(result.stdout, "")
 
+    def test_control_characters_in_a_bad_argument_are_shown_escaped(self):
+        mark = "cgajulia-explore/2 "
+        cases = [(("--state", mark + "c=\x1b]0;PWNED\x07,0"),
+                  r"--state: c's real part '\e]0;PWNED\a' is not a number"),
+                 (("--state", mark + "c=\x1b[2J"), r"--state: c=\e[2J: give RE,IM"),
+                 (("--state", mark + "textbook=\x07"), r"--state: textbook=\a: give 0 or 1"),
+                 (("--state", mark + "\x1b[31m=1"), r"--state: the state has an unknown field '\e[31m'"),
+                 (("--state", mark + "view=\x9b,0,1"), r"--state: view=: the centre's real part '\u009b'"),
+                 (("--state", "\x1b"), r"--state: a state starts with its version mark"),
+                 (("--view", "0,0,\r"), r"--view: the width '\r'"),
+                 (("\x1b]0;PWNED\x07", "0"), r"RE '\e]0;PWNED\a'"),
+                 (("--b\x1bogus",), r"unknown option '--b\eogus'"),
+                 (("--save-size", "\t2x2"), r"--save-size '\t2x2'"),
+                 (("--mode", "é"), "--mode 'é': give one of")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = self.run_explore(*args)
+                self.assertEqual(result.returncode, 2)
+                first, *rest = result.stderr.splitlines()
+                self.assertTrue(first.startswith("cgajulia-explore: " + message), first)
+                self.assertFalse([ch for ch in result.stderr if ch < " " and ch != "\n" or
+                                  "\x7f" <= ch < "\xa0"], result.stderr)
+
     def test_no_window_says_why_with_status_1(self):
         result = self.run_explore("1", "0")
         self.assertEqual(result.returncode, 1)

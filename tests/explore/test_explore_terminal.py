@@ -258,9 +258,12 @@ class Cells(unittest.TestCase):
         self.assertGreater(states[1]["c"][0], 0.25)
         self.assertGreater(states[1]["c"][1], 0.5)
         self.assertAlmostEqual(states[2]["view"][2], states[1]["view"][2] / 2.25)
+        # + zooms at the pane's very centre: it stays where it was.
+        self.assertEqual(states[2]["view"][:2], states[1]["view"][:2])
         self.assertNotEqual(states[3]["view"][0], states[2]["view"][0])
         self.assertEqual(states[4]["view"], states[3]["view"])
         self.assertAlmostEqual(states[4]["locus"][2], states[3]["locus"][2] / 1.5)
+        self.assertEqual(states[4]["locus"][:2], states[3]["locus"][:2])
         self.assertEqual(states[5]["view"], states[0]["view"])
 
         expected = []
@@ -292,6 +295,60 @@ class Cells(unittest.TestCase):
 
         second = self.session(watch)
         self.assertIn("status=0", second)
+
+
+class Help(unittest.TestCase):
+    COLUMNS, ROWS = 100, 30
+
+    def test_the_help_covers_its_own_box_and_gives_the_rows_back(self):
+        # The locus pane's view puts the locus in the top rows, beside the
+        # help's box (which covers the Julia pane and a little of the locus's).
+        command = (f"{shlex.quote(EXPLORE)} --threads 2 --locus-view 0.5,-0.9,3.4 0.25 0.5")
+        tmux = Tmux(command, self.COLUMNS, self.ROWS)
+        rows = self.ROWS - STATUS_ROWS
+        julia_columns = 2 * self.COLUMNS * 5 // 8 // 2
+
+        def cells():
+            return pane_cells(tmux.screen(), self.COLUMNS, rows)
+
+        def lit(lines, left, right):
+            return any(line[left:right].strip() for line in lines)
+
+        try:
+            tmux.wait_for("c = 0.25 + 0.5i")
+            # Each pane is drawn once, at its full resolution: once both
+            # show, the screen is as it stays.
+            wait_until(lambda: lit(cells(), 0, julia_columns) and
+                       lit(cells(), julia_columns + 1, self.COLUMNS), "both panes drawn")
+            before = cells()
+            tmux.keys("?")
+            tmux.wait_for(HELP_LINE)
+            report = []
+
+            def in_its_box():
+                during = cells()
+                changed = [y for y in range(rows) if during[y] != before[y]]
+                # The box: as wide as the help's text, and a column of margin.
+                box = 1 + max((max((x for x, ch in enumerate(during[y]) if " " < ch < "\x7f"),
+                                   default=-1) + 1 for y in changed), default=0)
+                report[:] = [f"rows {changed} changed, the box {box} wide: " +
+                             repr([during[y] for y in changed[:3]])]
+                return (changed == list(range(len(changed))) and len(changed) >= 5 and
+                        any(HELP_LINE in during[y] for y in changed) and
+                        box < self.COLUMNS - 10 and
+                        all(during[y][box:] == before[y][box:] for y in changed) and
+                        lit([before[y] for y in changed], box, self.COLUMNS))
+
+            try:
+                wait_until(in_its_box, "the help over its own box alone")
+            except AssertionError as failure:
+                raise AssertionError(f"{failure}; {report[0]}") from None
+            tmux.keys("?")
+            wait_until(lambda: cells() == before, "the rows under the help as they were")
+            tmux.keys("q")
+            tmux.wait_for("status=0")
+        finally:
+            tmux.close()
 
 
 class Mouse(unittest.TestCase):
@@ -330,6 +387,47 @@ class Mouse(unittest.TestCase):
             self.assertAlmostEqual(state["c"][1], im, places=12)
         self.assertAlmostEqual(states[3]["view"][2], states[2]["view"][2] / 1.5)
         self.assertEqual(states[3]["c"], states[2]["c"])
+
+
+class Notes(unittest.TestCase):
+    def run_keys(self, args, note, keys, then=None):
+        """Runs the explorer with args until note is shown, types keys, waits
+        for `then` to be shown, and quits; gives all it wrote to the terminal
+        and the states it printed."""
+        shell = Pty([EXPLORE, "--threads", "2", *args], 120, 40)
+        try:
+            shell.read_until(note)
+            since = len(shell.output)
+            shell.type(keys)
+            if then:
+                shell.read_until(then, since=since)
+            shell.type(b"q")
+            self.assertEqual(shell.wait(), 0)
+        finally:
+            shell.kill()
+        text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
+        return shell.output, [parse_state(line) for line in printed(text, "state: ")]
+
+    def test_a_c_beyond_64_from_0_is_brought_within_with_a_note(self):
+        for args, c in ((("1e155", "0"), [64, 0]), (("-1e300", "1e300"), [-64, 64]),
+                        (("--textbook", "100", "-3"), [64, -3]),
+                        (("--state", "cgajulia-explore/2 c=0.5,-1e200"), [0.5, -64])):
+            with self.subTest(args=args):
+                output, states = self.run_keys(args, b"brought within 64 of 0", b"P")
+                self.assertEqual(states[0]["c"], c)
+                self.assertIn("c = " + (f"{c[0]:g} + {c[1]:g}i" if c[1] >= 0
+                                        else f"{c[0]:g} - {-c[1]:g}i"),
+                              output.decode(errors="replace"))
+
+    def test_a_save_folders_control_characters_are_shown_escaped(self):
+        folder = "/nonexistent/\x1b]0;PWNED\x07"
+        output, _ = self.run_keys(("--save-dir", folder, "0.25", "0.5"), b"c = 0.25 + 0.5i", b"S",
+                                  b"cannot save in")
+        self.assertNotIn(b"\x1b]0;PWNED", output)
+        # On the status line, and in the message printed once the terminal is given back.
+        self.assertIn(b"cannot save in /nonexistent/\\e]0;PWNED\\a", output[:output.rindex(LEAVE)])
+        self.assertIn(b"cgajulia-explore: cannot save in /nonexistent/\\e]0;PWNED\\a",
+                      output[output.rindex(LEAVE):])
 
 
 class Ending(unittest.TestCase):

@@ -17,6 +17,7 @@
 #include "pictures/grid.h"
 #include "pictures/tracer_session.h"
 #include "platform/picture.h"
+#include "render/option_readers.h"
 #include "render/options.h"
 #include "render/png_file.h"
 
@@ -326,5 +327,49 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"inside_rabbit",
                  {"0.123", "-0.745", "-s", "1920x1440", "-a", "2", "--mode", "inside"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+struct EscapeCase {
+  const char* name;
+  std::string text;
+  std::string shown;  // in messages
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Escapes : public ::testing::TestWithParam<EscapeCase> {};
+
+// What a message echoes of an argument reaches the terminal as text: control
+// characters, and bytes that are no UTF-8, are spelt out; printable text,
+// UTF-8 included, is as typed.
+TEST_P(Escapes, ShowControlCharactersAsEscapesAndTextAsTyped) {
+  EXPECT_EQ(Escaped(GetParam().text), GetParam().shown);
+  EXPECT_EQ(Quoted(GetParam().text), "'" + GetParam().shown + "'");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Escapes,
+    ::testing::Values(EscapeCase{"Plain", "0.5x,-1e3 #12ab", "0.5x,-1e3 #12ab"},
+                      EscapeCase{"Empty", "", ""},
+                      EscapeCase{"TitleSequence", "\x1b]0;PWNED\x07", "\\e]0;PWNED\\a"},
+                      EscapeCase{"NamedEscapes", "\b\t\n\v\f\r", "\\b\\t\\n\\v\\f\\r"},
+                      EscapeCase{"OtherControls", std::string("\x01\x1f\x7f") + '\0' + "!",
+                                 "\\x01\\x1f\\x7f\\x00!"},
+                      EscapeCase{"Utf8", "\xc3\xa9\xe2\x82\xac \xf0\x9d\x84\x9e",
+                                 "\xc3\xa9\xe2\x82\xac \xf0\x9d\x84\x9e"},
+                      EscapeCase{"C1Controls",
+                                 "\xc2\x9b"
+                                 "31m\xc2\x85",
+                                 "\\u009b31m\\u0085"},
+                      EscapeCase{"NoUtf8",
+                                 "\xff\x80"
+                                 "a\xe2\x82",
+                                 "\\xff\\x80"
+                                 "a\\xe2\\x82"},
+                      EscapeCase{"OverlongAndSurrogate", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80",
+                                 "\\xc0\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80"},
+                      EscapeCase{"BackslashAndQuote", "a\\b'c", "a\\b'c"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
 }  // namespace

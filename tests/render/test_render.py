@@ -338,6 +338,56 @@ class Usage(Folder):
         self.expect_usage_error(["1", "0", "-m", "tracer", "-s", "4000x10", "--view", "5,0,0.001"],
                                 "beyond")
 
+    def test_a_c_beyond_10000_from_0_is_refused_by_the_complete_method_and_the_modes(self):
+        # From 1.34e154 on, the square of an orbit's first step overflowed and
+        # every pixel was lit; 7100 + 7100i lies 10041 from 0.
+        view = ["-s", "200x150", "--view", "0,0,3.6"]
+        for c in (["1e155", "0"], ["0", "-1e155"], ["-1e300", "1e300"], ["7100", "7100"]):
+            for extra in (["--mode", mode] for mode in
+                          ("plain", "potential", "distance", "inside", "depth")):
+                with self.subTest(c=c, extra=extra):
+                    self.expect_usage_error([*c, *view, *extra], "10000 from 0",
+                                            "--method tracer")
+            with self.subTest(c=c, extra=["--textbook"]):
+                self.expect_usage_error([*c, *view, "--textbook"], "10000 from 0")
+        # Within the bound the set lies far off the view, which holds none of
+        # it; the tracer (its inverse steps overflow nothing) and the locus's
+        # map take any c.
+        for args, empty in ((["7000", "7000", *view], True), (["-1e4", "0", *view], True),
+                            (["1e4", "0", "--mode", "potential", *view], False),
+                            (["1e155", "0", "-m", "tracer", *view], False),
+                            (["1e300", "1e300"], False),
+                            (["--locus", "--mark", "1e155", "0", "-s", "100x100"], False)):
+            with self.subTest(args=args):
+                result = run(*args, "-q", "-o", self.path())
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                lit = read_png_file(self.path()).lit()
+                if empty:
+                    self.assertFalse(any(lit))
+                self.fresh()
+
+    def test_control_characters_typed_are_shown_escaped_in_the_message(self):
+        missing = os.path.join(self.dir, "no\x1b]0;PWNED\x07", "x.png")
+        for args, status, shown in (
+                (["\x1b]0;PWNED\x07", "0", "-o", self.path()], 2, r"RE '\e]0;PWNED\a'"),
+                (["1", "0", "--view", "0,\x1b[2J,1", "-o", self.path()], 2, r"'\e[2J'"),
+                (["1", "0", "-c", "red,\x9b", "-o", self.path()], 2, r"'red,\u009b'"),
+                (["1", "0", "--palette", "\r\n", "--mode", "depth", "-o", self.path()], 2,
+                 r"'\r\n'"),
+                (["1", "0", "--b\x07ogus", "-o", self.path()], 2, r"'--b\aogus'"),
+                (["1", "0", "-\x1b", "-o", self.path()], 2, r"'-\e'"),
+                (["1", "0", "-s", "2x\x1b", "-o", self.path()], 2, r"'2x\e'"),
+                (["1", "0", "-s", "10x10", "-o", missing], 1, r"no\e]0;PWNED\a/x.png"),
+                (["é1", "0", "-o", self.path()], 2, "RE 'é1'")):
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                told = result.stderr.decode()
+                self.assertIn(shown, told)
+                self.assertFalse([ch for ch in told if ch < " " and ch != "\n" or
+                                  "\x7f" <= ch < "\xa0"], told)
+                self.fresh()
+
     def test_an_option_that_takes_no_value_says_so_when_given_one(self):
         # Every long option that --help lists without a value, now and later.
         listed = [re.match(r" +(?:-\w, +)?--([\w-]+)( [A-Z]\S*)?(?: {2,}|$)", line)
