@@ -7,6 +7,7 @@
 // the next call of the same kind.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
@@ -42,6 +43,30 @@ PanePicture drawn;
 
 Colour ColourOf(int red, int green, int blue) {
   return {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
+}
+
+// The picture's pixels as RGBA, each the colour its PNG file would show.
+std::vector<uint8_t> RgbaOf(const PngPicture& picture) {
+  auto width = static_cast<std::size_t>(picture.Width);
+  std::vector<uint8_t> rgba(width * static_cast<std::size_t>(picture.Height) * 4, 255);
+  std::size_t row_bytes = picture.Rgb ? 3 * width : picture.BitDepth == 1 ? (width + 7) / 8 : width;
+  std::vector<uint8_t> row(row_bytes);
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Row(y, row.data());
+    uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    for (std::size_t x = 0; x < width; ++x, out += 4) {
+      if (picture.Rgb) {
+        std::copy_n(&row[3 * x], 3, out);
+        continue;
+      }
+      int level = picture.BitDepth == 1 ? (row[x / 8] >> (7 - x % 8)) & 1 : row[x];
+      Colour colour = LevelColour(picture, level);
+      out[0] = colour.Red;
+      out[1] = colour.Green;
+      out[2] = colour.Blue;
+    }
+  }
+  return rgba;
 }
 
 }  // namespace
@@ -269,30 +294,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, i
     }
     drawn.Width = picture.Width;
     drawn.Height = picture.Height;
-    drawn.Rgba.assign(
-        static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 4,
-        255);
-    std::vector<uint8_t> row(static_cast<std::size_t>(picture.Width));
-    Colour f = picture.Foreground, b = picture.Background;
-    for (int y = 0; y < picture.Height; ++y) {
-      picture.Row(y, row.data());
-      for (int x = 0; x < picture.Width; ++x) {
-        // The file's palette runs from the background to the foreground.
-        int level = picture.BitDepth == 1
-                        ? ((row[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1) * 255
-                        : row[static_cast<std::size_t>(x)];
-        auto mix = [level](uint8_t from, uint8_t to) {
-          return static_cast<uint8_t>(from + ((to - from) * level + 127) / 255);
-        };
-        uint8_t* at =
-            &drawn.Rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
-                         static_cast<std::size_t>(x)) *
-                        4];
-        at[0] = mix(b.Red, f.Red);
-        at[1] = mix(b.Green, f.Green);
-        at[2] = mix(b.Blue, f.Blue);
-      }
-    }
+    drawn.Rgba = RgbaOf(picture);
   } catch (const std::bad_alloc&) {
     drawn = PanePicture{};
     drawn.Error = "out of memory for a picture of that size";

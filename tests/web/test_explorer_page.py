@@ -70,6 +70,15 @@ def fields(state):
     return out
 
 
+def colour_rows(picture):
+    """A decoded PNG's pixels as (red, green, blue) rows, whatever its colour type."""
+    if picture.palette is not None:
+        return [[picture.palette[v] for v in row] for row in picture.rows]
+    if picture.channels == 1:
+        return [[(v, v, v) for v in row] for row in picture.rows]
+    return [[tuple(pixel[:3]) for pixel in row] for row in picture.rows]
+
+
 def numbers(value):
     return [float(part) for part in value.split(",")]
 
@@ -447,6 +456,27 @@ class ExplorerPage(unittest.TestCase):
         pane = self.downloaded("cgajulia-2.png")
         julia, _ = self.panes()
         self.assertEqual((pane.width, pane.height), (julia[2], julia[3]))
+
+    def test_a_save_in_every_mode_is_the_renderers_picture(self):
+        # Yellow on blue, so that a plain save's palette counts as well as its bits.
+        self.open("cgajulia-explore/2 c=0.123,-0.745 view=0.1,-0.05,2.9 colours=yellow,blue "
+                  "mode=plain palette=magma")
+        self.browser.find_element(By.ID, "save-size").send_keys("192x144")
+        for number, mode in enumerate(["plain", "potential", "distance", "inside", "depth"], 1):
+            with self.subTest(mode=mode):
+                self.assertEqual(fields(self.state())["mode"], mode)
+                self.browser.find_element(By.ID, "save").click()
+                saved = self.downloaded(f"cgajulia-{number}.png")
+                command = self.js("return explorer.saved.command")
+                expected = colour_rows(self.rendered(command))
+                self.assertEqual((saved.width, saved.height), (192, 144))
+                got = colour_rows(saved)
+                differ = [y for y in range(saved.height) if got[y] != expected[y]]
+                self.assertEqual(differ[:5], [], f"rows that differ from {command}")
+                self.assertGreater(len({pixel for row in got for pixel in row}), 1)
+            self.canvas().click()
+            self.press("m")
+            self.settled()
 
     def test_the_keyboard_alone(self):
         self.open(DEFAULT)
