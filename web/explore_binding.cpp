@@ -205,8 +205,12 @@ EMSCRIPTEN_KEEPALIVE const char* ExploreStateText() {
 EMSCRIPTEN_KEEPALIVE const char* ExploreNotes() {
   return Text(Joined(explorer->Notes()));
 }
+// The core's keys but its quit: a page is left, not quit, and there Escape only
+// hides the keys (the page says so in a line of its own).
 EMSCRIPTEN_KEEPALIVE const char* ExploreKeyHelp() {
-  return Text(Joined(Explorer::KeyHelp()));
+  std::vector<std::string> lines = Explorer::KeyHelp();
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("Q or Escape"); });
+  return Text(Joined(lines));
 }
 EMSCRIPTEN_KEEPALIVE const char* ExploreScaleLabel() {
   return Text(explorer->JuliaScale().Label);

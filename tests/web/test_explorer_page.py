@@ -497,6 +497,11 @@ class ExplorerPage(unittest.TestCase):
         self.assertAlmostEqual(view[0], int(julia[2] / 10 + 0.5) * view[2] / julia[2], delta=1e-12)
         self.press("h")
         self.wait_for("return !document.getElementById('help').hidden", "the keys shown")
+        # The keys said are the page's: nothing quits a page, and Escape hides the keys.
+        help_lines = self.browser.find_element(By.ID, "help").text.splitlines()
+        self.assertEqual([line for line in help_lines if "quit" in line.lower()], [])
+        self.assertIn(["Escape", "hide", "these", "keys"],
+                      [line.split() for line in help_lines])
         self.press(Keys.ESCAPE)
         self.wait_for("return document.getElementById('help').hidden", "the keys hidden")
         self.press("r")
