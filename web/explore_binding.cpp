@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "explore/explorer.h"
@@ -86,6 +88,19 @@ EMSCRIPTEN_KEEPALIVE const char* ExploreOpen(const char* state_text, int width, 
   std::vector<std::string> notes =
       ParseStateLeniently(state_text, state, std::min(kFarthestCentre, kWidestView));
   explorer = std::make_unique<Explorer>(state, width, height);
+  // The core brings a view finer than its arithmetic resolves to the finest it
+  // does; the address said otherwise, so a note says so.
+  const ExploreState& opened = explorer->State();
+  for (auto [name, pane, asked, kept] : {std::tuple("view", "Julia", state.Julia, opened.Julia),
+                                         std::tuple("locus", "locus", state.Locus, opened.Locus)}) {
+    if (SameView(asked, kept)) continue;
+    char width_text[32];
+    std::snprintf(width_text, sizeof width_text, "%.3g", kept.Width);
+    notes.push_back(std::string(name) + "=" + NumberText(asked.CentreRe) + "," +
+                    NumberText(asked.CentreIm) + "," + NumberText(asked.Width) +
+                    ": finer than the arithmetic resolves here; the " + pane +
+                    " pane opens at its narrowest, width " + width_text);
+  }
   return Text(Joined(notes));
 }
 

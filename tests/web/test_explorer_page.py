@@ -396,6 +396,33 @@ class ExplorerPage(unittest.TestCase):
         self.assertEqual(self.state(), DEFAULT)
         self.assertIn("URL-encoded", self.browser.find_element(By.ID, "address-note").text)
 
+    def test_an_address_part_that_cannot_be_kept_as_it_stands_is_named(self):
+        # Each address, the words its note must hold, and fields read as written.
+        cases = [
+            ("cgajulia-explore/2 c=0.25,0.5 view=0,0,1e-30",
+             ["view=0,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"}),
+            ("cgajulia-explore/2 c=0.25,0.5 locus=0.5,0,1e-30",
+             ["locus=0.5,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"}),
+        ]
+        for address, said, kept in cases:
+            with self.subTest(address=address[:80]):
+                self.browser.get("about:blank")
+                self.open(address)
+                note = self.browser.find_element(By.ID, "address-note")
+                self.assertTrue(note.is_displayed())
+                for words in said:
+                    self.assertIn(words, note.text)
+                read = fields(self.state())
+                for name, value in kept.items():
+                    self.assertEqual(read[name], value)
+                self.assertEqual(self.address_state(), self.state())
+                # A view too deep opens at the deepest the arithmetic resolves.
+                for name in ["view", "locus"]:
+                    if name + "=" in said[0]:
+                        width = numbers(read[name])[2]
+                        self.assertTrue(1e-30 < width < 1e-6, read[name])
+                        self.assertIn(f"{width:.3g}", note.text)
+
     def test_back_and_forward_step_through_settled_views(self):
         self.open(DEFAULT)
         first = self.state()
