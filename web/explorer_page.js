@@ -66,12 +66,21 @@ var explorer = (function () {
   // The state text of the address, and a note when the fragment itself is not URL-encoded.
   function addressText(notes) {
     var raw = location.hash.slice(1);
+    var text;
     try {
-      return decodeURIComponent(raw);
+      text = decodeURIComponent(raw);
     } catch (e) {
       notes.push("the address's fragment is not URL-encoded; it is read as it stands");
-      return raw;
+      text = raw;
     }
+    // A NUL would end the core's C string there, and the rest would go unread;
+    // in its place goes a character no field holds, so the core names each part
+    // that had one, and reads the others.
+    if (text.indexOf("\0") >= 0) {
+      notes.push("%00 (a NUL), which no part of a state holds, is read as \uFFFD");
+      text = text.replace(/\0/g, "\uFFFD");
+    }
+    return text;
   }
 
   function size() {

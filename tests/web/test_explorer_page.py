@@ -397,14 +397,20 @@ class ExplorerPage(unittest.TestCase):
         self.assertIn("URL-encoded", self.browser.find_element(By.ID, "address-note").text)
 
     def test_an_address_part_that_cannot_be_kept_as_it_stands_is_named(self):
-        # Each address, the words its note must hold, and fields read as written.
+        # Each address; the words its note must hold; fields read as written; a
+        # pane's view that opens at the deepest the arithmetic resolves.
         cases = [
             ("cgajulia-explore/2 c=0.25,0.5 view=0,0,1e-30",
-             ["view=0,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"}),
+             ["view=0,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"}, "view"),
             ("cgajulia-explore/2 c=0.25,0.5 locus=0.5,0,1e-30",
-             ["locus=0.5,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"}),
+             ["locus=0.5,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"},
+             "locus"),
+            # A NUL ends no reading: the part that holds it is named, the rest read.
+            ("cgajulia-explore/2 c=0.25\0,0.5 view=0.1,0,2 mode=depth",
+             ["%00", "c's real part", "c starts from its default"],
+             {"view": "0.1,0,2", "mode": "depth"}, None),
         ]
-        for address, said, kept in cases:
+        for address, said, kept, deepest in cases:
             with self.subTest(address=address[:80]):
                 self.browser.get("about:blank")
                 self.open(address)
@@ -416,12 +422,10 @@ class ExplorerPage(unittest.TestCase):
                 for name, value in kept.items():
                     self.assertEqual(read[name], value)
                 self.assertEqual(self.address_state(), self.state())
-                # A view too deep opens at the deepest the arithmetic resolves.
-                for name in ["view", "locus"]:
-                    if name + "=" in said[0]:
-                        width = numbers(read[name])[2]
-                        self.assertTrue(1e-30 < width < 1e-6, read[name])
-                        self.assertIn(f"{width:.3g}", note.text)
+                if deepest:
+                    width = numbers(read[deepest])[2]
+                    self.assertTrue(1e-30 < width < 1e-6, read[deepest])
+                    self.assertIn(f"{width:.3g}", note.text)
 
     def test_back_and_forward_step_through_settled_views(self):
         self.open(DEFAULT)
