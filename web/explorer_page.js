@@ -59,6 +59,18 @@ var explorer = (function () {
   function ratio() { return window.devicePixelRatio || 1; }
   function numbers(at, count) { return core.HEAPF64.slice(at >> 3, (at >> 3) + count); }
 
+  // A text for the core, on the module's heap for the call: cwrap would put it
+  // on the module's stack, a few MiB, which a long address overruns.
+  function withText(text, use) {
+    var at = core.allocateUTF8(text);
+    if (!at) throw new Error("no memory for a text of " + text.length + " characters");
+    try {
+      return use(at);
+    } finally {
+      core._free(at);
+    }
+  }
+
   function encodeState(text) {
     return encodeURIComponent(text).replace(/%2C/g, ",").replace(/%2F/g, "/").replace(/%3D/g, "=");
   }
@@ -554,8 +566,12 @@ var explorer = (function () {
     core = loaded;
     var c = function (name, result, args) { return core.cwrap(name, result, args); };
     var n = "number";
+    var open = c("ExploreOpen", "string", [n, n, n]);
+    var renderCommand = c("ExploreRenderCommand", "string", [n, n, n]);
     call = {
-      open: c("ExploreOpen", "string", ["string", n, n]),
+      open: function (text, width, height) {
+        return withText(text, function (at) { return open(at, width, height); });
+      },
       resize: c("ExploreResize", null, [n, n, n]),
       moved: c("ExplorePointerMoved", null, [n, n, n]),
       pressed: c("ExplorePointerPressed", null, [n, n, n, n, n]),
@@ -573,7 +589,9 @@ var explorer = (function () {
       keyHelp: c("ExploreKeyHelp", "string", []),
       scaleLabel: c("ExploreScaleLabel", "string", []),
       output: c("ExploreOutput", "string", []),
-      renderCommand: c("ExploreRenderCommand", "string", ["string", n, n]),
+      renderCommand: function (output, width, height) {
+        return withText(output, function (at) { return renderCommand(at, width, height); });
+      },
     };
     element("help").textContent = call.keyHelp() +
         "\nshift + arrows      pan the Julia pane\ntwo fingers         pinch to zoom\nEscape              hide these keys";

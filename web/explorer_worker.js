@@ -48,9 +48,11 @@ function run(job, ports) {
 }
 
 function save(job) {
-  var text = module.cwrap("ExploreSavePicture", "number",
-                          ["string", "number", "number", "number", "number"]);
-  var at = text(job.state, job.windowWidth, job.windowHeight, job.width, job.height);
+  // The state's text goes on the heap, as the plans' looks do, not on the stack.
+  var state = module.allocateUTF8(job.state);
+  var at = module._ExploreSavePicture(state, job.windowWidth, job.windowHeight, job.width,
+                                      job.height);
+  module._free(state);
   if (at === 0) {
     postMessage({ kind: "save", id: job.id,
                   error: module.UTF8ToString(module._ExplorePictureError()) });

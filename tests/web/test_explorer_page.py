@@ -409,6 +409,9 @@ class ExplorerPage(unittest.TestCase):
             ("cgajulia-explore/2 c=0.25\0,0.5 view=0.1,0,2 mode=depth",
              ["%00", "c's real part", "c starts from its default"],
              {"view": "0.1,0,2", "mode": "depth"}, None),
+            # Far longer than the module's stack: read from the heap, whole.
+            ("cgajulia-explore/2 c=0.25,0.5 zoom=" + "9" * 1_500_000 + " view=0.1,0,2",
+             ["unknown field 'zoom'"], {"c": "0.25,0.5", "view": "0.1,0,2"}, None),
         ]
         for address, said, kept, deepest in cases:
             with self.subTest(address=address[:80]):
