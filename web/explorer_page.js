@@ -21,6 +21,8 @@ var explorer = (function () {
   var noWorker = workerCount !== null && workerCount[1] === "0";
   var kSettleMs = 400;   // a motion with no change for this long has stopped
   var kDoubleMs = 400;   // a second press this soon after the first is a double click
+  // Chromium drops history writes beyond 200 in 10 s; ten a second stay well within.
+  var kAddressGapMs = 100;
   var keys = { left: 0, right: 1, up: 2, down: 3, zoomIn: 4, zoomOut: 5, reset: 6, follow: 7,
                save: 8, print: 9, help: 10, mode: 11, palette: 12 };
 
@@ -36,7 +38,10 @@ var explorer = (function () {
   var frameWanted = false;
   var refineTimer = 0;
   var settleTimer = 0;
-  var addressState = null;
+  var addressState = null;      // the state that the address holds or is about to
+  var addressTimer = 0;         // a write of the address waiting for its turn
+  var addressWrittenMs = -1e9;
+  var newEntry = false;         // the next write starts a history entry
   var inMotion = false;
   var pointers = new Map();
   var pinch = null;
@@ -114,8 +119,12 @@ var explorer = (function () {
     note.hidden = notes.length === 0;
     note.textContent = notes.length ? "In the address: " + notes.join(" · ") : "";
     addressState = call.stateText();
-    // The address shows the state as read, whatever was typed.
-    history.replaceState(null, "", "#" + encodeState(addressState));
+    // The address shows the state as read, whatever was typed; what a motion
+    // before had still to write belonged to the entry left.
+    clearTimeout(addressTimer);
+    addressTimer = 0;
+    newEntry = false;
+    writeAddressSoon();
     inMotion = false;
     panes.julia.picture = null;
     panes.locus.picture = null;
@@ -225,14 +234,14 @@ var explorer = (function () {
     var t = now();
     var planned = planNow();
     show();
-    keepAddress(t);
+    keepAddress();
     var wait = call.msUntilRefine(t);
     clearTimeout(refineTimer);
     if (wait >= 0) refineTimer = setTimeout(schedule, wait);
     var busy = Object.keys(workers).some(function (name) {
       return workers[name].busy || workers[name].queue.length;
     });
-    ex.quiet = !planned && wait < 0 && !busy && !inMotion &&
+    ex.quiet = !planned && wait < 0 && !busy && !inMotion && !addressTimer &&
         panes.julia.picture !== null && !panes.julia.fast &&
         panes.locus.picture !== null && !panes.locus.fast;
   }
@@ -309,19 +318,41 @@ var explorer = (function () {
 
   // One history entry a motion: the first change of a motion makes it, the
   // rest of the motion keeps it up to date, and a pause ends the motion.
-  function keepAddress(t) {
+  function keepAddress() {
     var text = call.stateText();
     if (text === addressState) return;
     addressState = text;
-    var address = "#" + encodeState(text);
-    if (inMotion) {
-      history.replaceState(null, "", address);
-    } else {
-      history.pushState(null, "", address);
+    if (!inMotion) {
+      newEntry = true;
       inMotion = true;
     }
+    writeAddressSoon();
     clearTimeout(settleTimer);
     settleTimer = setTimeout(settle, kSettleMs);
+  }
+
+  // Writes addressState into the address now, or as soon as the browser takes
+  // another write: then the newest state goes in, so the last is never lost.
+  function writeAddressSoon() {
+    if (addressTimer) return;
+    var wait = addressWrittenMs + kAddressGapMs - now();
+    if (wait > 0) {
+      addressTimer = setTimeout(function () {
+        addressTimer = 0;
+        writeAddress();
+        schedule();
+      }, wait);
+      return;
+    }
+    writeAddress();
+  }
+
+  function writeAddress() {
+    var address = "#" + encodeState(addressState);
+    if (newEntry) history.pushState(null, "", address);
+    else history.replaceState(null, "", address);
+    newEntry = false;
+    addressWrittenMs = now();
   }
 
   function settle() {

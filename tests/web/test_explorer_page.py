@@ -457,6 +457,22 @@ class ExplorerPage(unittest.TestCase):
                 self.assertEqual(self.address_state(), expected)
         self.assert_pane_is_the_renderers()
 
+    def test_the_address_keeps_up_with_a_long_run_of_keys(self):
+        self.open(DEFAULT)
+        self.press(Keys.TAB)
+        _, locus = self.panes()
+        # A press at a time, so that most come in frames of their own, as a held key's do.
+        for _ in range(300):
+            self.press(Keys.ARROW_RIGHT)
+        self.settled()
+        c = numbers(fields(self.state())["c"])
+        self.assertAlmostEqual(c[0], 0.123 + 300 * 3.6 / locus[2], delta=1e-9)
+        self.assertEqual(self.address_state(), self.state())
+        # Written no faster than the browser takes it: it dropped none.
+        logs = self.browser.get_log("browser")
+        self.assertEqual([e["message"] for e in logs if "Throttling" in e["message"]], [])
+        self.assertEqual([e for e in logs if e["level"] == "SEVERE"], [])
+
     def downloaded(self, name):
         path = os.path.join(self.downloads, name)
         self.wait_for(f"return explorer.saved && explorer.saved.name === {json.dumps(name)}",
