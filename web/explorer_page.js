@@ -35,6 +35,7 @@ var explorer = (function () {
   var workers = {};
   var saver = null;
   var saves = 0;
+  var savesOwed = [];  // the saves asked of the save worker and not yet answered
   var frameWanted = false;
   var refineTimer = 0;
   var settleTimer = 0;
@@ -148,6 +149,7 @@ var explorer = (function () {
       return;
     }
     planNow();
+    retryFailed();
     schedule();
   }
 
@@ -161,33 +163,87 @@ var explorer = (function () {
   function workerFor(pane) {
     var name = oneWorker ? "both" : pane;
     if (!workers[name]) {
-      var worker = new Worker("explorer_worker.js");
-      worker.onmessage = function (event) { pictureCame(event.data); };
-      worker.onerror = function (event) { status("the picture worker failed: " + event.message); };
-      workers[name] = { worker: worker, busy: false, queue: [] };
+      var entry = { worker: new Worker("explorer_worker.js"), busy: false, queue: [], job: null };
+      entry.worker.onmessage = function (event) {
+        if (event.data.failed) workerFailed(name, entry, event.data.failed);
+        else pictureCame(event.data, entry);
+      };
+      entry.worker.onerror = function (event) {
+        event.preventDefault();
+        workerFailed(name, entry, event.message || "it could not start");
+      };
+      workers[name] = entry;
     }
     return workers[name];
   }
 
   function send(pane, numbers) {
-    var state = panes[pane];
     // The state's text carries the look (the colour mode and gradient) to the worker.
     var job = { kind: pane, numbers: numbers, id: numbers[pane === "julia" ? 9 : 8],
-                look: call.stateText() };
+                look: call.stateText(), tries: 0 };
     if (noWorker) {
       drawHere(job);
       return;
     }
-    var worker = workerFor(pane);
+    panes[pane].lastJob = job;
+    post(job);
+  }
+
+  function post(job) {
+    var worker = workerFor(job.kind);
     if (worker.busy) {
       // The newest job replaces any of this pane's that has not started.
-      worker.queue = worker.queue.filter(function (j) { return j.kind !== pane; });
+      worker.queue = worker.queue.filter(function (j) { return j.kind !== job.kind; });
       worker.queue.push(job);
       return;
     }
     worker.busy = true;
-    state.sentMs = now();
+    worker.job = job;
+    ++job.tries;
+    panes[job.kind].sentMs = now();
     worker.worker.postMessage(job);
+  }
+
+  // A worker that fails (out of memory for a huge pane, or its files not to be
+  // had) goes, and what it owed goes to a new one; a picture that failed twice
+  // waits for the next event, so that a fault that stays cannot loop.
+  function workerFailed(name, entry, reason) {
+    if (workers[name] !== entry) return;  // already replaced
+    entry.worker.terminate();
+    delete workers[name];
+    var owed = entry.queue;
+    var current = entry.job;
+    entry.queue = [];
+    entry.job = null;
+    var newer = current && owed.some(function (j) { return j.kind === current.kind; });
+    if (current && !newer) owed.unshift(current);
+    var later = [];
+    owed.forEach(function (job) {
+      if (job.tries < 2) {
+        post(job);
+      } else {
+        job.failed = true;
+        panes[job.kind].stale = true;
+        later.push(job.kind === "julia" ? "Julia" : "locus");
+      }
+    });
+    status("the picture worker failed (" + reason + "); " +
+           (later.length === 0 ? "a new one draws the picture"
+            : "the " + later.join(" and ") + (later.length > 1 ? " panes are" : " pane is") +
+              " drawn again at the next key, pointer or resize"));
+    schedule();
+  }
+
+  // After an event: a pane's picture that failed for good is tried again,
+  // unless a newer one is on its way.
+  function retryFailed() {
+    ["julia", "locus"].forEach(function (name) {
+      var job = panes[name].lastJob;
+      if (!job || !job.failed) return;
+      job.failed = false;
+      job.tries = 0;
+      post(job);
+    });
   }
 
   // The worker's drawing, done on this thread.
@@ -205,18 +261,16 @@ var explorer = (function () {
                   fast: about[3] === 1, rgba: bytes.buffer });
   }
 
-  function pictureCame(data) {
+  function pictureCame(data, worker) {
     var pane = panes[data.kind];
-    var worker = noWorker ? { queue: [] } : workerFor(data.kind);
-    worker.busy = false;
-    if (worker.queue.length) {
-      var next = worker.queue.shift();
-      worker.busy = true;
-      panes[next.kind].sentMs = now();
-      worker.worker.postMessage(next);
+    if (worker) {
+      worker.busy = false;
+      worker.job = null;
+      if (worker.queue.length) post(worker.queue.shift());
     }
     call.drawn(data.kind === "julia" ? 0 : 1, data.fast ? 1 : 0, data.ms);
     pane.picture = new ImageData(new Uint8ClampedArray(data.rgba), data.width, data.height);
+    pane.stale = false;
     pane.fast = data.fast;
     pane.generation = data.id;
     if (data.kind === "julia") {
@@ -242,8 +296,8 @@ var explorer = (function () {
       return workers[name].busy || workers[name].queue.length;
     });
     ex.quiet = !planned && wait < 0 && !busy && !inMotion && !addressTimer &&
-        panes.julia.picture !== null && !panes.julia.fast &&
-        panes.locus.picture !== null && !panes.locus.fast;
+        panes.julia.picture !== null && !panes.julia.fast && !panes.julia.stale &&
+        panes.locus.picture !== null && !panes.locus.fast && !panes.locus.stale;
   }
 
   var shownGeneration = -1;
@@ -544,25 +598,42 @@ var explorer = (function () {
       height = +match[2];
     }
     if (!saver) {
-      saver = new Worker("explorer_worker.js");
-      saver.onmessage = function (event) { saved(event.data); };
-      // A worker that fails (out of memory for a huge size) is replaced next time.
-      saver.onerror = function (event) {
-        event.preventDefault();
-        saver.terminate();
-        saver = null;
-        saved({ error: "the picture could not be drawn (" + (event.message || "the worker failed") + ")" });
+      var worker = new Worker("explorer_worker.js");
+      worker.onmessage = function (event) {
+        if (event.data.failed) saverFailed(worker, event.data.failed);
+        else saved(event.data);
       };
+      // A worker that fails (out of memory for a huge size) is replaced next time.
+      worker.onerror = function (event) {
+        event.preventDefault();
+        saverFailed(worker, event.message || "it could not start");
+      };
+      saver = worker;
     }
     ex.saved = null;
-    saver.postMessage({ kind: "save", id: ++saves, state: call.stateText(),
+    savesOwed.push(++saves);
+    saver.postMessage({ kind: "save", id: saves, state: call.stateText(),
                         windowWidth: canvas.width, windowHeight: canvas.height,
                         width: width, height: height });
     status("drawing " + (width ? width + "x" + height : "the pane's picture") + " to save");
     ex.saveCommand = call.renderCommand("cgajulia.png", width, height);
   }
 
+  // Every save that a failed worker owed is said to have failed; the next save
+  // starts a new worker.
+  function saverFailed(worker, reason) {
+    if (saver !== worker) return;  // already replaced
+    worker.terminate();
+    saver = null;
+    var owed = savesOwed;
+    savesOwed = [];
+    owed.forEach(function (id) {
+      saved({ id: id, error: "the picture worker failed (" + reason + ")" });
+    });
+  }
+
   function saved(data) {
+    savesOwed = savesOwed.filter(function (id) { return id !== data.id; });
     if (data.error) {
       ex.saved = { error: data.error };
       status("cannot save: " + data.error);

@@ -52,8 +52,21 @@ DEFAULT = ("cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    refused = set()  # paths answered 503, as a failing network or server would
+
     def log_message(self, *args):
         pass
+
+    def end_headers(self):
+        # Every load asks the server again, so a refusal takes at once.
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+    def send_head(self):
+        if urllib.parse.urlsplit(self.path).path in self.refused:
+            self.send_error(503, "refused by the test")
+            return None
+        return super().send_head()
 
 
 def missing_from_site():
@@ -75,7 +88,8 @@ def colour_rows(picture):
     if picture.palette is not None:
         return [[picture.palette[v] for v in row] for row in picture.rows]
     if picture.channels == 1:
-        return [[(v, v, v) for v in row] for row in picture.rows]
+        top = (1 << picture.bit_depth) - 1
+        return [[(v * 255 // top,) * 3 for v in row] for row in picture.rows]
     return [[tuple(pixel[:3]) for pixel in row] for row in picture.rows]
 
 
@@ -483,6 +497,43 @@ class ExplorerPage(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, f"{name} never arrived")
             time.sleep(0.05)
         return read_png_file(path)
+
+    def test_a_failed_worker_is_replaced_and_its_picture_drawn(self):
+        # The file refused while the worker starts, and whose picture it owed.
+        for refused, owed in [("/explorer_worker.js", "panes"), ("/explore.wasm", "save")]:
+            with self.subTest(refused=refused):
+                self.browser.get("about:blank")
+                for name in os.listdir(self.downloads):
+                    os.remove(os.path.join(self.downloads, name))
+                try:
+                    if owed == "panes":
+                        QuietHandler.refused.add(refused)
+                        self.browser.get(f"{self.origin}/index.html#" + urllib.parse.quote(DEFAULT))
+                        self.wait_for("return window.explorer && explorer.printed.some("
+                                      "function (line) { return /worker failed/.test(line); })",
+                                      "the worker's failure said")
+                    else:
+                        self.open(DEFAULT)
+                        QuietHandler.refused.add(refused)
+                        self.browser.find_element(By.ID, "save").click()
+                        self.wait_for("return explorer.saved && explorer.saved.error",
+                                      "the failed save said")
+                        self.assertIn("worker failed", self.js("return explorer.saved.error"))
+                finally:
+                    QuietHandler.refused.clear()
+                if owed == "panes":
+                    self.press("+")
+                    self.settled()
+                    self.assert_pane_is_the_renderers()
+                else:
+                    self.browser.find_element(By.ID, "save").click()
+                    saved = self.downloaded("cgajulia-2.png")
+                    expected = self.rendered(self.js("return explorer.saved.command"))
+                    self.assertEqual(colour_rows(saved), colour_rows(expected))
+                # The refusals are the only errors.
+                errors = [e["message"] for e in self.browser.get_log("browser")
+                          if e["level"] == "SEVERE"]
+                self.assertEqual([e for e in errors if "503" not in e], [])
 
     def test_save_downloads_the_renderers_picture_at_the_size_asked_or_the_panes(self):
         self.open("cgajulia-explore/1 c=1,0 view=0.2,0.1,3")
