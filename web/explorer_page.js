@@ -8,6 +8,7 @@
 // A part that cannot be read is named in a note and starts from its default.
 // Each motion (a drag, a run of wheel steps, keys) makes one history entry,
 // kept up to date while it lasts, so that Back steps through settled views.
+// A picture worker that fails is replaced, and the new one draws what it owed.
 "use strict";
 
 var explorer = (function () {
