@@ -299,13 +299,8 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
     int levels = 1 << picture.BitDepth;
     png_color palette[256];
     for (int i = 0; i < levels; ++i) {
-      auto mix = [&](uint8_t bg, uint8_t fg) {
-        return static_cast<png_byte>((bg * (levels - 1 - i) + fg * i + (levels - 1) / 2) /
-                                     (levels - 1));
-      };
-      palette[i] = {mix(picture.Background.Red, picture.Foreground.Red),
-                    mix(picture.Background.Green, picture.Foreground.Green),
-                    mix(picture.Background.Blue, picture.Foreground.Blue)};
+      Colour colour = LevelColour(picture, i);
+      palette[i] = {colour.Red, colour.Green, colour.Blue};
     }
     png_set_PLTE(png, info, palette, levels);
   }

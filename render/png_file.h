@@ -27,6 +27,19 @@ struct PngPicture {
   std::function<void(int y, uint8_t* bytes)> Row;
 };
 
+// The colour that level (0 .. 2^BitDepth - 1) of a picture that is not Rgb
+// shows in its file: the palette's entry, from the background at 0 to the
+// foreground at the top level (the grey file's levels are these too).
+inline Colour LevelColour(const PngPicture& picture, int level) {
+  int top = (1 << picture.BitDepth) - 1;
+  auto mix = [&](uint8_t bg, uint8_t fg) {
+    return static_cast<uint8_t>((bg * (top - level) + fg * level + top / 2) / top);
+  };
+  return {mix(picture.Background.Red, picture.Foreground.Red),
+          mix(picture.Background.Green, picture.Foreground.Green),
+          mix(picture.Background.Blue, picture.Foreground.Blue)};
+}
+
 // The PNG file's bytes: true colour when Rgb; else greyscale when the colours
 // are white on black, else indexed colour with the palette running from
 // background to foreground. The

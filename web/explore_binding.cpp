@@ -7,12 +7,15 @@
 // the next call of the same kind.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "explore/explorer.h"
@@ -44,6 +47,30 @@ Colour ColourOf(int red, int green, int blue) {
   return {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
 }
 
+// The picture's pixels as RGBA, each the colour its PNG file would show.
+std::vector<uint8_t> RgbaOf(const PngPicture& picture) {
+  auto width = static_cast<std::size_t>(picture.Width);
+  std::vector<uint8_t> rgba(width * static_cast<std::size_t>(picture.Height) * 4, 255);
+  std::size_t row_bytes = picture.Rgb ? 3 * width : picture.BitDepth == 1 ? (width + 7) / 8 : width;
+  std::vector<uint8_t> row(row_bytes);
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Row(y, row.data());
+    uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    for (std::size_t x = 0; x < width; ++x, out += 4) {
+      if (picture.Rgb) {
+        std::copy_n(&row[3 * x], 3, out);
+        continue;
+      }
+      int level = picture.BitDepth == 1 ? (row[x / 8] >> (7 - x % 8)) & 1 : row[x];
+      Colour colour = LevelColour(picture, level);
+      out[0] = colour.Red;
+      out[1] = colour.Green;
+      out[2] = colour.Blue;
+    }
+  }
+  return rgba;
+}
+
 }  // namespace
 
 // The page's Julia pane cannot be saved in a folder: S starts a download, which
@@ -61,6 +88,19 @@ EMSCRIPTEN_KEEPALIVE const char* ExploreOpen(const char* state_text, int width, 
   std::vector<std::string> notes =
       ParseStateLeniently(state_text, state, std::min(kFarthestCentre, kWidestView));
   explorer = std::make_unique<Explorer>(state, width, height);
+  // The core brings a view finer than its arithmetic resolves to the finest it
+  // does; the address said otherwise, so a note says so.
+  const ExploreState& opened = explorer->State();
+  for (auto [name, pane, asked, kept] : {std::tuple("view", "Julia", state.Julia, opened.Julia),
+                                         std::tuple("locus", "locus", state.Locus, opened.Locus)}) {
+    if (SameView(asked, kept)) continue;
+    char width_text[32];
+    std::snprintf(width_text, sizeof width_text, "%.3g", kept.Width);
+    notes.push_back(std::string(name) + "=" + NumberText(asked.CentreRe) + "," +
+                    NumberText(asked.CentreIm) + "," + NumberText(asked.Width) +
+                    ": finer than the arithmetic resolves here; the " + pane +
+                    " pane opens at its narrowest, width " + width_text);
+  }
   return Text(Joined(notes));
 }
 
@@ -180,8 +220,12 @@ EMSCRIPTEN_KEEPALIVE const char* ExploreStateText() {
 EMSCRIPTEN_KEEPALIVE const char* ExploreNotes() {
   return Text(Joined(explorer->Notes()));
 }
+// The core's keys but its quit: a page is left, not quit, and there Escape only
+// hides the keys (the page says so in a line of its own).
 EMSCRIPTEN_KEEPALIVE const char* ExploreKeyHelp() {
-  return Text(Joined(Explorer::KeyHelp()));
+  std::vector<std::string> lines = Explorer::KeyHelp();
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("Q or Escape"); });
+  return Text(Joined(lines));
 }
 EMSCRIPTEN_KEEPALIVE const char* ExploreScaleLabel() {
   return Text(explorer->JuliaScale().Label);
@@ -269,30 +313,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, i
     }
     drawn.Width = picture.Width;
     drawn.Height = picture.Height;
-    drawn.Rgba.assign(
-        static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 4,
-        255);
-    std::vector<uint8_t> row(static_cast<std::size_t>(picture.Width));
-    Colour f = picture.Foreground, b = picture.Background;
-    for (int y = 0; y < picture.Height; ++y) {
-      picture.Row(y, row.data());
-      for (int x = 0; x < picture.Width; ++x) {
-        // The file's palette runs from the background to the foreground.
-        int level = picture.BitDepth == 1
-                        ? ((row[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1) * 255
-                        : row[static_cast<std::size_t>(x)];
-        auto mix = [level](uint8_t from, uint8_t to) {
-          return static_cast<uint8_t>(from + ((to - from) * level + 127) / 255);
-        };
-        uint8_t* at =
-            &drawn.Rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
-                         static_cast<std::size_t>(x)) *
-                        4];
-        at[0] = mix(b.Red, f.Red);
-        at[1] = mix(b.Green, f.Green);
-        at[2] = mix(b.Blue, f.Blue);
-      }
-    }
+    drawn.Rgba = RgbaOf(picture);
   } catch (const std::bad_alloc&) {
     drawn = PanePicture{};
     drawn.Error = "out of memory for a picture of that size";

@@ -8,6 +8,7 @@
 // A part that cannot be read is named in a note and starts from its default.
 // Each motion (a drag, a run of wheel steps, keys) makes one history entry,
 // kept up to date while it lasts, so that Back steps through settled views.
+// A picture worker that fails is replaced, and the new one draws what it owed.
 "use strict";
 
 var explorer = (function () {
@@ -21,6 +22,8 @@ var explorer = (function () {
   var noWorker = workerCount !== null && workerCount[1] === "0";
   var kSettleMs = 400;   // a motion with no change for this long has stopped
   var kDoubleMs = 400;   // a second press this soon after the first is a double click
+  // Chromium drops history writes beyond 200 in 10 s; ten a second stay well within.
+  var kAddressGapMs = 100;
   var keys = { left: 0, right: 1, up: 2, down: 3, zoomIn: 4, zoomOut: 5, reset: 6, follow: 7,
                save: 8, print: 9, help: 10, mode: 11, palette: 12 };
 
@@ -33,10 +36,14 @@ var explorer = (function () {
   var workers = {};
   var saver = null;
   var saves = 0;
+  var savesOwed = [];  // the saves asked of the save worker and not yet answered
   var frameWanted = false;
   var refineTimer = 0;
   var settleTimer = 0;
-  var addressState = null;
+  var addressState = null;      // the state that the address holds or is about to
+  var addressTimer = 0;         // a write of the address waiting for its turn
+  var addressWrittenMs = -1e9;
+  var newEntry = false;         // the next write starts a history entry
   var inMotion = false;
   var pointers = new Map();
   var pinch = null;
@@ -59,6 +66,18 @@ var explorer = (function () {
   function ratio() { return window.devicePixelRatio || 1; }
   function numbers(at, count) { return core.HEAPF64.slice(at >> 3, (at >> 3) + count); }
 
+  // A text for the core, on the module's heap for the call: cwrap would put it
+  // on the module's stack, a few MiB, which a long address overruns.
+  function withText(text, use) {
+    var at = core.allocateUTF8(text);
+    if (!at) throw new Error("no memory for a text of " + text.length + " characters");
+    try {
+      return use(at);
+    } finally {
+      core._free(at);
+    }
+  }
+
   function encodeState(text) {
     return encodeURIComponent(text).replace(/%2C/g, ",").replace(/%2F/g, "/").replace(/%3D/g, "=");
   }
@@ -66,12 +85,21 @@ var explorer = (function () {
   // The state text of the address, and a note when the fragment itself is not URL-encoded.
   function addressText(notes) {
     var raw = location.hash.slice(1);
+    var text;
     try {
-      return decodeURIComponent(raw);
+      text = decodeURIComponent(raw);
     } catch (e) {
       notes.push("the address's fragment is not URL-encoded; it is read as it stands");
-      return raw;
+      text = raw;
     }
+    // A NUL would end the core's C string there, and the rest would go unread;
+    // in its place goes a character no field holds, so the core names each part
+    // that had one, and reads the others.
+    if (text.indexOf("\0") >= 0) {
+      notes.push("%00 (a NUL), which no part of a state holds, is read as \uFFFD");
+      text = text.replace(/\0/g, "\uFFFD");
+    }
+    return text;
   }
 
   function size() {
@@ -93,8 +121,12 @@ var explorer = (function () {
     note.hidden = notes.length === 0;
     note.textContent = notes.length ? "In the address: " + notes.join(" · ") : "";
     addressState = call.stateText();
-    // The address shows the state as read, whatever was typed.
-    history.replaceState(null, "", "#" + encodeState(addressState));
+    // The address shows the state as read, whatever was typed; what a motion
+    // before had still to write belonged to the entry left.
+    clearTimeout(addressTimer);
+    addressTimer = 0;
+    newEntry = false;
+    writeAddressSoon();
     inMotion = false;
     panes.julia.picture = null;
     panes.locus.picture = null;
@@ -118,6 +150,7 @@ var explorer = (function () {
       return;
     }
     planNow();
+    retryFailed();
     schedule();
   }
 
@@ -131,33 +164,87 @@ var explorer = (function () {
   function workerFor(pane) {
     var name = oneWorker ? "both" : pane;
     if (!workers[name]) {
-      var worker = new Worker("explorer_worker.js");
-      worker.onmessage = function (event) { pictureCame(event.data); };
-      worker.onerror = function (event) { status("the picture worker failed: " + event.message); };
-      workers[name] = { worker: worker, busy: false, queue: [] };
+      var entry = { worker: new Worker("explorer_worker.js"), busy: false, queue: [], job: null };
+      entry.worker.onmessage = function (event) {
+        if (event.data.failed) workerFailed(name, entry, event.data.failed);
+        else pictureCame(event.data, entry);
+      };
+      entry.worker.onerror = function (event) {
+        event.preventDefault();
+        workerFailed(name, entry, event.message || "it could not start");
+      };
+      workers[name] = entry;
     }
     return workers[name];
   }
 
   function send(pane, numbers) {
-    var state = panes[pane];
     // The state's text carries the look (the colour mode and gradient) to the worker.
     var job = { kind: pane, numbers: numbers, id: numbers[pane === "julia" ? 9 : 8],
-                look: call.stateText() };
+                look: call.stateText(), tries: 0 };
     if (noWorker) {
       drawHere(job);
       return;
     }
-    var worker = workerFor(pane);
+    panes[pane].lastJob = job;
+    post(job);
+  }
+
+  function post(job) {
+    var worker = workerFor(job.kind);
     if (worker.busy) {
       // The newest job replaces any of this pane's that has not started.
-      worker.queue = worker.queue.filter(function (j) { return j.kind !== pane; });
+      worker.queue = worker.queue.filter(function (j) { return j.kind !== job.kind; });
       worker.queue.push(job);
       return;
     }
     worker.busy = true;
-    state.sentMs = now();
+    worker.job = job;
+    ++job.tries;
+    panes[job.kind].sentMs = now();
     worker.worker.postMessage(job);
+  }
+
+  // A worker that fails (out of memory for a huge pane, or its files not to be
+  // had) goes, and what it owed goes to a new one; a picture that failed twice
+  // waits for the next event, so that a fault that stays cannot loop.
+  function workerFailed(name, entry, reason) {
+    if (workers[name] !== entry) return;  // already replaced
+    entry.worker.terminate();
+    delete workers[name];
+    var owed = entry.queue;
+    var current = entry.job;
+    entry.queue = [];
+    entry.job = null;
+    var newer = current && owed.some(function (j) { return j.kind === current.kind; });
+    if (current && !newer) owed.unshift(current);
+    var later = [];
+    owed.forEach(function (job) {
+      if (job.tries < 2) {
+        post(job);
+      } else {
+        job.failed = true;
+        panes[job.kind].stale = true;
+        later.push(job.kind === "julia" ? "Julia" : "locus");
+      }
+    });
+    status("the picture worker failed (" + reason + "); " +
+           (later.length === 0 ? "a new one draws the picture"
+            : "the " + later.join(" and ") + (later.length > 1 ? " panes are" : " pane is") +
+              " drawn again at the next key, pointer or resize"));
+    schedule();
+  }
+
+  // After an event: a pane's picture that failed for good is tried again,
+  // unless a newer one is on its way.
+  function retryFailed() {
+    ["julia", "locus"].forEach(function (name) {
+      var job = panes[name].lastJob;
+      if (!job || !job.failed) return;
+      job.failed = false;
+      job.tries = 0;
+      post(job);
+    });
   }
 
   // The worker's drawing, done on this thread.
@@ -175,18 +262,16 @@ var explorer = (function () {
                   fast: about[3] === 1, rgba: bytes.buffer });
   }
 
-  function pictureCame(data) {
+  function pictureCame(data, worker) {
     var pane = panes[data.kind];
-    var worker = noWorker ? { queue: [] } : workerFor(data.kind);
-    worker.busy = false;
-    if (worker.queue.length) {
-      var next = worker.queue.shift();
-      worker.busy = true;
-      panes[next.kind].sentMs = now();
-      worker.worker.postMessage(next);
+    if (worker) {
+      worker.busy = false;
+      worker.job = null;
+      if (worker.queue.length) post(worker.queue.shift());
     }
     call.drawn(data.kind === "julia" ? 0 : 1, data.fast ? 1 : 0, data.ms);
     pane.picture = new ImageData(new Uint8ClampedArray(data.rgba), data.width, data.height);
+    pane.stale = false;
     pane.fast = data.fast;
     pane.generation = data.id;
     if (data.kind === "julia") {
@@ -204,16 +289,16 @@ var explorer = (function () {
     var t = now();
     var planned = planNow();
     show();
-    keepAddress(t);
+    keepAddress();
     var wait = call.msUntilRefine(t);
     clearTimeout(refineTimer);
     if (wait >= 0) refineTimer = setTimeout(schedule, wait);
     var busy = Object.keys(workers).some(function (name) {
       return workers[name].busy || workers[name].queue.length;
     });
-    ex.quiet = !planned && wait < 0 && !busy && !inMotion &&
-        panes.julia.picture !== null && !panes.julia.fast &&
-        panes.locus.picture !== null && !panes.locus.fast;
+    ex.quiet = !planned && wait < 0 && !busy && !inMotion && !addressTimer &&
+        panes.julia.picture !== null && !panes.julia.fast && !panes.julia.stale &&
+        panes.locus.picture !== null && !panes.locus.fast && !panes.locus.stale;
   }
 
   var shownGeneration = -1;
@@ -288,19 +373,41 @@ var explorer = (function () {
 
   // One history entry a motion: the first change of a motion makes it, the
   // rest of the motion keeps it up to date, and a pause ends the motion.
-  function keepAddress(t) {
+  function keepAddress() {
     var text = call.stateText();
     if (text === addressState) return;
     addressState = text;
-    var address = "#" + encodeState(text);
-    if (inMotion) {
-      history.replaceState(null, "", address);
-    } else {
-      history.pushState(null, "", address);
+    if (!inMotion) {
+      newEntry = true;
       inMotion = true;
     }
+    writeAddressSoon();
     clearTimeout(settleTimer);
     settleTimer = setTimeout(settle, kSettleMs);
+  }
+
+  // Writes addressState into the address now, or as soon as the browser takes
+  // another write: then the newest state goes in, so the last is never lost.
+  function writeAddressSoon() {
+    if (addressTimer) return;
+    var wait = addressWrittenMs + kAddressGapMs - now();
+    if (wait > 0) {
+      addressTimer = setTimeout(function () {
+        addressTimer = 0;
+        writeAddress();
+        schedule();
+      }, wait);
+      return;
+    }
+    writeAddress();
+  }
+
+  function writeAddress() {
+    var address = "#" + encodeState(addressState);
+    if (newEntry) history.pushState(null, "", address);
+    else history.replaceState(null, "", address);
+    newEntry = false;
+    addressWrittenMs = now();
   }
 
   function settle() {
@@ -492,25 +599,42 @@ var explorer = (function () {
       height = +match[2];
     }
     if (!saver) {
-      saver = new Worker("explorer_worker.js");
-      saver.onmessage = function (event) { saved(event.data); };
-      // A worker that fails (out of memory for a huge size) is replaced next time.
-      saver.onerror = function (event) {
-        event.preventDefault();
-        saver.terminate();
-        saver = null;
-        saved({ error: "the picture could not be drawn (" + (event.message || "the worker failed") + ")" });
+      var worker = new Worker("explorer_worker.js");
+      worker.onmessage = function (event) {
+        if (event.data.failed) saverFailed(worker, event.data.failed);
+        else saved(event.data);
       };
+      // A worker that fails (out of memory for a huge size) is replaced next time.
+      worker.onerror = function (event) {
+        event.preventDefault();
+        saverFailed(worker, event.message || "it could not start");
+      };
+      saver = worker;
     }
     ex.saved = null;
-    saver.postMessage({ kind: "save", id: ++saves, state: call.stateText(),
+    savesOwed.push(++saves);
+    saver.postMessage({ kind: "save", id: saves, state: call.stateText(),
                         windowWidth: canvas.width, windowHeight: canvas.height,
                         width: width, height: height });
     status("drawing " + (width ? width + "x" + height : "the pane's picture") + " to save");
     ex.saveCommand = call.renderCommand("cgajulia.png", width, height);
   }
 
+  // Every save that a failed worker owed is said to have failed; the next save
+  // starts a new worker.
+  function saverFailed(worker, reason) {
+    if (saver !== worker) return;  // already replaced
+    worker.terminate();
+    saver = null;
+    var owed = savesOwed;
+    savesOwed = [];
+    owed.forEach(function (id) {
+      saved({ id: id, error: "the picture worker failed (" + reason + ")" });
+    });
+  }
+
   function saved(data) {
+    savesOwed = savesOwed.filter(function (id) { return id !== data.id; });
     if (data.error) {
       ex.saved = { error: data.error };
       status("cannot save: " + data.error);
@@ -545,8 +669,12 @@ var explorer = (function () {
     core = loaded;
     var c = function (name, result, args) { return core.cwrap(name, result, args); };
     var n = "number";
+    var open = c("ExploreOpen", "string", [n, n, n]);
+    var renderCommand = c("ExploreRenderCommand", "string", [n, n, n]);
     call = {
-      open: c("ExploreOpen", "string", ["string", n, n]),
+      open: function (text, width, height) {
+        return withText(text, function (at) { return open(at, width, height); });
+      },
       resize: c("ExploreResize", null, [n, n, n]),
       moved: c("ExplorePointerMoved", null, [n, n, n]),
       pressed: c("ExplorePointerPressed", null, [n, n, n, n, n]),
@@ -564,7 +692,9 @@ var explorer = (function () {
       keyHelp: c("ExploreKeyHelp", "string", []),
       scaleLabel: c("ExploreScaleLabel", "string", []),
       output: c("ExploreOutput", "string", []),
-      renderCommand: c("ExploreRenderCommand", "string", ["string", n, n]),
+      renderCommand: function (output, width, height) {
+        return withText(output, function (at) { return renderCommand(at, width, height); });
+      },
     };
     element("help").textContent = call.keyHelp() +
         "\nshift + arrows      pan the Julia pane\ntwo fingers         pinch to zoom\nEscape              hide these keys";

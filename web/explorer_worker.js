@@ -6,20 +6,49 @@
 importScripts("explore.js");
 
 var module = null;
+var broken = null;  // why this worker can draw nothing more
 var waiting = [];
 var jobAt = 0;
 
 ExploreModule().then(function (loaded) {
   module = loaded;
   jobAt = module._malloc(32 * 8);
-  waiting.forEach(function (message) { run(message[0], message[1]); });
+  var jobs = waiting;
   waiting = [];
+  jobs.forEach(function (message) { attempt(message[0], message[1]); });
+}, function (error) {
+  broken = "its module could not be loaded: " + reason(error);
+  var jobs = waiting;
+  waiting = [];
+  jobs.forEach(function (message) { fail(message[0], message[1]); });
 });
 
 onmessage = function (event) {
-  if (module) run(event.data, event.ports);
+  if (broken) fail(event.data, event.ports);
+  else if (module) attempt(event.data, event.ports);
   else waiting.push([event.data, event.ports]);
 };
+
+function reason(error) {
+  return String(error && error.message ? error.message : error);
+}
+
+// A job that throws (the module aborts when it runs out of memory) leaves the
+// module unfit for more: the page hears of it, with the job's name, and puts a
+// new worker in this one's place.
+function attempt(job, ports) {
+  try {
+    run(job, ports);
+  } catch (error) {
+    broken = reason(error);
+    fail(job, ports);
+  }
+}
+
+function fail(job, ports) {
+  if (job.kind === "memory") ports[0].postMessage(0);
+  else postMessage({ kind: job.kind, id: job.id, failed: broken });
+}
 
 function info() {
   var at = module._ExplorePictureInfo() >> 3;
@@ -48,9 +77,11 @@ function run(job, ports) {
 }
 
 function save(job) {
-  var text = module.cwrap("ExploreSavePicture", "number",
-                          ["string", "number", "number", "number", "number"]);
-  var at = text(job.state, job.windowWidth, job.windowHeight, job.width, job.height);
+  // The state's text goes on the heap, as the plans' looks do, not on the stack.
+  var state = module.allocateUTF8(job.state);
+  var at = module._ExploreSavePicture(state, job.windowWidth, job.windowHeight, job.width,
+                                      job.height);
+  module._free(state);
   if (at === 0) {
     postMessage({ kind: "save", id: job.id,
                   error: module.UTF8ToString(module._ExplorePictureError()) });

@@ -52,8 +52,21 @@ DEFAULT = ("cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    refused = set()  # paths answered 503, as a failing network or server would
+
     def log_message(self, *args):
         pass
+
+    def end_headers(self):
+        # Every load asks the server again, so a refusal takes at once.
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+    def send_head(self):
+        if urllib.parse.urlsplit(self.path).path in self.refused:
+            self.send_error(503, "refused by the test")
+            return None
+        return super().send_head()
 
 
 def missing_from_site():
@@ -68,6 +81,16 @@ def fields(state):
         name, value = word.split("=", 1)
         out[name] = value
     return out
+
+
+def colour_rows(picture):
+    """A decoded PNG's pixels as (red, green, blue) rows, whatever its colour type."""
+    if picture.palette is not None:
+        return [[picture.palette[v] for v in row] for row in picture.rows]
+    if picture.channels == 1:
+        top = (1 << picture.bit_depth) - 1
+        return [[(v * 255 // top,) * 3 for v in row] for row in picture.rows]
+    return [[tuple(pixel[:3]) for pixel in row] for row in picture.rows]
 
 
 def numbers(value):
@@ -387,6 +410,40 @@ class ExplorerPage(unittest.TestCase):
         self.assertEqual(self.state(), DEFAULT)
         self.assertIn("URL-encoded", self.browser.find_element(By.ID, "address-note").text)
 
+    def test_an_address_part_that_cannot_be_kept_as_it_stands_is_named(self):
+        # Each address; the words its note must hold; fields read as written; a
+        # pane's view that opens at the deepest the arithmetic resolves.
+        cases = [
+            ("cgajulia-explore/2 c=0.25,0.5 view=0,0,1e-30",
+             ["view=0,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"}, "view"),
+            ("cgajulia-explore/2 c=0.25,0.5 locus=0.5,0,1e-30",
+             ["locus=0.5,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"},
+             "locus"),
+            # A NUL ends no reading: the part that holds it is named, the rest read.
+            ("cgajulia-explore/2 c=0.25\0,0.5 view=0.1,0,2 mode=depth",
+             ["%00", "c's real part", "c starts from its default"],
+             {"view": "0.1,0,2", "mode": "depth"}, None),
+            # Far longer than the module's stack: read from the heap, whole.
+            ("cgajulia-explore/2 c=0.25,0.5 zoom=" + "9" * 1_500_000 + " view=0.1,0,2",
+             ["unknown field 'zoom'"], {"c": "0.25,0.5", "view": "0.1,0,2"}, None),
+        ]
+        for address, said, kept, deepest in cases:
+            with self.subTest(address=address[:80]):
+                self.browser.get("about:blank")
+                self.open(address)
+                note = self.browser.find_element(By.ID, "address-note")
+                self.assertTrue(note.is_displayed())
+                for words in said:
+                    self.assertIn(words, note.text)
+                read = fields(self.state())
+                for name, value in kept.items():
+                    self.assertEqual(read[name], value)
+                self.assertEqual(self.address_state(), self.state())
+                if deepest:
+                    width = numbers(read[deepest])[2]
+                    self.assertTrue(1e-30 < width < 1e-6, read[deepest])
+                    self.assertIn(f"{width:.3g}", note.text)
+
     def test_back_and_forward_step_through_settled_views(self):
         self.open(DEFAULT)
         first = self.state()
@@ -414,6 +471,22 @@ class ExplorerPage(unittest.TestCase):
                 self.assertEqual(self.address_state(), expected)
         self.assert_pane_is_the_renderers()
 
+    def test_the_address_keeps_up_with_a_long_run_of_keys(self):
+        self.open(DEFAULT)
+        self.press(Keys.TAB)
+        _, locus = self.panes()
+        # A press at a time, so that most come in frames of their own, as a held key's do.
+        for _ in range(300):
+            self.press(Keys.ARROW_RIGHT)
+        self.settled()
+        c = numbers(fields(self.state())["c"])
+        self.assertAlmostEqual(c[0], 0.123 + 300 * 3.6 / locus[2], delta=1e-9)
+        self.assertEqual(self.address_state(), self.state())
+        # Written no faster than the browser takes it: it dropped none.
+        logs = self.browser.get_log("browser")
+        self.assertEqual([e["message"] for e in logs if "Throttling" in e["message"]], [])
+        self.assertEqual([e for e in logs if e["level"] == "SEVERE"], [])
+
     def downloaded(self, name):
         path = os.path.join(self.downloads, name)
         self.wait_for(f"return explorer.saved && explorer.saved.name === {json.dumps(name)}",
@@ -424,6 +497,43 @@ class ExplorerPage(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, f"{name} never arrived")
             time.sleep(0.05)
         return read_png_file(path)
+
+    def test_a_failed_worker_is_replaced_and_its_picture_drawn(self):
+        # The file refused while the worker starts, and whose picture it owed.
+        for refused, owed in [("/explorer_worker.js", "panes"), ("/explore.wasm", "save")]:
+            with self.subTest(refused=refused):
+                self.browser.get("about:blank")
+                for name in os.listdir(self.downloads):
+                    os.remove(os.path.join(self.downloads, name))
+                try:
+                    if owed == "panes":
+                        QuietHandler.refused.add(refused)
+                        self.browser.get(f"{self.origin}/index.html#" + urllib.parse.quote(DEFAULT))
+                        self.wait_for("return window.explorer && explorer.printed.some("
+                                      "function (line) { return /worker failed/.test(line); })",
+                                      "the worker's failure said")
+                    else:
+                        self.open(DEFAULT)
+                        QuietHandler.refused.add(refused)
+                        self.browser.find_element(By.ID, "save").click()
+                        self.wait_for("return explorer.saved && explorer.saved.error",
+                                      "the failed save said")
+                        self.assertIn("worker failed", self.js("return explorer.saved.error"))
+                finally:
+                    QuietHandler.refused.clear()
+                if owed == "panes":
+                    self.press("+")
+                    self.settled()
+                    self.assert_pane_is_the_renderers()
+                else:
+                    self.browser.find_element(By.ID, "save").click()
+                    saved = self.downloaded("cgajulia-2.png")
+                    expected = self.rendered(self.js("return explorer.saved.command"))
+                    self.assertEqual(colour_rows(saved), colour_rows(expected))
+                # The refusals are the only errors.
+                errors = [e["message"] for e in self.browser.get_log("browser")
+                          if e["level"] == "SEVERE"]
+                self.assertEqual([e for e in errors if "503" not in e], [])
 
     def test_save_downloads_the_renderers_picture_at_the_size_asked_or_the_panes(self):
         self.open("cgajulia-explore/1 c=1,0 view=0.2,0.1,3")
@@ -448,6 +558,27 @@ class ExplorerPage(unittest.TestCase):
         julia, _ = self.panes()
         self.assertEqual((pane.width, pane.height), (julia[2], julia[3]))
 
+    def test_a_save_in_every_mode_is_the_renderers_picture(self):
+        # Yellow on blue, so that a plain save's palette counts as well as its bits.
+        self.open("cgajulia-explore/2 c=0.123,-0.745 view=0.1,-0.05,2.9 colours=yellow,blue "
+                  "mode=plain palette=magma")
+        self.browser.find_element(By.ID, "save-size").send_keys("192x144")
+        for number, mode in enumerate(["plain", "potential", "distance", "inside", "depth"], 1):
+            with self.subTest(mode=mode):
+                self.assertEqual(fields(self.state())["mode"], mode)
+                self.browser.find_element(By.ID, "save").click()
+                saved = self.downloaded(f"cgajulia-{number}.png")
+                command = self.js("return explorer.saved.command")
+                expected = colour_rows(self.rendered(command))
+                self.assertEqual((saved.width, saved.height), (192, 144))
+                got = colour_rows(saved)
+                differ = [y for y in range(saved.height) if got[y] != expected[y]]
+                self.assertEqual(differ[:5], [], f"rows that differ from {command}")
+                self.assertGreater(len({pixel for row in got for pixel in row}), 1)
+            self.canvas().click()
+            self.press("m")
+            self.settled()
+
     def test_the_keyboard_alone(self):
         self.open(DEFAULT)
         self.press(Keys.TAB)
@@ -467,6 +598,11 @@ class ExplorerPage(unittest.TestCase):
         self.assertAlmostEqual(view[0], int(julia[2] / 10 + 0.5) * view[2] / julia[2], delta=1e-12)
         self.press("h")
         self.wait_for("return !document.getElementById('help').hidden", "the keys shown")
+        # The keys said are the page's: nothing quits a page, and Escape hides the keys.
+        help_lines = self.browser.find_element(By.ID, "help").text.splitlines()
+        self.assertEqual([line for line in help_lines if "quit" in line.lower()], [])
+        self.assertIn(["Escape", "hide", "these", "keys"],
+                      [line.split() for line in help_lines])
         self.press(Keys.ESCAPE)
         self.wait_for("return document.getElementById('help').hidden", "the keys hidden")
         self.press("r")
