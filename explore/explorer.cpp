@@ -159,7 +159,7 @@ void Explorer::SetView(Pane pane, View view, double now_ms) {
   view.CentreRe = Clamp(view.CentreRe, -kFarthestCentre, kFarthestCentre);
   view.CentreIm = Clamp(view.CentreIm, -kFarthestCentre, kFarthestCentre);
   double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, rect.Width, ArithmeticOf(pane));
-  at_limit_ = !(view.Width > narrowest);
+  (pane == Pane::kJulia ? julia_at_limit_ : locus_at_limit_) = !(view.Width > narrowest);
   view.Width = Clamp(view.Width, narrowest, kWidestView);
   View& current = ViewOf(pane);
   if (SameView(current, view)) return;
@@ -289,7 +289,7 @@ void Explorer::Key(ExploreKey key, double now_ms) {
     case ExploreKey::kReset:
       ResetView(Pane::kJulia, now_ms);
       ResetView(Pane::kLocus, now_ms);
-      at_limit_ = false;
+      julia_at_limit_ = locus_at_limit_ = false;
       break;
     case ExploreKey::kFollow:
       state_.Follow = !state_.Follow;
@@ -405,7 +405,8 @@ std::vector<std::string> Explorer::Notes() const {
   if (pointer_x_ >= 0 && PaneAt(pointer_x_, pointer_y_) == Pane::kLocus) {
     notes.push_back("pointer: c = " + CText(PointAt(Pane::kLocus, pointer_x_, pointer_y_)));
   }
-  if (at_limit_) notes.push_back("deepest zoom: the arithmetic resolves no finer here");
+  if (julia_at_limit_ || locus_at_limit_)
+    notes.push_back("deepest zoom: the arithmetic resolves no finer here");
   if (!status_.empty()) notes.push_back(status_);
   notes.push_back("H or ? for the keys");
   return notes;

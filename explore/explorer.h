@@ -250,7 +250,8 @@ class Explorer {
   bool quit_ = false;
   bool help_ = false;
   Pane key_pane_ = Pane::kJulia;
-  bool at_limit_ = false;
+  bool julia_at_limit_ = false;  // each pane's view is at the narrowest it resolves
+  bool locus_at_limit_ = false;
   std::string status_;
   std::vector<OutputLine> output_;
 };

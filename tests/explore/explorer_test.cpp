@@ -308,6 +308,27 @@ TEST(Limits, AViewAtTheLimitIsBroughtWithinItWhenThePaneGrows) {
   }
 }
 
+TEST(Limits, AViewTypedBeyondTheLimitIsNotedWhicheverPaneItIs) {
+  // Each pane keeps its own limit: the other pane's view, set after it, is
+  // within its own and must not clear the note.
+  for (bool julia : {true, false}) {
+    SCOPED_TRACE(julia ? "Julia" : "locus");
+    ExploreState state;
+    (julia ? state.Julia : state.Locus) = {-0.7, 0.3, 1e-30};
+    Explorer explorer(state, kWidth, kHeight);
+    bool noted = false;
+    for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
+    EXPECT_TRUE(noted);
+    // Zooming the other pane out leaves this one at its limit, and noted.
+    Pane other = julia ? Pane::kLocus : Pane::kJulia;
+    PaneRect rect = other == Pane::kJulia ? explorer.JuliaRect() : explorer.LocusRect();
+    explorer.Wheel(rect.X + rect.Width / 2, rect.Y + rect.Height / 2, -1, 10);
+    noted = false;
+    for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
+    EXPECT_TRUE(noted);
+  }
+}
+
 TEST(Limits, ZoomOutAndPanStopAtTheirBounds) {
   Explorer explorer(ExploreState{}, kWidth, kHeight);
   for (int i = 0; i < 100; ++i) explorer.Wheel(10, 10, -1, i);
