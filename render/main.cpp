@@ -1,5 +1,7 @@
 // cgajulia-render: writes the Julia set that cgajulia draws, or a complete one
 // at any size, or a map of the connectedness locus, to a PNG file.
+#include <unistd.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +10,9 @@
 
 #include "control/parse_parameter.h"
 #include "julia/set_geometry.h"
+#include "pictures/parallel.h"
+#include "platform/ending_signals.h"
+#include "render/movie.h"
 #include "render/option_readers.h"
 #include "render/options.h"
 #include "render/png_file.h"
@@ -40,6 +45,45 @@ void Tell(const RenderOptions& options, const RenderReport& report) {
                again.c_str(), own.c_str());
 }
 
+// The movie of --path: its frames drawn and written as they come.
+int MakeMovieOf(const RenderOptions& options) {
+  MovieSettings settings;
+  std::string error;
+  if (!ReadPathFile(options.PathFile, settings.Path, error)) {
+    std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+    return kUsageStatus;
+  }
+  settings.PathFile = options.PathFile;
+  settings.Output = options.Output;
+  settings.Width = options.Width;
+  settings.Height = options.Height;
+  settings.FramesPerSecond = options.FramesPerSecond;
+  settings.Supersample = options.Supersample;
+  settings.Threads = options.Threads.value_or(AvailableThreads());
+  settings.Crf = options.Crf;
+  settings.Whole = options.Whole;
+  settings.Resume = options.Resume;
+  settings.Progress = !options.Quiet && isatty(STDERR_FILENO);
+  int signal_number = 0;
+  MovieOutcome outcome = MakeMovie(settings, error, signal_number);
+  if (outcome != MovieOutcome::kDone) {
+    std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+  }
+  switch (outcome) {
+    case MovieOutcome::kDone:
+      return 0;
+    case MovieOutcome::kBadRequest:
+      return kUsageStatus;
+    case MovieOutcome::kFailed:
+      return kFailureStatus;
+    case MovieOutcome::kInterrupted:
+      // Ended by the signal, as the shell expects of a program stopped by one.
+      UndoAndEnd(signal_number);
+      return kFailureStatus;
+  }
+  return kFailureStatus;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +106,7 @@ int main(int argc, char** argv) {
       break;
   }
   try {
+    if (!options.PathFile.empty()) return MakeMovieOf(options);
     PngPicture picture;
     RenderReport report;
     if (!RenderPicture(options, picture, report, error)) {

@@ -25,6 +25,11 @@ enum LongOnly {
   kOffsetOption,
   kDensityOption,
   kWeightOption,
+  kPathOption,
+  kFpsOption,
+  kCrfOption,
+  kWholeOption,
+  kResumeOption,
 };
 
 // The largest --palette-offset and --palette-density: beyond them a picture
@@ -53,6 +58,11 @@ const option kLongOptions[] = {
     {"mark", no_argument, nullptr, kMarkOption},
     {"threads", required_argument, nullptr, kThreadsOption},
     {"quiet", no_argument, nullptr, 'q'},
+    {"path", required_argument, nullptr, kPathOption},
+    {"fps", required_argument, nullptr, kFpsOption},
+    {"crf", required_argument, nullptr, kCrfOption},
+    {"whole", no_argument, nullptr, kWholeOption},
+    {"resume", no_argument, nullptr, kResumeOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -212,6 +222,24 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
       case 'q':
         options.Quiet = true;
         break;
+      case kPathOption:
+        if (value.empty()) error = "--path: the file name is empty";
+        options.PathFile = value;
+        break;
+      case kFpsOption:
+        if (ReadInteger(value, "--fps", 1, kMostFramesPerSecond, n, error)) {
+          options.FramesPerSecond = static_cast<int>(n);
+        }
+        break;
+      case kCrfOption:
+        if (ReadInteger(value, "--crf", 0, 63, n, error)) options.Crf = static_cast<int>(n);
+        break;
+      case kWholeOption:
+        options.Whole = true;
+        break;
+      case kResumeOption:
+        options.Resume = true;
+        break;
       case 'h':
         help = true;
         break;
@@ -251,8 +279,24 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
             (positional.size() > 1 ? " ..." : "") + ")";
     return ParseOutcome::kUsageError;
   }
+  bool movie_options =
+      options.FramesPerSecond != 25 || options.Crf != 20 || options.Whole || options.Resume;
   if (options.Output.empty()) {
     error = "no output file: give -o FILE, or -o - for standard output";
+  } else if (!options.PathFile.empty()) {
+    if (options.ParamRe || options.PlaneView || options.Raw || options.Locus || options.MarkC ||
+        options.ChosenMethod || options.Seed || options.PaletteGiven ||
+        options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
+        options.Foreground != Colour{255, 255, 255} || options.Background != Colour{0, 0, 0}) {
+      error =
+          "--path takes c, the views, the pane and the colours from its keyframes; it takes no "
+          "RE IM, --view, --locus, --mark, --raw, --method, --seed, --colours, --mode, --palette "
+          "or --weight";
+    } else if (options.Output == "-") {
+      error = "--path writes a file or a folder, not standard output";
+    }
+  } else if (movie_options) {
+    error = "--fps, --crf, --whole and --resume make a movie; give --path too";
   } else if (options.Raw &&
              (options.SizeGiven || options.PlaneView || options.Supersample > 1 || options.Locus)) {
     error =
@@ -346,6 +390,15 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
                            Julia set is connected) instead of a Julia set
       --mark               with --locus: mark c on the map
   -q, --quiet              do not print c and the seed
+      --path FILE          a movie of the path in FILE (keyframes of the
+                           explorer's state; see the manual) written to -o
+                           FILE.mp4 (H.264), FILE.webm (VP9) or DIR/ (numbered
+                           PNG files), at -s's size
+      --fps N              the movie's frames a second (1 to 240, default 25)
+      --crf N              the video's constant quality, 0 (lossless for
+                           H.264) to 51 (63 for VP9); default 20
+      --whole              draw every frame whole (as this version always does)
+      --resume             carry on from the frames the output holds
   -h, --help               print this help and exit
       --version            print the version and exit
 

@@ -32,6 +32,12 @@ struct RenderOptions {
   std::optional<uint64_t> Seed;
   std::optional<int> Threads;  // unset: as many as the processors available
   bool Quiet = false;
+  // A movie (--path): its keyframes' file, its frame rate, and how it is made.
+  std::string PathFile;
+  int FramesPerSecond = 25;
+  int Crf = 20;
+  bool Whole = false;
+  bool Resume = false;
 };
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };
@@ -47,3 +53,4 @@ const char* RenderUsage();
 inline constexpr int kLargestSide = 16384;
 inline constexpr int kLargestSupersample = 8;
 inline constexpr int kMostThreads = 1024;
+inline constexpr int kMostFramesPerSecond = 240;

@@ -3,10 +3,11 @@
 # needs and that this machine lacks. Usage: install-deps.sh run|test|bench|web
 set -euo pipefail
 
-packages=(g++ cmake ninja-build make libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libx11-dev libpng-dev)
+packages=(g++ cmake ninja-build make libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libx11-dev libpng-dev pkg-config
+          libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux strace clang libclang-rt-14-dev
+  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux strace ffmpeg clang libclang-rt-14-dev
                    emscripten chromium chromium-driver python3-selenium) ;;
   bench) packages+=(libbenchmark-dev python3 xvfb xdotool emscripten chromium chromium-driver python3-selenium) ;;
   web) packages=(cmake ninja-build make emscripten python3) ;;

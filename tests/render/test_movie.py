@@ -1,0 +1,249 @@
+"""cgajulia-render --path as a process: movies of a path of keyframes, read back
+by FFmpeg's own ffprobe and ffmpeg, and folders of numbered PNG files by the
+independent PNG reader; bad paths, interruption and carrying on."""
+
+import hashlib
+import os
+import pty
+import select
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from png_reader import read_png_file
+
+RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+
+RABBIT = "cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.6"
+JOURNEY = f"""cgajulia-path/1
+# the rabbit, then closer with c turning, coloured; then the locus
+0 julia {RABBIT}
+1 julia cgajulia-explore/2 c=0.2,-0.7 view=0.1,0.1,1.5 mode=potential palette=magma
+1.5 julia cgajulia-explore/2 c=0.3,-0.6 view=-0.2,0,2 mode=potential palette=ice colours=yellow,blue
+2 locus cgajulia-explore/2 c=0.3,-0.6 locus=0.4,0,3 mode=distance
+"""
+# A journey slow enough to stop half-way.
+SLOW = f"""cgajulia-path/1
+0 julia {RABBIT} mode=distance
+4 julia cgajulia-explore/2 c=0.3,-0.6 view=0,0,3 mode=distance palette=ice
+"""
+
+
+def run(*args, **kw):
+    return subprocess.run([RENDER, *args], capture_output=True, timeout=600, **kw)
+
+
+def probe(path):
+    """The video's codec, frames, size and length as ffprobe reads them."""
+    out = subprocess.run(
+        ["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=codec_name,nb_read_frames,width,height:format=duration", "-of",
+         "default=noprint_wrappers=1", path], capture_output=True, check=True, timeout=300).stdout
+    fields = dict(line.split("=", 1) for line in out.decode().split())
+    return (fields["codec_name"], int(fields["nb_read_frames"]), int(fields["width"]),
+            int(fields["height"]), float(fields["duration"]))
+
+
+def decoded(path):
+    """The video's frames as ffmpeg decodes them, yuv420p: a digest a frame."""
+    _, frames, width, height, _ = probe(path)
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt",
+                          "yuv420p", "-"], capture_output=True, check=True, timeout=300).stdout
+    size = width * height * 3 // 2
+    return [hashlib.sha256(raw[i:i + size]).hexdigest() for i in range(0, len(raw), size)]
+
+
+def rgb_rows(png):
+    """A PNG's pixels as (r, g, b) rows, whatever its colour type."""
+    if png.colour_type == 2:
+        return png.rows
+    if png.colour_type == 3:
+        return [[png.palette[v] for v in row] for row in png.rows]
+    top = (1 << png.bit_depth) - 1
+    return [[(v * 255 // top,) * 3 for v in row] for row in png.rows]
+
+
+class Movies(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.dir = self.folder.name
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, text):
+        with open(self.path(name), "w") as f:
+            f.write(text)
+        return self.path(name)
+
+    def render(self, *args):
+        result = run(*args)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        return result
+
+    def test_a_two_second_movie_decodes_to_its_frames_size_and_length(self):
+        journey = self.write("journey.path", JOURNEY)
+        for name, codec in (("movie.mp4", "h264"), ("movie.webm", "vp9")):
+            with self.subTest(name=name):
+                result = self.render("--path", journey, "-s", "320x240", "--fps", "25", "-o",
+                                     self.path(name))
+                # Where standard error is no terminal, no progress is shown.
+                self.assertEqual(result.stderr, b"")
+                found, frames, width, height, seconds = probe(self.path(name))
+                self.assertEqual((found, frames, width, height), (codec, 50, 320, 240))
+                self.assertAlmostEqual(seconds, 2.0, delta=0.001)
+
+    def test_the_frames_at_keyframes_are_the_renderers_pictures_of_them(self):
+        journey = self.write("journey.path", JOURNEY)
+        self.render("--path", journey, "-s", "160x120", "--fps", "10", "--whole", "-o",
+                    self.path("frames/"))
+        self.assertEqual(len(os.listdir(self.path("frames"))), 20)
+        # Each keyframe as cgajulia-render draws it from its own options.
+        keyframes = [
+            (0, ["0.123", "-0.745", "--view", "0,0,3.6", "-m", "complete"]),
+            (10, ["0.2", "-0.7", "--view", "0.1,0.1,1.5", "--mode", "potential", "--palette",
+                  "magma"]),
+            (15, ["0.3", "-0.6", "--view", "-0.2,0,2", "--mode", "potential", "--palette", "ice",
+                  "-c", "yellow,blue"]),
+        ]
+        for frame, args in keyframes:
+            with self.subTest(frame=frame):
+                self.render(*args, "-s", "160x120", "-q", "-o", self.path("alone.png"))
+                alone = rgb_rows(read_png_file(self.path("alone.png")))
+                made = rgb_rows(read_png_file(self.path(f"frames/frame-{frame:06d}.png")))
+                self.assertEqual(made, alone)
+        # Between keyframes the frames change: it is a movie, not a still.
+        first = rgb_rows(read_png_file(self.path("frames/frame-000000.png")))
+        second = rgb_rows(read_png_file(self.path("frames/frame-000001.png")))
+        self.assertNotEqual(first, second)
+
+    def test_the_frames_are_the_same_for_any_number_of_threads(self):
+        journey = self.write("journey.path", JOURNEY)
+        made = {}
+        for threads in ("1", "3"):
+            folder = self.path(f"t{threads}/")
+            self.render("--path", journey, "-s", "96x64", "--fps", "8", "--threads", threads, "-o",
+                        folder)
+            made[threads] = {}
+            for name in sorted(os.listdir(folder)):
+                with open(os.path.join(folder, name), "rb") as f:
+                    made[threads][name] = f.read()
+        self.assertEqual(len(made["1"]), 16)
+        self.assertEqual(made["1"], made["3"])
+
+    def test_bad_paths_get_one_line_naming_the_line_and_status_2_and_no_file(self):
+        cases = [
+            ("an unreadable keyframe", f"cgajulia-path/1\n0 julia {RABBIT}\n1 julia "
+             "cgajulia-explore/2 c=0.2,seven\n", 3, "c's imaginary part"),
+            ("times out of order", f"cgajulia-path/1\n# start\n2 julia {RABBIT}\n1 julia {RABBIT}\n",
+             4, "times must increase"),
+            ("a width of 0", f"cgajulia-path/1\n0 julia {RABBIT}\n\n3 julia cgajulia-explore/2 "
+             "view=0,0,0\n", 4, "view="),
+            ("a view finer than the arithmetic", f"cgajulia-path/1\n0 julia {RABBIT}\n1 julia "
+             "cgajulia-explore/2 view=0.1,0,1e-300\n", 3, "finer than"),
+        ]
+        for what, text, line, words in cases:
+            for output in ("out.mp4", "out.webm", "frames/"):
+                with self.subTest(what=what, output=output):
+                    journey = self.write("bad.path", text)
+                    result = run("--path", journey, "-s", "64x48", "-o", self.path(output))
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    message = result.stderr.decode()
+                    self.assertTrue(message.startswith(f"cgajulia-render: {journey}:{line}: "),
+                                    message)
+                    self.assertIn(words, message)
+                    self.assertEqual(message.count("\n"), 1, message)
+                    self.assertEqual(os.listdir(self.dir), ["bad.path"])
+
+    def test_what_a_movie_cannot_take_is_a_usage_error(self):
+        journey = self.write("journey.path", JOURNEY)
+        cases = [
+            (["0.1", "0.2"], "RE IM"),
+            (["--view", "0,0,1"], "--view"),
+            (["--mode", "potential"], "--mode"),
+            (["-s", "65x48"], "even"),
+            (["-o", self.path("movie.avi")], "FILE.mp4"),
+            (["-o", "-"], "standard output"),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args):
+                result = run("--path", journey, "-s", "64x48", "-o", self.path("m.mp4"), *args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(words, result.stderr.decode())
+                self.assertEqual(os.listdir(self.dir), ["journey.path"])
+        result = run("--fps", "30", "-o", self.path("m.png"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--path", result.stderr.decode())
+        result = run("--path", self.path("none.path"), "-o", self.path("m.mp4"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("none.path: No such file", result.stderr.decode())
+
+    def interrupted(self, *args, after=3):
+        """Runs the renderer with standard error on a terminal, and sends it
+        SIGINT once its progress shows `after` frames done; its messages."""
+        master, slave = pty.openpty()
+        process = subprocess.Popen([RENDER, *args], stderr=slave, stdout=subprocess.DEVNULL)
+        os.close(slave)
+        seen = b""
+        deadline = time.monotonic() + 300
+        sent = False
+        while True:
+            ready, _, _ = select.select([master], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                process.kill()
+                self.fail(f"no progress: {seen!r}")
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break  # the terminal's other end has closed: the process is done
+            if not chunk:
+                break
+            seen += chunk
+            if not sent and f"frame {after} of".encode() in seen:
+                process.send_signal(signal.SIGINT)
+                sent = True
+        os.close(master)
+        self.assertEqual(process.wait(timeout=300), -signal.SIGINT, seen)
+        self.assertTrue(sent, seen)
+        return seen.decode()
+
+    def test_progress_shows_on_a_terminal_and_an_interrupted_movie_carries_on(self):
+        slow = self.write("slow.path", SLOW)
+        common = ["--path", slow, "-s", "320x240", "-a", "2", "--fps", "10", "--threads", "1"]
+        for output, args in (("frames/", []), ("movie.mp4", ["--crf", "0"])):
+            with self.subTest(output=output):
+                target = self.path(output)
+                told = self.interrupted(*common, *args, "-o", target)
+                self.assertRegex(told, r"\[#*\.*\] frame 3 of 40 \(7%\)")
+                self.assertIn("carry on with --resume", told)
+                if output == "frames/":
+                    kept = len(os.listdir(target))
+                    self.assertGreaterEqual(kept, 3)
+                    self.assertLess(kept, 40)
+                    # A frame cut short is drawn again.
+                    with open(os.path.join(target, "frame-000001.png"), "r+b") as f:
+                        f.truncate(100)
+                else:
+                    _, kept, _, _, _ = probe(target)
+                    self.assertGreaterEqual(kept, 3)
+                    self.assertLess(kept, 40)
+                self.render(*common, *args, "--resume", "-o", target)
+                self.render(*common, *args, "-o", self.path("whole-" + output))
+                if output == "frames/":
+                    for name in sorted(os.listdir(self.path("whole-frames"))):
+                        with open(os.path.join(target, name), "rb") as a, \
+                                open(os.path.join(self.path("whole-frames"), name), "rb") as b:
+                            self.assertEqual(a.read(), b.read(), name)
+                    self.assertEqual(len(os.listdir(target)), 40)
+                else:
+                    self.assertEqual(decoded(target), decoded(self.path("whole-" + output)))
+                    self.assertEqual(probe(target)[1], 40)
+
+
+if __name__ == "__main__":
+    unittest.main()
