@@ -50,7 +50,7 @@ RenderOptions FrameOptions(const MovieSettings& settings, const PathFrame& frame
   options.Look.Gradient = state.Gradient;
   options.Threads = settings.Threads;
   options.Quiet = true;
-  if (frame.Filmed == Pane::kLocus) {
+  if (frame.Filmed == FilmedPane::kLocus) {
     // The locus is coloured by the modes of the outside alone, as the explorer shows it.
     options.Locus = true;
     options.MarkC = true;

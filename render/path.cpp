@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::string_view kMark = "cgajulia-path/";
 
-std::string_view PaneName(Pane pane) {
-  return pane == Pane::kJulia ? "julia" : "locus";
+std::string_view PaneName(FilmedPane pane) {
+  return pane == FilmedPane::kJulia ? "julia" : "locus";
 }
 
 std::string_view Trimmed(std::string_view line) {
@@ -70,9 +70,9 @@ bool ReadKeyframe(std::string_view line, Keyframe& key, std::string& error) {
     return false;
   }
   if (pane == "julia") {
-    key.Filmed = Pane::kJulia;
+    key.Filmed = FilmedPane::kJulia;
   } else if (pane == "locus") {
-    key.Filmed = Pane::kLocus;
+    key.Filmed = FilmedPane::kLocus;
   } else {
     error = "the keyframe's pane " + Quoted(pane) + ": give julia or locus";
     return false;

@@ -22,11 +22,12 @@
 // The version of path file this program writes, and the newest it reads.
 inline constexpr int kPathVersion = 1;
 
-enum class Pane { kJulia, kLocus };
+// The pane a keyframe films.
+enum class FilmedPane { kJulia, kLocus };
 
 struct Keyframe {
   double Time = 0;  // seconds from the start of the path
-  Pane Filmed = Pane::kJulia;
+  FilmedPane Filmed = FilmedPane::kJulia;
   ExploreState State;
   int Line = 0;  // of the file it was read from, for messages; not printed or compared
   bool operator==(const Keyframe& other) const {
@@ -51,7 +52,7 @@ bool ReadPathFile(const std::string& file, MoviePath& path, std::string& error);
 
 // What a frame shows: a pane of a state.
 struct PathFrame {
-  Pane Filmed = Pane::kJulia;
+  FilmedPane Filmed = FilmedPane::kJulia;
   ExploreState State;
 };
 

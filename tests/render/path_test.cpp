@@ -26,7 +26,7 @@ MoviePath Journey() {
   MoviePath path;
   path.Keys = {Key(0, {0.123, -0.745}, {0, 0, 3.6}), Key(1.5, {0.75, 0.1}, {0.2, -0.1, 0.5}),
                Key(2, {1, 0}, {0.3, 0.4, 0.01}), Key(4.25, {-0.3, 0.5}, {-1, 0.25, 2})};
-  path.Keys[1].Filmed = Pane::kLocus;
+  path.Keys[1].Filmed = FilmedPane::kLocus;
   path.Keys[1].State.Locus = {-0.5, 0.25, 1e-3};
   path.Keys[2].State.Textbook = true;
   path.Keys[2].State.Foreground = {0xaa, 0, 0x55};
