@@ -13,9 +13,9 @@
 #include <type_traits>
 
 #include "julia/attractor.h"
-#include "julia/bounded.h"
 #include "pictures/inverse.h"
 #include "pictures/lanes.h"
+#include "pictures/locus_map.h"
 #include "pictures/parallel.h"
 
 namespace {
@@ -333,16 +333,16 @@ template <bool kDerivative, bool kHole>
   }
 }
 
-// The orbit of 0 under z^2 - c, with the derivative by c.
-Fate FollowLocus(Complex c) {
+// The orbit of 0 under z^2 - c, with the derivative by c, for up to `steps` steps.
+Fate FollowLocus(Complex c, long steps) {
   const double cr = c.real(), ci = c.imag();
   double x = 0, y = 0, dx = 0, dy = 0;
   Fate fate;
-  for (int n = 0; n < kIterations; ++n) {
+  for (long n = 0; n < steps; ++n) {
     double x2 = x * x, y2 = y * y;
     if (x2 + y2 > kEscape2) {
       fate.Escaped = true;
-      fate.Steps = n;
+      fate.Steps = static_cast<int>(n);
       fate.Radius2 = x2 + y2;
       fate.Derivative2 = dx * dx + dy * dy;
       return fate;
@@ -899,25 +899,27 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
 }
 
 RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colouring& colouring,
-                       int threads) {
+                       int threads, LocusTally* tally, Drawing drawing) {
   const PixelGrid fine = grid.Finer(k, k);
+  const LocusSet set(fine, textbook, threads, drawing);
+  if (tally) *tally = set.Tally();
+  const long steps = set.Tally().Steps;
   RgbPicture picture = Unwritten(grid.Width, grid.Height);
   const double pixel = std::max(grid.StepX, grid.StepY);
-  std::vector<long> passed(static_cast<std::size_t>(grid.Height));
   RunTasks(grid.Height, threads, [&](int y) {
     for (int x = 0; x < grid.Width; ++x) {
       Sum sum;
       for (int b = 0; b < k; ++b) {
         for (int a = 0; a < k; ++a) {
-          Complex c =
-              FlipIfTextbook({fine.CentreRe(x * k + a), fine.CentreIm(y * k + b)}, textbook);
-          if (IsBounded(Real48(c.real()), Real48(c.imag()))) {
+          // The locus's own line and inside, as the plain picture draws them.
+          if (set.IsLit(x * k + a, y * k + b)) {
             sum.Add(colouring.Set);
-            ++passed[static_cast<std::size_t>(y)];
             continue;
           }
-          Fate fate = FollowLocus(c);
-          // Bounded here and not by the test: as near the locus as can be told.
+          Complex c =
+              FlipIfTextbook({fine.CentreRe(x * k + a), fine.CentreIm(y * k + b)}, textbook);
+          Fate fate = FollowLocus(c, steps);
+          // Still bounded, and not lit: as near the locus as can be told.
           if (!fate.Escaped) {
             sum.Add(colouring.Gradient.At(Position(colouring, 1)));
             continue;
@@ -931,7 +933,7 @@ RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colour
       Put(picture, x, y, sum.Mean(k * k));
     }
   });
-  for (long p : passed) picture.LitCount += p;
+  picture.LitCount = set.LitCount();
   return picture;
 }
 

@@ -278,12 +278,13 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
     error = "--method draws a Julia set; the map of the locus (--locus) has none";
   } else if (options.PlaneView) {
     // Finer than the arithmetic resolves, the picture would be noise. The
-    // complete mode's plain set is scanned in the long double where it must
-    // be; the tracer, the colour modes' outside and the locus are doubles.
+    // complete mode's plain set and the locus are followed in the long double
+    // where they must be; the tracer and the colour modes' outside are doubles.
     const View& view = *options.PlaneView;
     bool plain_set = !options.Locus && options.ChosenMethod != Method::kTracer &&
                      options.Look.Mode == ColourMode::kPlain;
-    Arithmetic arithmetic = plain_set ? Arithmetic::kExtended : Arithmetic::kDouble;
+    bool plain_locus = options.Locus && options.Look.Mode == ColourMode::kPlain;
+    Arithmetic arithmetic = plain_set || plain_locus ? Arithmetic::kExtended : Arithmetic::kDouble;
     int samples = options.Width * options.Supersample;
     double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, samples, arithmetic);
     if (!(view.Width >= narrowest)) {
