@@ -123,12 +123,14 @@ PanePicture DrawLocus(const LocusJob& job, int threads) {
   PanePicture picture = Blank(job);
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
+  Drawing drawing = job.Moving ? Drawing::kMoving : Drawing::kSettled;
   if (job.Mode != ColourMode::kPlain) {
-    Show(ColourLocus(cells, 1, job.Textbook, LookOf(job), threads), k, picture);
+    Show(ColourLocus(cells, 1, job.Textbook, LookOf(job), threads, &picture.Tally, drawing), k,
+         picture);
     picture.DrawMs = NowMs() - start;
     return picture;
   }
-  std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads);
+  std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads, &picture.Tally, drawing);
   Colour lit = Between(job.Background, job.Foreground, 160);
   for (int y = 0; y < job.Grid.Height; ++y) {
     for (int x = 0; x < job.Grid.Width; ++x) {

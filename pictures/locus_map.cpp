@@ -36,9 +36,13 @@ constexpr double kMultiplierMargin = 1e-6;
 constexpr int kTileSide = 32;
 // The step budget is found on an even sample of about this many cells.
 constexpr long kSampleCells = 4096;
-// A doubling of the budget that decides fewer than this share of the sample,
-// once one has decided more, no longer pays; nor does one when no more than
-// this share is left undecided.
+// The budget is raised while more than kFewUndecided of the sample is
+// undecided, and then while a doubling decides at least kStillFalling of it:
+// below that the share has stopped falling. (Orbits may all wait to leave
+// together, as deep in a view they do, and a share may stand still for a few
+// doublings before it falls again, as by a root, where both the orbits
+// crawling out and those crawling in to a weak cycle are slow.)
+constexpr double kFewUndecided = 1e-2;
 constexpr double kStillFalling = 1e-3;
 
 enum class Kind : uint8_t { kOutside, kInside, kUndecided };
@@ -292,7 +296,7 @@ struct OrbitGroup {
     o.Y = g.y[lane];
     o.Dx = g.dx[lane];
     o.Dy = g.dy[lane];
-    o.N = g.n[lane];
+    o.N = static_cast<long>(g.n[lane]);
     if (Decide(q.Cr[p], q.Ci[p], q.Budget, o, q.Fates[p])) {
       Idle(g, lane);
       --q.Busy;
@@ -482,19 +486,12 @@ long StepBudget(const Follower<Real>& follower, long most, int threads) {
   };
   long budget = std::min(kFirstLocusSteps, most);
   double share = follow(budget);
-  // Until some doubling decides more than a few, the orbits may all be
-  // waiting to leave together (as deep in a view they are).
-  bool falling = false;
   while (share > kStillFalling && budget < most) {
     budget = std::min(budget * 2, most);
     double now = follow(budget);
     double fell = share - now;
     share = now;
-    if (fell >= kStillFalling) {
-      falling = true;
-    } else if (falling) {
-      break;
-    }
+    if (share <= kFewUndecided && fell < kStillFalling) break;
   }
   return budget;
 }

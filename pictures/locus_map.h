@@ -35,9 +35,9 @@ struct LocusTally {
 long MostLocusSteps(Drawing drawing);
 
 // The step budget starts at kFirstLocusSteps and doubles, up to
-// MostLocusSteps, while more than a thousandth of the cells are undecided,
-// until a doubling decides fewer than a thousandth of them after one has
-// decided more (the share measured on an even sample of some 4096 cells).
+// MostLocusSteps, while more than 1 % of the cells are undecided, and then
+// until a doubling decides fewer than 0.1 % of them (the shares measured on
+// an even sample of some 4096 cells).
 inline constexpr long kFirstLocusSteps = 512;
 
 class LocusSet {
