@@ -20,9 +20,9 @@ constexpr int kCrossArm = 6;  // pixels on each side of the centre
 // Far enough out that the distance estimate has settled to a few per cent.
 constexpr double kEscapeSquared = 1e10;
 // A near return: the orbit back within this (squared) of the point it kept.
-// The point is kept first at kFirstKept steps (an orbit that leaves sooner
-// never stops to keep one), then at every power of two, so that a cycle of
-// any length comes round within a window once the orbit has settled on it.
+// The point is kept first at kFirstKept steps, then at every power of two,
+// so that a cycle of any length comes round within a window once the orbit
+// has settled on it; the point kept last was kept at half the next step.
 constexpr double kReturn2 = 1e-12;
 constexpr long kFirstKept = 16;
 // Newton's method from a near return to the cycle's point: a few steps
@@ -61,7 +61,7 @@ struct Orbit {
   double Dx = 0, Dy = 0;
   Real Kx = std::numeric_limits<Real>::quiet_NaN(), Ky = std::numeric_limits<Real>::quiet_NaN();
   double Close2 = kReturn2;  // how near the next near return must come
-  long N = 0, KeptAt = 0, RenewAt = kFirstKept;
+  long N = 0, RenewAt = kFirstKept;
 };
 
 // True for a c in the main cardioid or the period-2 disc: the fixed point's
@@ -150,9 +150,8 @@ template <typename Real>
 }
 
 // For an orbit that has met one of the tests that end a stretch of it (out;
-// back near the point kept; at its limit, the budget or the next point to
-// keep): true with its fate when that is known, or else false with the
-// orbit set to go on.
+// back near the point kept; at the budget): true with its fate when that is
+// known, or else false with the orbit set to go on.
 template <typename Real>
 bool Decide(Real cr, Real ci, long budget, Orbit<Real>& o, Fate& fate) {
   Real x2 = o.X * o.X, y2 = o.Y * o.Y;
@@ -164,7 +163,7 @@ bool Decide(Real cr, Real ci, long budget, Orbit<Real>& o, Fate& fate) {
   Real gx = o.X - o.Kx, gy = o.Y - o.Ky;
   auto g2 = static_cast<double>(gx * gx + gy * gy);
   if (g2 < o.Close2) {
-    if (AttractingCycleNear(cr, ci, o.X, o.Y, o.N - o.KeptAt)) {
+    if (AttractingCycleNear(cr, ci, o.X, o.Y, o.N - o.RenewAt / 2)) {
       fate = {Kind::kInside, 0};
       return true;
     }
@@ -176,34 +175,35 @@ bool Decide(Real cr, Real ci, long budget, Orbit<Real>& o, Fate& fate) {
     fate = {Kind::kUndecided, 0};
     return true;
   }
-  if (o.N >= o.RenewAt) {
-    o.Kx = o.X;
-    o.Ky = o.Y;
-    o.KeptAt = o.N;
-    o.RenewAt *= 2;
-    o.Close2 = kReturn2;
-    // On from the point kept, which is no return to itself.
-    Step(cr, ci, o);
-  }
   return false;
 }
 
-// The orbit followed one step at a time until its fate is known within budget.
+// Keeps the point the orbit is at when its step is the one to keep it at.
+template <typename Real>
+[[gnu::always_inline]] inline void Keep(Orbit<Real>& o) {
+  if (o.N != o.RenewAt) return;
+  o.Kx = o.X;
+  o.Ky = o.Y;
+  o.Close2 = kReturn2;
+  o.RenewAt *= 2;
+}
+
+// The orbit followed one step at a time until its fate is known within
+// budget: at each step the tests that end a stretch of it, the point kept,
+// and the step.
 template <typename Real>
 Fate Follow(Real cr, Real ci, long budget, Orbit<Real>& o) {
   if (o.N == 0 && ClosedFormInside(cr, ci)) return {Kind::kInside, 0};
   for (;;) {
-    for (;;) {
-      const long limit = std::min(o.RenewAt, budget);
-      Real x2 = o.X * o.X, y2 = o.Y * o.Y;
-      Real gx = o.X - o.Kx, gy = o.Y - o.Ky;
-      if (static_cast<double>(x2 + y2) > kEscapeSquared ||
-          static_cast<double>(gx * gx + gy * gy) < o.Close2 || o.N >= limit)
-        break;
-      Step(cr, ci, o);
+    Real x2 = o.X * o.X, y2 = o.Y * o.Y;
+    Real gx = o.X - o.Kx, gy = o.Y - o.Ky;
+    if (static_cast<double>(x2 + y2) > kEscapeSquared ||
+        static_cast<double>(gx * gx + gy * gy) < o.Close2 || o.N >= budget) {
+      Fate fate;
+      if (Decide(cr, ci, budget, o, fate)) return fate;
     }
-    Fate fate;
-    if (Decide(cr, ci, budget, o, fate)) return fate;
+    Keep(o);
+    Step(cr, ci, o);
   }
 }
 
@@ -235,7 +235,7 @@ struct PointQueue {
 
 struct OrbitGroup {
   Lanes cr, ci, x, y, dx, dy, kx, ky, close2;
-  LaneMask n, limit;
+  LaneMask n, renew_at;
   std::array<int, kLanes> point;
 };
 
@@ -244,12 +244,12 @@ struct OrbitGroup {
 }
 
 // An idle lane: NaN meets none of the tests that end an orbit, and its
-// count never reaches its limit.
+// count never reaches the budget nor the step to keep a point at.
 [[gnu::always_inline]] inline void Idle(OrbitGroup& g, int lane) {
   g.point[static_cast<std::size_t>(lane)] = -1;
   g.x[lane] = g.y[lane] = std::numeric_limits<double>::quiet_NaN();
-  g.n[lane] = 0;
-  g.limit[lane] = std::numeric_limits<LaneCount>::max();
+  g.n[lane] = std::numeric_limits<LaneCount>::min() / 2;
+  g.renew_at[lane] = 0;
 }
 
 [[gnu::always_inline]] inline void Load(const PointQueue& q, OrbitGroup& g, int lane, int p) {
@@ -265,7 +265,7 @@ struct OrbitGroup {
   g.ky[lane] = o.Ky;
   g.close2[lane] = o.Close2;
   g.n[lane] = o.N;
-  g.limit[lane] = std::min(o.RenewAt, q.Budget);
+  g.renew_at[lane] = o.RenewAt;
 }
 
 // The idle lanes take the queue's next points, if any are left; a point in
@@ -296,14 +296,27 @@ struct OrbitGroup {
     o.Y = g.y[lane];
     o.Dx = g.dx[lane];
     o.Dy = g.dy[lane];
+    o.Kx = g.kx[lane];
+    o.Ky = g.ky[lane];
+    o.Close2 = g.close2[lane];
     o.N = static_cast<long>(g.n[lane]);
+    o.RenewAt = static_cast<long>(g.renew_at[lane]);
     if (Decide(q.Cr[p], q.Ci[p], q.Budget, o, q.Fates[p])) {
       Idle(g, lane);
       --q.Busy;
-    } else {
-      Load(q, g, lane, p);
+      continue;
     }
+    // On as Follow goes on: the point kept, and the step.
+    Keep(o);
+    Step(q.Cr[p], q.Ci[p], o);
+    Load(q, g, lane, p);
   }
+}
+
+// Into `to`, the lanes of `from` where m is set (in place: a vector returned by
+// value would be passed differently by each build).
+[[gnu::always_inline]] inline void TakeWhere(const LaneMask& m, const Lanes& from, Lanes& to) {
+  to = (Lanes)(((LaneMask)from & m) | ((LaneMask)to & ~m));
 }
 
 [[gnu::always_inline]] inline void FollowQueueBy(PointQueue& q) {
@@ -311,38 +324,57 @@ struct OrbitGroup {
   for (OrbitGroup& g : groups) {
     for (int lane = 0; lane < kLanes; ++lane) Idle(g, lane);
   }
-  auto ends = [](const OrbitGroup& g, LaneMask& ended) {
-    Lanes x2 = g.x * g.x, y2 = g.y * g.y;
-    Lanes gx = g.x - g.kx, gy = g.y - g.ky;
-    ended = (x2 + y2 > kEscapeSquared) | (gx * gx + gy * gy < g.close2) | (g.n >= g.limit);
-  };
-  auto step = [](OrbitGroup& g) {
-    Lanes x2 = g.x * g.x, y2 = g.y * g.y;
-    Lanes ndx = 2 * (g.x * g.dx - g.y * g.dy) - 1;
-    g.dy = 2 * (g.x * g.dy + g.y * g.dx);
-    g.dx = ndx;
-    g.y = 2 * g.x * g.y - g.ci;
-    g.x = x2 - y2 - g.cr;
-    g.n += 1;
-  };
+  const LaneMask budget = LaneMask{} + static_cast<LaneCount>(q.Budget);
+  const Lanes first_close2 = Lanes{} + kReturn2;
   static_assert(kGroups == 2);
   for (;;) {
     Take(q, groups[0]);
     Take(q, groups[1]);
     if (q.Busy == 0) return;
-    OrbitGroup a = groups[0], b = groups[1];
+    OrbitGroup& a = groups[0];
+    OrbitGroup& b = groups[1];
+    // The stretch between stops in locals, which the compiler keeps in
+    // registers: what changes as the orbits go, for both groups.
+    Lanes ax = a.x, ay = a.y, adx = a.dx, ady = a.dy, akx = a.kx, aky = a.ky, ac2 = a.close2;
+    Lanes bx = b.x, by = b.y, bdx = b.dx, bdy = b.dy, bkx = b.kx, bky = b.ky, bc2 = b.close2;
+    LaneMask an = a.n, ar = a.renew_at, bn = b.n, br = b.renew_at;
     LaneMask ended_a, ended_b;
     for (;;) {
-      ends(a, ended_a);
-      ends(b, ended_b);
+      Lanes ax2 = ax * ax, ay2 = ay * ay, bx2 = bx * bx, by2 = by * by;
+      Lanes agx = ax - akx, agy = ay - aky, bgx = bx - bkx, bgy = by - bky;
+      ended_a = (ax2 + ay2 > kEscapeSquared) | (agx * agx + agy * agy < ac2) | (an >= budget);
+      ended_b = (bx2 + by2 > kEscapeSquared) | (bgx * bgx + bgy * bgy < bc2) | (bn >= budget);
       if (AnyLane(ended_a | ended_b)) break;
-      step(a);
-      step(b);
+      // The point kept, as Keep keeps it.
+      LaneMask keep_a = an == ar, keep_b = bn == br;
+      TakeWhere(keep_a, ax, akx);
+      TakeWhere(keep_a, ay, aky);
+      TakeWhere(keep_a, first_close2, ac2);
+      ar += ar & keep_a;
+      TakeWhere(keep_b, bx, bkx);
+      TakeWhere(keep_b, by, bky);
+      TakeWhere(keep_b, first_close2, bc2);
+      br += br & keep_b;
+      // The step, as Step takes it.
+      Lanes andx = 2 * (ax * adx - ay * ady) - 1;
+      ady = 2 * (ax * ady + ay * adx);
+      adx = andx;
+      ay = 2 * ax * ay - a.ci;
+      ax = ax2 - ay2 - a.cr;
+      an += 1;
+      Lanes bndx = 2 * (bx * bdx - by * bdy) - 1;
+      bdy = 2 * (bx * bdy + by * bdx);
+      bdx = bndx;
+      by = 2 * bx * by - b.ci;
+      bx = bx2 - by2 - b.cr;
+      bn += 1;
     }
-    groups[0] = a;
-    groups[1] = b;
-    Stopped(q, groups[0], ended_a);
-    Stopped(q, groups[1], ended_b);
+    a.x = ax, a.y = ay, a.dx = adx, a.dy = ady, a.kx = akx, a.ky = aky, a.close2 = ac2;
+    a.n = an, a.renew_at = ar;
+    b.x = bx, b.y = by, b.dx = bdx, b.dy = bdy, b.kx = bkx, b.ky = bky, b.close2 = bc2;
+    b.n = bn, b.renew_at = br;
+    Stopped(q, a, ended_a);
+    Stopped(q, b, ended_b);
   }
 }
 
