@@ -82,10 +82,10 @@ Trap TrapFor(std::complex<double> c) {
       int next = (k + 1) % trap.discs;
       std::complex<double> p = trap.centre[k];
       double rho = trap.radius[k];
-      verified = std::abs(p) + rho <= kReach &&
-                 std::abs(p * p - c - trap.centre[next]) + 2 * std::abs(p) * rho + rho * rho +
-                         kRounding <=
-                     trap.radius[next];
+      verified =
+          std::abs(p) + rho <= kReach &&
+          std::abs(p * p - c - trap.centre[next]) + 2 * std::abs(p) * rho + rho * rho + kRounding <=
+              trap.radius[next];
     }
     if (verified) {
       for (int k = 0; k < trap.discs; ++k) trap.radius[k] *= 0.999;
@@ -247,7 +247,8 @@ std::vector<uint8_t> Encode(int width, int height, const std::vector<uint8_t>& p
                PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int j = 0; j < height; ++j) png_write_row(png, packed.data() + static_cast<std::size_t>(j) * stride);
+  for (int j = 0; j < height; ++j)
+    png_write_row(png, packed.data() + static_cast<std::size_t>(j) * stride);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -278,8 +279,7 @@ int main(int argc, char** argv) {
   PixelGrid grid = FitGrid(width, height, estimate ? -0.5 : 0.5, 0, 3.4, 2.4);
   if (argc == fixed + 1) {
     View view{};
-    if (std::sscanf(argv[fixed], "%lf,%lf,%lf", &view.CentreRe, &view.CentreIm, &view.Width) !=
-        3)
+    if (std::sscanf(argv[fixed], "%lf,%lf,%lf", &view.CentreRe, &view.CentreIm, &view.Width) != 3)
       return Usage();
     grid = SquareGrid(width, height, view);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -129,9 +130,9 @@ bool AttractingCycleNear(Real cr, Real ci, Real zx, Real zy, long period) {
 
 // The fate of an orbit out at |z|^2 = r2 with derivative dx + dy i: G / |grad G|
 // for the escape rate G, |z| log |z| / |dz|; a derivative that overflowed
-// means a c extremely close to the locus.
+// (or whose square did) means a c extremely close to the locus.
 Fate Escaped(double r2, double dx, double dy) {
-  double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
+  double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::sqrt(dx * dx + dy * dy);
   return {Kind::kOutside, std::isfinite(estimate) ? estimate : 0};
 }
 
@@ -677,6 +678,18 @@ std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook, int t
   if (tally) *tally = set.Tally();
   std::vector<uint8_t> levels(static_cast<std::size_t>(grid.Width) *
                               static_cast<std::size_t>(grid.Height));
+  if (k == 1) {
+    // A cell a pixel: the rows' words, a bit a pixel.
+    for (int j = 0; j < grid.Height; ++j) {
+      uint8_t* row =
+          levels.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.Width);
+      for (int w = 0; w * 64 < grid.Width; ++w) {
+        uint64_t bits = set.RowWord(j, w);
+        for (; bits != 0; bits &= bits - 1) row[w * 64 + std::countr_zero(bits)] = 255;
+      }
+    }
+    return levels;
+  }
   RunTasks(grid.Height, threads, [&](int j) {
     for (int i = 0; i < grid.Width; ++i) {
       int lit = 0;
