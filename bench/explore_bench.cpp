@@ -138,8 +138,6 @@ long ResidentKib() {
   return kib;
 }
 
-}  // namespace
-
 // The locus pane's picture the core wants now, if any, drawn; its time.
 double LocusFrame(Explorer& explorer, int threads, Frames& frames) {
   double start = NowMs();
@@ -186,6 +184,8 @@ void DragTheLocus(int threads, ColourMode mode, Frames& frames) {
   }
   explorer.PointerReleased(x, y, PointerButton::kRight, NowMs());
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string what = argc > 1 ? argv[1] : "path";
