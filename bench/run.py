@@ -365,7 +365,7 @@ def locus():
         render = [RENDER, "--locus", *size, "-q", "-o", ours, *every[0]]
         test = [TOOL("locus_peer"), "test", "1920", "1440", theirs]
         a, b = interleaved([(render, every[1]), (test, None)], runs=7)
-        figure("locus 1920x1440 whole (s)", f"{a:.3f}", f"{b:.3f} test", f"{a / b:.2f}x",
+        figure("locus 1920x1440 whole, test (s)", f"{a:.3f}", f"{b:.3f} test", f"{a / b:.2f}x",
                "<= 1x the search's test", a <= b)
     for mode in ("plain", "potential"):
         r = explore_json("locus", mode)
