@@ -84,8 +84,8 @@ class Pictures(Folder):
     def test_any_number_of_threads_writes_the_same_file(self):
         # Each way of drawing: the complete mode whole, scanned in a deep view
         # and for a c by a root of the locus, its grey levels, the screen, the
-        # tracer, the locus map; and sizes whose rows cut the file's bands and
-        # the tiles unevenly.
+        # tracer, the locus map (deep and coloured too); and sizes whose rows
+        # cut the file's bands and the tiles unevenly.
         for args in (["0.123", "-0.745", "-s", "1920x1440"],
                      ["1", "0", "-s", "801x603", "-a", "3"],
                      ["0", "-1", "-s", "640x480", "--view", "0.1,-0.9,0.01"],
@@ -94,7 +94,13 @@ class Pictures(Folder):
                      ["-0.25", "0", "-s", "1000x700", "-c", "yellow,blue"],
                      ["-0.2501", "0", "-s", "700x500", "-a", "2"],
                      ["--seed", "5", "-m", "tracer", "-s", "500x400", "0.25", "0.5"],
-                     ["--locus", "-s", "333x222", "-a", "2", "--mark", "0.123", "-0.745"]):
+                     ["--locus", "-s", "333x222", "-a", "2", "--mark", "0.123", "-0.745"],
+                     # A deep map, whose budget its sample of cells sets, and
+                     # one by a root coloured by the distance.
+                     ["--locus", "--textbook", "-s", "300x200", "--view",
+                      "-0.7436423016578859,0.13182651981259472,1e-5"],
+                     ["--locus", "--textbook", "-s", "301x199", "--view", "-0.75,0.001,1e-4",
+                      "--mode", "distance"]):
             with self.subTest(args=args):
                 files = {}
                 for threads in ("1", "2", "8"):
