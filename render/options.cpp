@@ -344,14 +344,19 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
       --weight N           the set's line N pixels wide (1 to 8), anti-aliased
                            with -a
   -l, --locus              a map of the connectedness locus (the c whose
-                           Julia set is connected) instead of a Julia set
+                           Julia set is connected) instead of a Julia set:
+                           each c followed until it escapes or an attracting
+                           cycle is found, for up to a step budget that
+                           follows the view; what is left undecided is shown
+                           as inside, and told
       --mark               with --locus: mark c on the map
-  -q, --quiet              do not print c and the seed
+  -q, --quiet              do not print c and the seed, or what the map of
+                           the locus found
   -h, --help               print this help and exit
       --version            print the version and exit
 
 The c and the seed used go to standard error, with the commands that draw the
-same picture again. Exit status: 0 done, 1 the file could not be written,
-2 bad usage.
+same picture again; for the map of the locus, what it found and its budget.
+Exit status: 0 done, 1 the file could not be written, 2 bad usage.
 )";
 }
