@@ -171,6 +171,13 @@ class Colours(unittest.TestCase):
                 differ = [(x, y) for y in range(height) for x in range(width)
                           if (rows[y][x] == (255, 255, 255)) != bool(plain[y] >> x & 1)]
                 self.assertEqual(differ, [], "the set's colour where the plain map is lit")
+                # The line runs out along the filaments to their tips: the
+                # Misiurewicz points -i and i and the needle's tip at 2.
+                for c in (1j, -1j, 2):
+                    x, y = int((c.real - left) // step), int((top - c.imag) // step)
+                    self.assertIn((255, 255, 255),
+                                  [rows[b][a] for b in range(y - 1, y + 2)
+                                   for a in range(x - 1, x + 2)], f"the line by c = {c}")
         self.assertGreater(sum(bin(r).count("1") for r in plain), 1000)
         # The outside is not one flat colour: the glow and the filaments show.
         self.assertGreater(len({p for row in rows for p in row}), 40)
