@@ -254,20 +254,26 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
   };
   for (const Case& bad : {Case{{0, 0, 1e300}, kWidestView}, Case{{0.5, 0.5, 1e-300}, 0},
                           Case{{1e200, -1e200, 1}, 1}}) {
-    ExploreState state;
-    state.Julia = bad.given;
-    state.Locus = bad.given;
-    Explorer explorer(state, kWidth, kHeight);
-    for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
-      const View& view = pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
-      int pixels = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
-      EXPECT_LE(std::fabs(view.CentreRe), kFarthestCentre);
-      EXPECT_LE(std::fabs(view.CentreIm), kFarthestCentre);
-      double width = bad.width > 0 ? bad.width
-                                   : NarrowestWidth(view.CentreRe, view.CentreIm, pixels,
-                                                    pane == Pane::kJulia ? Arithmetic::kExtended
-                                                                         : Arithmetic::kDouble);
-      EXPECT_EQ(view.Width, width);
+    for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
+      ExploreState state;
+      state.Julia = bad.given;
+      state.Locus = bad.given;
+      state.Mode = mode;
+      Explorer explorer(state, kWidth, kHeight);
+      for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
+        const View& view = pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
+        int pixels = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
+        EXPECT_LE(std::fabs(view.CentreRe), kFarthestCentre);
+        EXPECT_LE(std::fabs(view.CentreIm), kFarthestCentre);
+        // Both panes' plain pictures follow their orbits in the long double
+        // where doubles would not do; the colour modes keep to doubles.
+        Arithmetic arithmetic =
+            mode == ColourMode::kPlain ? Arithmetic::kExtended : Arithmetic::kDouble;
+        double width = bad.width > 0
+                           ? bad.width
+                           : NarrowestWidth(view.CentreRe, view.CentreIm, pixels, arithmetic);
+        EXPECT_EQ(view.Width, width);
+      }
     }
   }
 }
