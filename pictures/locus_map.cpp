@@ -666,8 +666,12 @@ LocusSet::LocusSet(const PixelGrid& cells, bool textbook, int threads, Drawing d
 
 LocusSet LocusSet::OneAtATime(const PixelGrid& cells, bool textbook) {
   LocusSet set;
-  set.lit_ = Scan(Follower<double>(cells, textbook, false), MostLocusSteps(Drawing::kPicture), 1,
-                  set.tally_);
+  long most = MostLocusSteps(Drawing::kPicture);
+  if (NeedsExtended(cells)) {
+    set.lit_ = Scan(Follower<long double>(cells, textbook, false), most, 1, set.tally_);
+  } else {
+    set.lit_ = Scan(Follower<double>(cells, textbook, false), most, 1, set.tally_);
+  }
   set.lit_count_ = set.lit_.Count();
   return set;
 }

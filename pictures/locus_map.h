@@ -54,7 +54,8 @@ class LocusSet {
   const LocusTally& Tally() const { return tally_; }
 
   // The same cells with every orbit followed one at a time, as the lanes
-  // follow them side by side: for the tests.
+  // follow them side by side (in the long double where it follows them
+  // anyway), on one thread: for the tests.
   static LocusSet OneAtATime(const PixelGrid& cells, bool textbook);
 
  private:

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CopyOfPeriod39", {-0.7436423016578859, 0.13182651981259472, 1e-5}, 100, 75},
         Case{"MisiurewiczI", {0, 1, 1e-3}, 90, 70},
         Case{"ByThePeriodTwoRoot", {-0.75, 0.001, 1e-4}, 80, 60},
-        Case{"SpiralsInTheLongDouble", {-0.7746806106269039, -0.1374168856037867, 1e-10}, 64, 48}),
+        Case{"SpiralsInTheLongDouble", {-0.7746806106269039, -0.1374168856037867, 1e-11}, 64, 48}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(Locus, TheBudgetRisesForDeepViewsAndViewsByARoot) {
