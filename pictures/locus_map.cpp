@@ -440,7 +440,10 @@ class Follower {
   bool side_by_side_;
 };
 
-// The points being worked on, lent to one task at a time.
+// The points being worked on, lent to one task at a time. Room for a tile's
+// cells is made from the start, so that the threads, which only borrow these,
+// make nothing: a thread that did would take an arena of its own from the
+// allocator, and under a limit on the address space there may be none.
 template <typename Real>
 struct Work {
   std::vector<Real> Cr, Ci;
