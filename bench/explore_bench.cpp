@@ -8,6 +8,10 @@
 //   explore_bench zoom       60 wheel steps into a point of the set, down to a
 //                            width of 1e-10
 //   explore_bench memory     the resident size after 1,000 and after 10,000 frames
+//   explore_bench locus [MODE]  the window's default (1280x720) locus pane, in
+//                            the plain mode or MODE, dragged 400 times across
+//                            its view and back; then, at 20 points, the drag
+//                            let go: the full picture's time
 // EXPLORE_THREADS=N draws on N threads instead of every allowed processor.
 // Each prints one JSON object: frame milliseconds (median, 95th, worst), how
 // many frames were the faster picture, and the full pictures' times.
@@ -134,6 +138,53 @@ long ResidentKib() {
   return kib;
 }
 
+// The locus pane's picture the core wants now, if any, drawn; its time.
+double LocusFrame(Explorer& explorer, int threads, Frames& frames) {
+  double start = NowMs();
+  DrawPlan plan = explorer.Plan(start);
+  if (plan.Julia) explorer.JuliaDrawn(false, DrawJulia(*plan.Julia, threads).DrawMs);
+  if (!plan.Locus) return 0;
+  PanePicture picture = DrawLocus(*plan.Locus, threads);
+  explorer.LocusDrawn(picture.Fast, picture.DrawMs, picture.Tally);
+  double took = NowMs() - start;
+  frames.ms.push_back(took);
+  frames.fast += picture.Fast ? 1 : 0;
+  return took;
+}
+
+// The default window's locus pane, its view dragged with the right button a
+// pixel and a half each frame across and back, let go every so often.
+void DragTheLocus(int threads, ColourMode mode, Frames& frames) {
+  ExploreState state;
+  state.Mode = mode;
+  Explorer explorer(state, 1280, 720);
+  Frames first;
+  LocusFrame(explorer, threads, first);  // the first pictures, not frames of the motion
+  PaneRect pane = explorer.LocusRect();
+  int x = pane.X + pane.Width / 2, y = pane.Y + pane.Height / 2;
+  explorer.PointerPressed(x, y, PointerButton::kRight, 1, NowMs());
+  constexpr int kFrames = 400;
+  for (int i = 1; i <= kFrames; ++i) {
+    int dx = i <= kFrames / 2 ? i : kFrames - i;
+    explorer.PointerMoved(x + dx * 3 / 2, y + dx / 2, NowMs());
+    LocusFrame(explorer, threads, frames);
+    if (i % (kFrames / 20) == 0) {
+      explorer.PointerReleased(x + dx * 3 / 2, y + dx / 2, PointerButton::kRight, NowMs());
+      // The full picture comes once the motion has settled.
+      double start = NowMs();
+      for (int wait_ms = explorer.MsUntilRefine(NowMs()); wait_ms > 0;
+           wait_ms = explorer.MsUntilRefine(NowMs())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+      }
+      Frames settled;
+      double drawn = LocusFrame(explorer, threads, settled);
+      frames.settle_ms.push_back(drawn > 0 ? NowMs() - start : 0);
+      explorer.PointerPressed(x + dx * 3 / 2, y + dx / 2, PointerButton::kRight, 1, NowMs());
+    }
+  }
+  explorer.PointerReleased(x, y, PointerButton::kRight, NowMs());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,8 +236,17 @@ int main(int argc, char** argv) {
     std::snprintf(extra, sizeof extra, ", \"rss_1000_kib\": %ld, \"rss_10000_kib\": %ld",
                   after_1000, ResidentKib());
     Print("memory", frames, extra);
+  } else if (what == "locus") {
+    ColourMode mode = ColourMode::kPlain;
+    if (argc > 2 && !FindColourMode(argv[2], mode)) {
+      std::fprintf(stderr, "explore_bench: no colour mode %s\n", argv[2]);
+      return 2;
+    }
+    Frames frames;
+    DragTheLocus(threads, mode, frames);
+    Print("locus", frames);
   } else {
-    std::fprintf(stderr, "usage: explore_bench path [N] | zoom | memory\n");
+    std::fprintf(stderr, "usage: explore_bench path [N] | zoom | memory | locus [MODE]\n");
     return 2;
   }
   return 0;

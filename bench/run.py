@@ -3,8 +3,8 @@
 this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
-sections, all by default: tracer screen large growth peer deep searched colour
-explore explore-terminal window)
+sections, all by default: tracer screen large growth peer deep locus searched
+colour explore explore-terminal window)
 """
 
 import cmath
@@ -327,6 +327,57 @@ def peer():
                        finished and cpu <= target_s)
 
 
+# The locus map's deep views at 1920x1440, in the textbook's c: the seahorse
+# valley, a small copy of period 64 by 0.3602 - 0.6413i, and the valley far
+# deeper, where the orbits outside take some 100,000 steps to leave.
+LOCUS_DEEP = [("seahorse valley 1e-5", "-0.743643887037151,0.131825904205330,1e-5"),
+              ("copy of period 64", "0.36024045251238607,-0.6413130565578543,2e-8"),
+              ("seahorse valley 1e-7", "-0.743643887037151,0.131825904205330,1e-7")]
+
+
+def locus_budget(argv):
+    """The step budget the locus map came to, from its report line."""
+    out = subprocess.run(argv, capture_output=True, text=True, check=True, timeout=900).stderr
+    return int(out.split(" undecided after ", 1)[1].split()[0])
+
+
+def locus():
+    """The locus map at 1920x1440 beside locus_peer's escape-time and
+    distance-estimate map with the same step budget (every pixel followed to
+    the end, in doubles on every CPU), the whole locus and three deep views; the
+    whole locus beside the parameter search's own test (200 steps, in doubles
+    on every CPU); and the explorer's default locus pane while its view is
+    dragged, plain and in the potential mode."""
+    _, every, how = renderer_threads()
+    print(f"     (renderer threads: {how})")
+    with tempfile.TemporaryDirectory() as folder:
+        ours, theirs = os.path.join(folder, "locus.png"), os.path.join(folder, "peer.png")
+        size = ["-s", "1920x1440"]
+        for name, view in [("whole", None)] + LOCUS_DEEP:
+            where = ["--view", view] if view else []
+            render = [RENDER, "--locus", "--textbook", *size, *where, "-o", ours, *every[0]]
+            steps = locus_budget(render)
+            peer = [TOOL("locus_peer"), "de", "1920", "1440", str(steps), theirs]
+            peer += [view] if view else []
+            a, b = interleaved([(render + ["-q"], every[1]), (peer, None)])
+            figure(f"locus 1920x1440 {name} (s)", f"{a:.3f}", f"{b:.3f} peer",
+                   f"{a / b:.2f}x", f"<= 1x the peer ({steps} steps)", a <= b)
+        render = [RENDER, "--locus", *size, "-q", "-o", ours, *every[0]]
+        test = [TOOL("locus_peer"), "test", "1920", "1440", theirs]
+        a, b = interleaved([(render, every[1]), (test, None)], runs=7)
+        figure("locus 1920x1440 whole, test (s)", f"{a:.3f}", f"{b:.3f} test", f"{a / b:.2f}x",
+               "<= 1x the search's test", a <= b)
+    for mode in ("plain", "potential"):
+        r = explore_json("locus", mode)
+        figure(f"explore locus {mode} frame p95 (ms)", f"{r['p95_ms']:.1f}",
+               f"median {r['median_ms']:.1f}", f"worst {r['worst_ms']:.0f}", "<= 16",
+               r["p95_ms"] <= 16)
+        figure(f"explore locus {mode} faster pictures", f"{r['fast']} of {r['frames']}", "-",
+               "-", "(told)", True)
+        figure(f"explore locus {mode} full after stop p95", f"{r['settle_p95_ms']:.1f} ms",
+               f"worst {r['settle_worst_ms']:.0f}", "-", "<= 100 ms", r["settle_p95_ms"] <= 100)
+
+
 COLOUR_MODES = ["potential", "distance", "inside", "depth"]
 
 
@@ -545,7 +596,8 @@ def window():
 
 
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
-            "growth": render_growth, "peer": peer, "deep": deep, "searched": searched,
+            "growth": render_growth, "peer": peer, "deep": deep, "locus": locus,
+            "searched": searched,
             "colour": colour, "explore": explore, "explore-terminal": explore_terminal,
             "window": window}
 

@@ -362,9 +362,12 @@ DrawPlan Explorer::Plan(double now_ms) {
     ++julia_planned_;
     if (*fast) ++fast_planned_;
   }
-  if (std::optional<bool> fast = locus_.Next(drag_ != Drag::kNone, now_ms)) {
-    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,       state_.Foreground,
-                          state_.Background, locus_.Generation, state_.Mode, state_.Gradient};
+  // A picture of the locus drawn while its view moves follows fewer steps:
+  // the one once still follows.
+  if (std::optional<bool> fast = locus_.Next(drag_ != Drag::kNone, now_ms, true)) {
+    plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,
+                          state_.Foreground, state_.Background, locus_.Generation,
+                          state_.Mode,       state_.Gradient,   locus_.PlannedMoving};
   }
   return plan;
 }
@@ -380,8 +383,9 @@ void Explorer::JuliaDrawn(bool fast, double draw_ms) {
   if (!fast) julia_.FullDrawMs = draw_ms;
 }
 
-void Explorer::LocusDrawn(bool fast, double draw_ms) {
+void Explorer::LocusDrawn(bool fast, double draw_ms, const LocusTally& tally) {
   if (!fast) locus_.FullDrawMs = draw_ms;
+  locus_tally_ = tally;
 }
 
 std::vector<OutputLine> Explorer::TakeOutput() {
@@ -407,6 +411,14 @@ std::vector<std::string> Explorer::Notes() const {
   }
   if (julia_at_limit_ || locus_at_limit_)
     notes.push_back("deepest zoom: the arithmetic resolves no finer here");
+  const LocusTally& t = locus_tally_;
+  if (t.Cells > 0 && t.Undecided * 100 > t.Cells) {
+    char note[120];
+    std::snprintf(note, sizeof note,
+                  "locus: %.1f%% of the pane undecided after %ld steps, shown as inside",
+                  100.0 * static_cast<double>(t.Undecided) / static_cast<double>(t.Cells), t.Steps);
+    notes.push_back(note);
+  }
   if (!status_.empty()) notes.push_back(status_);
   notes.push_back("H or ? for the keys");
   return notes;

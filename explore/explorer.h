@@ -19,6 +19,7 @@
 
 #include "explore/state_text.h"
 #include "pictures/grid.h"
+#include "pictures/locus_map.h"
 #include "render/options.h"
 
 // A rectangle of the window in pixels.
@@ -76,6 +77,9 @@ struct LocusJob {
   long Generation = 0;
   ColourMode Mode = ColourMode::kPlain;
   Palette Gradient;
+  // Planned while the view moves: its orbits get a smaller step budget, and
+  // the picture once still follows.
+  bool Moving = false;
 };
 struct DrawPlan {
   std::optional<JuliaJob> Julia;
@@ -146,9 +150,10 @@ class Explorer {
   DrawPlan Plan(double now_ms);
   // How long until Plan wants a full picture in place of a faster one; -1 for never.
   int MsUntilRefine(double now_ms) const;
-  // Tells how long a pane's picture took, so that Plan knows whether the full one keeps up.
+  // Tells how long a pane's picture took, so that Plan knows whether the full one keeps up;
+  // and for the locus, what its picture left undecided, for the notes.
   void JuliaDrawn(bool fast, double draw_ms);
-  void LocusDrawn(bool fast, double draw_ms);
+  void LocusDrawn(bool fast, double draw_ms, const LocusTally& tally);
   // How many Julia pictures Plan asked for, and how many of those were faster ones.
   long JuliaPlanned() const { return julia_planned_; }
   long FastPlanned() const { return fast_planned_; }
@@ -159,7 +164,8 @@ class Explorer {
   // The pane that the keys zoom and pan while the pointer is in neither.
   Pane KeyPane() const { return key_pane_; }
   bool HelpShown() const { return help_; }
-  // The text to show on screen, a line each: c, the views, the limit note, hover, status.
+  // The text to show on screen, a line each: c, the views, the limit note, what
+  // the locus left undecided when more than 1 % of its pane, hover, status.
   std::vector<std::string> Notes() const;
   // The key help, a line each.
   static std::vector<std::string> KeyHelp();
@@ -195,10 +201,10 @@ class Explorer {
   const View& ViewOf(Pane pane) const { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
   PaneRect RectOf(Pane pane) const { return pane == Pane::kJulia ? julia_rect_ : locus_rect_; }
   // The arithmetic of a pane's picture, which sets how far it zooms: the
-  // plain set is followed in the long double where doubles would not do.
-  Arithmetic ArithmeticOf(Pane pane) const {
-    return pane == Pane::kJulia && state_.Mode == ColourMode::kPlain ? Arithmetic::kExtended
-                                                                     : Arithmetic::kDouble;
+  // plain set and the plain locus are followed in the long double where
+  // doubles would not do.
+  Arithmetic ArithmeticOf(Pane) const {
+    return state_.Mode == ColourMode::kPlain ? Arithmetic::kExtended : Arithmetic::kDouble;
   }
   void Say(bool error, std::string text);
   // The size S saves at: the one asked for, or the largest of its shape whose
@@ -252,6 +258,7 @@ class Explorer {
   Pane key_pane_ = Pane::kJulia;
   bool julia_at_limit_ = false;  // each pane's view is at the narrowest it resolves
   bool locus_at_limit_ = false;
+  LocusTally locus_tally_;  // the locus's last picture's
   std::string status_;
   std::vector<OutputLine> output_;
 };

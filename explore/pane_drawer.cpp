@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <utility>
@@ -59,11 +60,32 @@ PanePicture Blank(const Job& job) {
   return picture;
 }
 
+// The pane's rows from its cells', each cell k x k pixels: colour(i, j, rgb)
+// puts cell (i, j)'s colour in rgb. A row of cells is worked out once, for
+// the first of its k rows of pixels, and copied to the others.
+template <typename CellColour>
+void ShowCells(int k, PanePicture& picture, CellColour colour) {
+  const auto across = static_cast<std::size_t>(picture.Width) * 4;
+  for (int y = 0; y < picture.Height; ++y) {
+    uint8_t* row = picture.Rgba.data() + static_cast<std::size_t>(y) * across;
+    if (y % k != 0) {
+      std::memcpy(row, row - across, across);
+      continue;
+    }
+    for (int x = 0; x < picture.Width; ++x) colour(x / k, y / k, row + 4 * x);
+  }
+}
+
 // A job's coloured picture, each of its pixels k x k on the pane.
 void Show(const RgbPicture& coloured, int k, PanePicture& picture) {
-  for (int y = 0; y < picture.Height; ++y) {
-    for (int x = 0; x < picture.Width; ++x) Put(picture, x, y, coloured.At(x / k, y / k));
-  }
+  ShowCells(k, picture, [&](int i, int j, uint8_t* rgb) {
+    const uint8_t* from = coloured.Rgb.data() + 3 * (static_cast<std::size_t>(j) *
+                                                         static_cast<std::size_t>(coloured.Width) +
+                                                     static_cast<std::size_t>(i));
+    rgb[0] = from[0];
+    rgb[1] = from[1];
+    rgb[2] = from[2];
+  });
 }
 
 template <typename Job>
@@ -123,21 +145,23 @@ PanePicture DrawLocus(const LocusJob& job, int threads) {
   PanePicture picture = Blank(job);
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
+  Drawing drawing = job.Moving ? Drawing::kMoving : Drawing::kSettled;
   if (job.Mode != ColourMode::kPlain) {
-    Show(ColourLocus(cells, 1, job.Textbook, LookOf(job), threads), k, picture);
+    Show(ColourLocus(cells, 1, job.Textbook, LookOf(job), threads, &picture.Tally, drawing), k,
+         picture);
     picture.DrawMs = NowMs() - start;
     return picture;
   }
-  std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads);
-  Colour lit = Between(job.Background, job.Foreground, 160);
-  for (int y = 0; y < job.Grid.Height; ++y) {
-    for (int x = 0; x < job.Grid.Width; ++x) {
-      if (levels[static_cast<std::size_t>(y / k) * static_cast<std::size_t>(cells.Width) +
-                 static_cast<std::size_t>(x / k)] > 127) {
-        Put(picture, x, y, lit);
-      }
-    }
-  }
+  std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads, &picture.Tally, drawing);
+  const Colour lit = Between(job.Background, job.Foreground, 160);
+  ShowCells(k, picture, [&](int i, int j, uint8_t* rgb) {
+    bool on = levels[static_cast<std::size_t>(j) * static_cast<std::size_t>(cells.Width) +
+                     static_cast<std::size_t>(i)] > 127;
+    const Colour& shown = on ? lit : job.Background;
+    rgb[0] = shown.Red;
+    rgb[1] = shown.Green;
+    rgb[2] = shown.Blue;
+  });
   picture.DrawMs = NowMs() - start;
   return picture;
 }

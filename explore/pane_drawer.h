@@ -1,8 +1,9 @@
 // The explorer's pictures: a Julia pane by the complete mode, a locus pane by
-// the locus map, as RGBA. DrawJulia and DrawLocus draw on the caller's thread;
-// a PaneDrawer draws on a thread of its own, the newest job replacing any that
-// has not started, and calls `ready` (from that thread, holding none of its
-// locks) when a picture is done:
+// the locus map (its step budget the smaller while its view moves), as RGBA.
+// DrawJulia and DrawLocus draw on the caller's thread; a PaneDrawer draws on a
+// thread of its own, the newest job replacing any that has not started, and
+// calls `ready` (from that thread, holding none of its locks) when a picture
+// is done:
 //
 //   PaneDrawer drawer(threads, [] { /* wake the front end */ });
 //   drawer.Submit(job);                      // returns at once
@@ -32,6 +33,7 @@ struct PanePicture {
   long Generation = 0;
   double DrawMs = 0;
   std::string Error;  // why it is blank, when it could not be drawn
+  LocusTally Tally;   // what a picture of the locus found
 };
 
 // The faster picture's cells: the same rectangle, cells twice as wide and as

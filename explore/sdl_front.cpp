@@ -310,7 +310,7 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
         julia = std::move(drawn);
       }
       if (auto drawn = locus_drawer.Take()) {
-        explorer.LocusDrawn(drawn->Fast, drawn->DrawMs);
+        explorer.LocusDrawn(drawn->Fast, drawn->DrawMs, drawn->Tally);
         locus = std::move(drawn);
       }
       Print(explorer);

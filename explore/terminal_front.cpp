@@ -352,7 +352,7 @@ bool RunTerminal(Explorer& explorer, int threads, bool fit_julia, bool fit_locus
         julia = std::move(drawn);
       }
       if (auto drawn = locus_drawer.Take()) {
-        explorer.LocusDrawn(drawn->Fast, drawn->DrawMs);
+        explorer.LocusDrawn(drawn->Fast, drawn->DrawMs, drawn->Tally);
         locus = std::move(drawn);
       }
       for (OutputLine& line : explorer.TakeOutput()) printed.push_back(std::move(line));

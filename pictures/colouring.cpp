@@ -13,9 +13,9 @@
 #include <type_traits>
 
 #include "julia/attractor.h"
-#include "julia/bounded.h"
 #include "pictures/inverse.h"
 #include "pictures/lanes.h"
+#include "pictures/locus_map.h"
 #include "pictures/parallel.h"
 
 namespace {
@@ -188,15 +188,6 @@ long Position(const Colouring& colouring, double measure) {
   return static_cast<long>(whole % (2 * (Palette::kSteps - 1)));
 }
 
-// How a sample's orbit under z^2 - c fares.
-struct Fate {
-  bool Escaped = false;
-  int Steps = 0;
-  double Radius2 = 0;      // |z|^2 on escape
-  double Derivative2 = 0;  // |dz|^2 on escape
-  int Trapped = -1;        // the step it entered the cycle's trap, if it did
-};
-
 // Orbits under z^2 - c followed side by side, four lanes a vector and two
 // vectors in flight: eight neighbouring samples go together until the last of
 // them ends, each lane held where its orbit ended. Neighbours' orbits take
@@ -232,12 +223,15 @@ struct RowFates {
   }
 };
 
-// The samples of one row, and where their fates go.
+// The samples of one row, and where their fates go. For a Julia set a
+// sample is the orbit's start; for the locus, its c (the program's), the
+// orbit starting at 0.
 struct SampleRow {
   const double* u;  // the samples' real parts
   double v;         // their imaginary part
   int count;
   RowFates& fates;
+  int iterations = kIterations;  // an orbit not out after these stays bounded
 };
 
 [[gnu::always_inline]] inline bool AnyLane(const LaneMask& m) {
@@ -252,31 +246,37 @@ struct SampleRow {
 
 // The fates of the row's samples: escaped (with the derivative only where the
 // distance is wanted, since the other modes' orbits run faster without it),
-// trapped at the very step, or still bounded after kIterations steps. An
+// trapped at the very step, or still bounded after the row's iterations. An
 // orbit ends out of steps, escaped (the earlier news, where it is both), or
-// in the cycle's trap. kHole for a trap with a hole in it. A lane past the
-// row's last sample holds NaN and is ended from the start.
-template <bool kDerivative, bool kHole>
+// in the cycle's trap. kHole for a trap with a hole in it; kLocus for the
+// locus's samples, each its own c, their orbits from 0 and their derivatives
+// by c (c is then unused). A lane past the row's last sample holds NaN and is
+// ended from the start.
+template <bool kDerivative, bool kHole, bool kLocus = false>
 [[gnu::always_inline]] inline void FollowSamples(SampleRow& row, Complex c, const CycleTrap& trap) {
   const double cr = c.real(), ci = c.imag();
+  const LaneMask iterations = LaneMask{} + row.iterations;
   const double tx = trap.Centre.real(), ty = trap.Centre.imag(), t2 = trap.Radius2;
   const double hx = trap.HoleCentre.real(), hy = trap.HoleCentre.imag(), h2 = trap.HoleRadius2;
   RowFates& fates = row.fates;
   for (int first = 0; first < row.count; first += kBlock) {
-    std::array<Lanes, kGroups> x, y, dx, dy;
+    std::array<Lanes, kGroups> x, y, dx, dy, lane_cr;
     std::array<LaneMask, kGroups> n, live;
     for (std::size_t g = 0; g < kGroups; ++g) {
       for (int lane = 0; lane < kLanes; ++lane) {
         int s = first + static_cast<int>(g) * kLanes + lane;
         bool held = s < row.count;
-        x[g][lane] = held ? row.u[s] : std::numeric_limits<double>::quiet_NaN();
+        double u = held ? row.u[s] : std::numeric_limits<double>::quiet_NaN();
+        x[g][lane] = kLocus && held ? 0 : u;
+        lane_cr[g][lane] = u;
         live[g][lane] = held ? -1 : 0;
       }
-      y[g] = Lanes{} + row.v;
-      dx[g] = Lanes{} + 1;
+      y[g] = Lanes{} + (kLocus ? 0 : row.v);
+      dx[g] = Lanes{} + (kLocus ? 0 : 1);
       dy[g] = Lanes{};
       n[g] = LaneMask{};
     }
+    const Lanes step_ci = Lanes{} + (kLocus ? row.v : ci);
     for (;;) {
       LaneMask going{};
       for (std::size_t g = 0; g < kGroups; ++g) {
@@ -287,18 +287,19 @@ template <bool kDerivative, bool kHole>
           Lanes bx = x[g] - hx, by = y[g] - hy;
           held &= bx * bx + by * by >= h2;
         }
-        LaneMask ended = (x2 + y2 > kEscape2) | held | (n[g] >= kIterations);
+        LaneMask ended = (x2 + y2 > kEscape2) | held | (n[g] >= iterations);
         const LaneMask on = live[g] & ~ended;
         live[g] = on;
         going |= on;
         if constexpr (kDerivative) {
           Lanes ndx = 2 * (x[g] * dx[g] - y[g] * dy[g]);
+          if constexpr (kLocus) ndx = ndx - 1;
           Lanes ndy = 2 * (x[g] * dy[g] + y[g] * dx[g]);
           Take(on, ndx, dx[g]);
           Take(on, ndy, dy[g]);
         }
-        Lanes ny = 2 * x[g] * y[g] - ci;
-        Lanes nx = x2 - y2 - cr;
+        Lanes ny = 2 * x[g] * y[g] - step_ci;
+        Lanes nx = kLocus ? x2 - y2 - lane_cr[g] : x2 - y2 - cr;
         Take(on, nx, x[g]);
         Take(on, ny, y[g]);
         n[g] -= on;  // a lane's mask is -1 where set
@@ -309,7 +310,7 @@ template <bool kDerivative, bool kHole>
       std::size_t at = static_cast<std::size_t>(first) + g * kLanes;
       Lanes r2 = x[g] * x[g] + y[g] * y[g];
       Lanes d2 = dx[g] * dx[g] + dy[g] * dy[g];
-      LaneMask in_time = n[g] < kIterations;
+      LaneMask in_time = n[g] < iterations;
       LaneMask escaped = in_time & (r2 > kEscape2);
       LaneSteps steps = __builtin_convertvector((n[g] & escaped) | ~escaped, LaneSteps);
       LaneSteps trapped =
@@ -331,44 +332,6 @@ template <bool kDerivative, bool kHole>
   } else {
     hole ? FollowSamples<false, true>(row, c, trap) : FollowSamples<false, false>(row, c, trap);
   }
-}
-
-// The orbit of 0 under z^2 - c, with the derivative by c.
-Fate FollowLocus(Complex c) {
-  const double cr = c.real(), ci = c.imag();
-  double x = 0, y = 0, dx = 0, dy = 0;
-  Fate fate;
-  for (int n = 0; n < kIterations; ++n) {
-    double x2 = x * x, y2 = y * y;
-    if (x2 + y2 > kEscape2) {
-      fate.Escaped = true;
-      fate.Steps = n;
-      fate.Radius2 = x2 + y2;
-      fate.Derivative2 = dx * dx + dy * dy;
-      return fate;
-    }
-    double ndx = 2 * (x * dx - y * dy) - 1;
-    dy = 2 * (x * dy + y * dx);
-    dx = ndx;
-    y = 2 * x * y - ci;
-    x = x2 - y2 - cr;
-  }
-  return fate;
-}
-
-// The smooth count of steps to escape.
-double Potential(const Fate& fate) {
-  return fate.Steps + 1 - Log2(Log2(fate.Radius2) / Log2(kEscape2));
-}
-
-// 1 at the set, falling to 0 at 255 pixels and beyond.
-double Glow(const Fate& fate, double pixel) {
-  constexpr double kLn2 = 0.6931471805599453;
-  double distance = 0.5 * std::sqrt(fate.Radius2) * kLn2 * Log2(fate.Radius2) /
-                    std::sqrt(fate.Derivative2) / pixel;
-  // A derivative that overflowed, or whose square did: at the set.
-  if (!(distance >= 0 && distance < 1e300)) distance = 0;
-  return std::max(0.0, 1 - Log2(1 + distance) / kGlowDoublings);
 }
 
 // Each lane x to log2 x, by Log2's own steps and so to the same bits (in
@@ -476,10 +439,21 @@ double Glow(const Fate& fate, double pixel) {
   }
 }
 
-// FollowRowBy and MeasuresBy compiled for the widest vectors the processor
-// has, chosen when called: the loader's choice (an ifunc) would run before a
-// sanitizer's start.
+// The fates of a row of the locus's samples, with their derivatives by c
+// where the distance is wanted.
+[[gnu::always_inline]] inline void FollowLocusRowBy(SampleRow& row, bool derivative) {
+  const CycleTrap none;
+  derivative ? FollowSamples<true, false, true>(row, 0, none)
+             : FollowSamples<false, false, true>(row, 0, none);
+}
+
+// FollowRowBy, FollowLocusRowBy and MeasuresBy compiled for the widest
+// vectors the processor has, chosen when called: the loader's choice (an
+// ifunc) would run before a sanitizer's start.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2"))) void FollowLocusRowAvx2(SampleRow& row, bool derivative) {
+  FollowLocusRowBy(row, derivative);
+}
 __attribute__((target("avx2"))) void FollowRowAvx2(SampleRow& row, Complex c, const CycleTrap& trap,
                                                    bool derivative) {
   FollowRowBy(row, c, trap, derivative);
@@ -490,6 +464,13 @@ __attribute__((target("avx2"))) void MeasuresAvx2(RowFates& fates, std::size_t c
   MeasuresBy(fates, count, potential, pixel, colouring, positions);
 }
 #endif
+
+void FollowLocusRow(SampleRow& row, bool derivative) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (HasAvx2()) return FollowLocusRowAvx2(row, derivative);
+#endif
+  FollowLocusRowBy(row, derivative);
+}
 
 void FollowRow(SampleRow& row, Complex c, const CycleTrap& trap, bool derivative) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -899,39 +880,53 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
 }
 
 RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colouring& colouring,
-                       int threads) {
+                       int threads, LocusTally* tally, Drawing drawing) {
   const PixelGrid fine = grid.Finer(k, k);
+  const LocusSet set(fine, textbook, threads, drawing);
+  if (tally) *tally = set.Tally();
   RgbPicture picture = Unwritten(grid.Width, grid.Height);
   const double pixel = std::max(grid.StepX, grid.StepY);
-  std::vector<long> passed(static_cast<std::size_t>(grid.Height));
+  const bool distance = colouring.Mode == ColourMode::kDistance;
+  // The program's c from the plane's; an orbit still bounded after the
+  // map's budget, and not lit, is as near the locus as can be told.
+  const double sign = textbook ? -1 : 1;
+  const int steps = static_cast<int>(std::min<long>(set.Tally().Steps, INT_MAX));
+  const Colour nearest = colouring.Gradient.At(Position(colouring, 1));
+  const Colour* shades = colouring.Gradient.Colours();
   RunTasks(grid.Height, threads, [&](int y) {
-    for (int x = 0; x < grid.Width; ++x) {
-      Sum sum;
-      for (int b = 0; b < k; ++b) {
+    const std::size_t most = static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k);
+    thread_local RowScratch scratch;
+    scratch.Fit(static_cast<std::size_t>(grid.Width), most);
+    std::vector<Sum>& sums = scratch.Sums;
+    std::fill(sums.begin(), sums.end(), Sum{});
+    for (int b = 0; b < k; ++b) {
+      const int j = y * k + b;
+      std::size_t count = 0;
+      for (int x = 0; x < grid.Width; ++x) {
         for (int a = 0; a < k; ++a) {
-          Complex c =
-              FlipIfTextbook({fine.CentreRe(x * k + a), fine.CentreIm(y * k + b)}, textbook);
-          if (IsBounded(Real48(c.real()), Real48(c.imag()))) {
-            sum.Add(colouring.Set);
-            ++passed[static_cast<std::size_t>(y)];
+          // The locus's own line and inside, as the plain picture draws them.
+          if (set.IsLit(x * k + a, j)) {
+            sums[static_cast<std::size_t>(x)].Add(colouring.Set);
             continue;
           }
-          Fate fate = FollowLocus(c);
-          // Bounded here and not by the test: as near the locus as can be told.
-          if (!fate.Escaped) {
-            sum.Add(colouring.Gradient.At(Position(colouring, 1)));
-            continue;
-          }
-          sum.Add(
-              colouring.Mode == ColourMode::kPotential
-                  ? colouring.Gradient.At(Position(colouring, Potential(fate) / kStepsAGradient))
-                  : colouring.Gradient.At(Position(colouring, Glow(fate, pixel))));
+          scratch.Columns[count] = x;
+          scratch.U[count++] = sign * fine.CentreRe(x * k + a);
         }
       }
-      Put(picture, x, y, sum.Mean(k * k));
+      SampleRow row{scratch.U.data(), sign * fine.CentreIm(j), static_cast<int>(count),
+                    scratch.Fates};
+      row.iterations = steps;
+      FollowLocusRow(row, distance);
+      Measures(scratch.Fates, count, !distance, pixel, colouring, scratch.Positions.data());
+      for (std::size_t s = 0; s < count; ++s) {
+        sums[static_cast<std::size_t>(scratch.Columns[s])].Add(
+            scratch.Fates.Steps[s] >= 0 ? shades[Palette::Index(scratch.Positions[s])] : nearest);
+      }
     }
+    for (int x = 0; x < grid.Width; ++x)
+      Put(picture, x, y, sums[static_cast<std::size_t>(x)].Mean(k * k));
   });
-  for (long p : passed) picture.LitCount += p;
+  picture.LitCount = set.LitCount();
   return picture;
 }
 

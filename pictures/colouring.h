@@ -17,6 +17,7 @@
 #include "julia/set_geometry.h"
 #include "pictures/complete.h"
 #include "pictures/grid.h"
+#include "pictures/locus_map.h"
 #include "pictures/palette.h"
 
 enum class ColourMode {
@@ -116,11 +117,14 @@ RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring&
                        int threads, Drawing drawing = Drawing::kPicture);
 
 // The locus map over grid (textbook as for MapLocus), k x k samples a pixel:
-// the samples the boundedness test passes in the set's colour, the others by
-// their distance from the locus (or, in the potential mode, by its potential)
-// through the gradient, so that its filaments and small copies show.
+// the samples the locus lights (LocusSet's, over the grid's samples) in the
+// set's colour, the others by their distance from the locus (or, in the
+// potential mode, by its potential) through the gradient, so that the glow or
+// the bands lie round the same line as the plain picture's. tally, when
+// given, takes what LocusSet found.
 RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colouring& colouring,
-                       int threads);
+                       int threads, LocusTally* tally = nullptr,
+                       Drawing drawing = Drawing::kPicture);
 
 // A cross at plane point (re, im), where it falls in the grid, light red
 // outlined in black, so that it shows on any colour.

@@ -2,6 +2,7 @@
 // at any size, or a map of the connectedness locus, to a PNG file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -29,12 +30,42 @@ std::string Number(double x) {
   return text;
 }
 
+std::string Share(long part, long whole) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f%%",
+                100.0 * static_cast<double>(part) / static_cast<double>(std::max(whole, 1L)));
+  return text;
+}
+
+// What the map of the locus found: its cells inside, and those undecided
+// within the step budget, which it shows as inside.
+void TellLocus(const RenderReport& report) {
+  const LocusTally& t = report.Tally;
+  std::fprintf(stderr,
+               "cgajulia-render: the locus: %ld of %ld samples inside (%s), %ld undecided after "
+               "%ld steps (%s), shown as inside\n",
+               t.Inside, t.Cells, Share(t.Inside, t.Cells).c_str(), t.Undecided, t.Steps,
+               Share(t.Undecided, t.Cells).c_str());
+}
+
 // c and the seed, with the commands that draw them again.
 void Tell(const RenderOptions& options, const RenderReport& report) {
-  if (options.Quiet || !report.HasC) return;
+  if (options.Quiet) return;
+  if (report.Locus) TellLocus(report);
+  if (!report.HasC) return;
   Complex as_typed = FlipIfTextbook({report.ParamRe, report.ParamIm}, options.Textbook);
   std::string typed = Number(as_typed.real()) + " " + Number(as_typed.imag());
   std::string own = Number(report.ParamRe) + " " + Number(report.ParamIm);
+  const char* book = options.Textbook ? " --textbook" : "";
+  if (report.Locus && !report.ChoseC) {
+    // A c marked on the map, as given: no random number was drawn.
+    std::fprintf(stderr,
+                 "cgajulia-render: drew c = %s%s on the map: its set with cgajulia-render%s %s, "
+                 "or cgajulia %s\n",
+                 typed.c_str(), options.Textbook ? " (textbook)" : "", book, typed.c_str(),
+                 own.c_str());
+    return;
+  }
   // A chosen c comes with the seed's own random order for the tracer, so the
   // seed alone gives the picture again; a given c needs itself and the seed.
   std::string again = "cgajulia-render --seed " + std::to_string(report.Seed);

@@ -322,12 +322,13 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
     error = "--method draws a Julia set; the map of the locus (--locus) has none";
   } else if (options.PlaneView) {
     // Finer than the arithmetic resolves, the picture would be noise. The
-    // complete mode's plain set is scanned in the long double where it must
-    // be; the tracer, the colour modes' outside and the locus are doubles.
+    // complete mode's plain set and the locus are followed in the long double
+    // where they must be; the tracer and the colour modes' outside are doubles.
     const View& view = *options.PlaneView;
     bool plain_set = !options.Locus && options.ChosenMethod != Method::kTracer &&
                      options.Look.Mode == ColourMode::kPlain;
-    Arithmetic arithmetic = plain_set ? Arithmetic::kExtended : Arithmetic::kDouble;
+    bool plain_locus = options.Locus && options.Look.Mode == ColourMode::kPlain;
+    Arithmetic arithmetic = plain_set || plain_locus ? Arithmetic::kExtended : Arithmetic::kDouble;
     int samples = options.Width * options.Supersample;
     double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, samples, arithmetic);
     if (!(view.Width >= narrowest)) {
@@ -387,9 +388,14 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
       --weight N           the set's line N pixels wide (1 to 8), anti-aliased
                            with -a
   -l, --locus              a map of the connectedness locus (the c whose
-                           Julia set is connected) instead of a Julia set
+                           Julia set is connected) instead of a Julia set:
+                           each c followed until it escapes or an attracting
+                           cycle is found, for up to a step budget that
+                           follows the view; what is left undecided is shown
+                           as inside, and told
       --mark               with --locus: mark c on the map
-  -q, --quiet              do not print c and the seed
+  -q, --quiet              do not print c and the seed, or what the map of
+                           the locus found
       --path FILE          a movie of the path in FILE (keyframes of the
                            explorer's state; see the manual) written to -o
                            FILE.mp4 (H.264), FILE.webm (VP9) or DIR/ (numbered
@@ -403,7 +409,7 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
       --version            print the version and exit
 
 The c and the seed used go to standard error, with the commands that draw the
-same picture again. Exit status: 0 done, 1 the file could not be written,
-2 bad usage.
+same picture again; for the map of the locus, what it found and its budget.
+Exit status: 0 done, 1 the file could not be written, 2 bad usage.
 )";
 }

@@ -223,9 +223,10 @@ bool RenderPlaneView(const PicturePlan& plan, const Colouring& look, Complex c,
 
 void RenderLocus(const PicturePlan& plan, const Colouring& look, std::optional<Complex> c,
                  PngPicture& picture, RenderReport& report) {
+  report.Locus = true;
   if (look.Mode != ColourMode::kPlain) {
     RgbPicture coloured =
-        ColourLocus(plan.Grid, plan.Supersample, plan.Textbook, look, plan.Threads);
+        ColourLocus(plan.Grid, plan.Supersample, plan.Textbook, look, plan.Threads, &report.Tally);
     if (c) {
       Complex marked = FlipIfTextbook(*c, plan.Textbook);
       MarkPoint(plan.Grid, marked.real(), marked.imag(), coloured);
@@ -236,7 +237,7 @@ void RenderLocus(const PicturePlan& plan, const Colouring& look, std::optional<C
     return;
   }
   auto levels = std::make_shared<std::vector<uint8_t>>(
-      MapLocus(plan.Grid, plan.Supersample, plan.Textbook, plan.Threads));
+      MapLocus(plan.Grid, plan.Supersample, plan.Textbook, plan.Threads, &report.Tally));
   if (c) {
     Complex marked = FlipIfTextbook(*c, plan.Textbook);
     MarkPoint(plan.Grid, marked.real(), marked.imag(), *levels);

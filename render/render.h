@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pictures/locus_map.h"
 #include "render/options.h"
 #include "render/png_file.h"
 
@@ -15,9 +16,11 @@ struct RenderReport {
   double ParamRe = 0;   // c in the program's own convention (z^2 - c)
   double ParamIm = 0;
   uint64_t Seed = 0;
-  long LitCount = 0;  // the lit pixels or cells of the method's own grid
-  int Threads = 1;    // that drew it, for the encoding to share too
+  long LitCount = 0;   // the lit pixels or cells of the method's own grid
+  int Threads = 1;     // that drew it, for the encoding to share too
   bool Blank = false;  // nothing of the set (or of the locus) was found in the picture
+  bool Locus = false;  // the locus was drawn, and Tally says what it found
+  LocusTally Tally;
 };
 
 // Draws what options ask for into picture. False, with a message in error,

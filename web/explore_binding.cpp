@@ -27,7 +27,7 @@ namespace {
 
 std::unique_ptr<Explorer> explorer;
 std::string text_out;
-double numbers_out[33];
+double numbers_out[35];
 
 const char* Text(std::string text) {
   text_out = std::move(text);
@@ -142,7 +142,8 @@ EMSCRIPTEN_KEEPALIVE void ExploreTypeKey(int key, double now_ms) {
 // grid (width, height, left, top, step x, step y), fast, generation, the
 // foreground's and background's red, green, blue ([1] to [16]); [17] 1 when
 // the locus wants one, then its grid, textbook, fast, generation and colours
-// ([18] to [31]); [32] 1 when the Julia pane's was planned while moving.
+// ([18] to [32]); [33] 1 when the Julia pane's was planned while moving, [34]
+// when the locus's was.
 EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
   DrawPlan plan = explorer->Plan(now_ms);
   double* n = numbers_out;
@@ -159,7 +160,7 @@ EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
     n[2] = plan.Julia->C.imag();
     grid(n + 3, plan.Julia->Grid);
     n[9] = plan.Julia->Fast;
-    n[32] = plan.Julia->Moving;
+    n[33] = plan.Julia->Moving;
     n[10] = static_cast<double>(plan.Julia->Generation);
     colours(n + 11, plan.Julia->Foreground, plan.Julia->Background);
   }
@@ -170,6 +171,7 @@ EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
     n[25] = plan.Locus->Fast;
     n[26] = static_cast<double>(plan.Locus->Generation);
     colours(n + 27, plan.Locus->Foreground, plan.Locus->Background);
+    n[34] = plan.Locus->Moving;
   }
   return n;
 }
@@ -177,12 +179,19 @@ EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
 EMSCRIPTEN_KEEPALIVE int ExploreMsUntilRefine(double now_ms) {
   return explorer->MsUntilRefine(now_ms);
 }
-// pane: 0 the Julia pane, 1 the locus.
-EMSCRIPTEN_KEEPALIVE void ExploreDrawn(int pane, int fast, double draw_ms) {
+// pane: 0 the Julia pane, 1 the locus; for the locus, its picture's cells,
+// those inside and undecided, and its step budget (ExplorePictureInfo's).
+EMSCRIPTEN_KEEPALIVE void ExploreDrawn(int pane, int fast, double draw_ms, double cells,
+                                       double inside, double undecided, double steps) {
   if (pane == 0) {
     explorer->JuliaDrawn(fast != 0, draw_ms);
   } else {
-    explorer->LocusDrawn(fast != 0, draw_ms);
+    LocusTally tally;
+    tally.Cells = static_cast<long>(cells);
+    tally.Inside = static_cast<long>(inside);
+    tally.Undecided = static_cast<long>(undecided);
+    tally.Steps = static_cast<long>(steps);
+    explorer->LocusDrawn(fast != 0, draw_ms, tally);
   }
 }
 
@@ -273,8 +282,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawJulia(const double* job, const ch
   return drawn.Rgba.data();
 }
 
-// The locus pane's picture of a plan (as ExplorePlan lists it from [18]) in the
-// look of state_text.
+// The locus pane's picture of a plan (as ExplorePlan lists it from [18], with
+// [34] after) in the look of state_text.
 EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawLocus(const double* job, const char* state_text) {
   LocusJob locus;
   LookOf(state_text, locus.Mode, locus.Gradient);
@@ -285,6 +294,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawLocus(const double* job, const ch
       ColourOf(static_cast<int>(job[9]), static_cast<int>(job[10]), static_cast<int>(job[11]));
   locus.Background =
       ColourOf(static_cast<int>(job[12]), static_cast<int>(job[13]), static_cast<int>(job[14]));
+  locus.Moving = job[15] != 0;
   drawn = DrawLocus(locus, 1);
   return drawn.Rgba.data();
 }
@@ -324,12 +334,18 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, i
   return drawn.Rgba.data();
 }
 
-// The last picture's [0] width, [1] height, [2] drawing time in ms, [3] 1 when faster.
+// The last picture's [0] width, [1] height, [2] drawing time in ms, [3] 1 when
+// faster; for the locus, [4] its cells, [5] those inside, [6] those undecided,
+// [7] its step budget.
 EMSCRIPTEN_KEEPALIVE const double* ExplorePictureInfo() {
   numbers_out[0] = drawn.Width;
   numbers_out[1] = drawn.Height;
   numbers_out[2] = drawn.DrawMs;
   numbers_out[3] = drawn.Fast;
+  numbers_out[4] = static_cast<double>(drawn.Tally.Cells);
+  numbers_out[5] = static_cast<double>(drawn.Tally.Inside);
+  numbers_out[6] = static_cast<double>(drawn.Tally.Undecided);
+  numbers_out[7] = static_cast<double>(drawn.Tally.Steps);
   return numbers_out;
 }
 EMSCRIPTEN_KEEPALIVE const char* ExplorePictureError() {

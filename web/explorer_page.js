@@ -137,9 +137,9 @@ var explorer = (function () {
   // Hands the core's plan to the workers at once, not at the next frame, so a
   // picture starts as soon as the event that wants it.
   function planNow() {
-    var plan = numbers(call.plan(now()), 33);
-    if (plan[0]) send("julia", Array.prototype.slice.call(plan, 1, 17).concat([plan[32]]));
-    if (plan[17]) send("locus", Array.prototype.slice.call(plan, 18, 32));
+    var plan = numbers(call.plan(now()), 35);
+    if (plan[0]) send("julia", Array.prototype.slice.call(plan, 1, 17).concat([plan[33]]));
+    if (plan[17]) send("locus", Array.prototype.slice.call(plan, 18, 33).concat([plan[34]]));
     return plan[0] || plan[17];
   }
 
@@ -256,10 +256,11 @@ var explorer = (function () {
                                     : core._ExploreDrawLocus(at, look);
     core._free(look);
     core._free(at);
-    var about = numbers(core._ExplorePictureInfo(), 4);
+    var about = numbers(core._ExplorePictureInfo(), 8);
     var bytes = core.HEAPU8.slice(rgba, rgba + about[0] * about[1] * 4);
     pictureCame({ kind: job.kind, id: job.id, width: about[0], height: about[1], ms: about[2],
-                  fast: about[3] === 1, rgba: bytes.buffer });
+                  fast: about[3] === 1, tally: Array.prototype.slice.call(about, 4, 8),
+                  rgba: bytes.buffer });
   }
 
   function pictureCame(data, worker) {
@@ -269,7 +270,9 @@ var explorer = (function () {
       worker.job = null;
       if (worker.queue.length) post(worker.queue.shift());
     }
-    call.drawn(data.kind === "julia" ? 0 : 1, data.fast ? 1 : 0, data.ms);
+    var tally = data.tally || [0, 0, 0, 0];
+    call.drawn(data.kind === "julia" ? 0 : 1, data.fast ? 1 : 0, data.ms,
+               tally[0], tally[1], tally[2], tally[3]);
     pane.picture = new ImageData(new Uint8ClampedArray(data.rgba), data.width, data.height);
     pane.stale = false;
     pane.fast = data.fast;
@@ -684,7 +687,7 @@ var explorer = (function () {
       key: c("ExploreTypeKey", null, [n, n]),
       plan: c("ExplorePlan", n, [n]),
       msUntilRefine: c("ExploreMsUntilRefine", n, [n]),
-      drawn: c("ExploreDrawn", null, [n, n, n]),
+      drawn: c("ExploreDrawn", null, [n, n, n, n, n, n, n]),
       layout: c("ExploreLayout", n, []),
       locusPixel: c("ExploreLocusPixel", n, [n, n]),
       stateText: c("ExploreStateText", "string", []),

@@ -52,7 +52,7 @@ function fail(job, ports) {
 
 function info() {
   var at = module._ExplorePictureInfo() >> 3;
-  return module.HEAPF64.slice(at, at + 4);
+  return module.HEAPF64.slice(at, at + 8);
 }
 
 function run(job, ports) {
@@ -73,7 +73,8 @@ function run(job, ports) {
   var width = about[0], height = about[1];
   var rgba = module.HEAPU8.slice(at, at + width * height * 4);
   postMessage({ kind: job.kind, id: job.id, width: width, height: height, ms: about[2],
-                fast: about[3] === 1, rgba: rgba.buffer }, [rgba.buffer]);
+                fast: about[3] === 1, tally: Array.prototype.slice.call(about, 4, 8),
+                rgba: rgba.buffer }, [rgba.buffer]);
 }
 
 function save(job) {

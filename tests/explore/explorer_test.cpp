@@ -349,20 +349,26 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
   };
   for (const Case& bad : {Case{{0, 0, 1e300}, kWidestView}, Case{{0.5, 0.5, 1e-300}, 0},
                           Case{{1e200, -1e200, 1}, 1}}) {
-    ExploreState state;
-    state.Julia = bad.given;
-    state.Locus = bad.given;
-    Explorer explorer(state, kWidth, kHeight);
-    for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
-      const View& view = pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
-      int pixels = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
-      EXPECT_LE(std::fabs(view.CentreRe), kFarthestCentre);
-      EXPECT_LE(std::fabs(view.CentreIm), kFarthestCentre);
-      double width = bad.width > 0 ? bad.width
-                                   : NarrowestWidth(view.CentreRe, view.CentreIm, pixels,
-                                                    pane == Pane::kJulia ? Arithmetic::kExtended
-                                                                         : Arithmetic::kDouble);
-      EXPECT_EQ(view.Width, width);
+    for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
+      ExploreState state;
+      state.Julia = bad.given;
+      state.Locus = bad.given;
+      state.Mode = mode;
+      Explorer explorer(state, kWidth, kHeight);
+      for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
+        const View& view = pane == Pane::kJulia ? explorer.State().Julia : explorer.State().Locus;
+        int pixels = pane == Pane::kJulia ? explorer.JuliaRect().Width : explorer.LocusRect().Width;
+        EXPECT_LE(std::fabs(view.CentreRe), kFarthestCentre);
+        EXPECT_LE(std::fabs(view.CentreIm), kFarthestCentre);
+        // Both panes' plain pictures follow their orbits in the long double
+        // where doubles would not do; the colour modes keep to doubles.
+        Arithmetic arithmetic =
+            mode == ColourMode::kPlain ? Arithmetic::kExtended : Arithmetic::kDouble;
+        double width = bad.width > 0
+                           ? bad.width
+                           : NarrowestWidth(view.CentreRe, view.CentreIm, pixels, arithmetic);
+        EXPECT_EQ(view.Width, width);
+      }
     }
   }
 }
@@ -570,7 +576,7 @@ TEST(Plan, ANearParabolicCIsFollowedWhileMovingAndDrawnAgainOnceStill) {
 TEST(Plan, TheLocusPaneToo) {
   Explorer explorer(ExploreState{}, kWidth, kHeight);
   ASSERT_TRUE(explorer.Plan(0).Locus);
-  explorer.LocusDrawn(false, 10 * kFrameBudgetMs);
+  explorer.LocusDrawn(false, 10 * kFrameBudgetMs, LocusTally{});
   PaneRect locus = explorer.LocusRect();
   int x = locus.X + 50, y = locus.Y + 50;
   explorer.PointerPressed(x, y, PointerButton::kRight, 1, 100);
@@ -578,15 +584,60 @@ TEST(Plan, TheLocusPaneToo) {
   DrawPlan moving = explorer.Plan(110);
   ASSERT_TRUE(moving.Locus);
   EXPECT_TRUE(moving.Locus->Fast);
+  EXPECT_TRUE(moving.Locus->Moving);
   EXPECT_FALSE(moving.Julia);  // the locus's view leaves the Julia set as it is
   explorer.PointerReleased(x + 20, y + 10, PointerButton::kRight, 120);
   DrawPlan stopped = explorer.Plan(120);
   ASSERT_TRUE(stopped.Locus);
   EXPECT_FALSE(stopped.Locus->Fast);
+  EXPECT_FALSE(stopped.Locus->Moving);
   // A wheel step on the locus: the refinement is owed kSettleMs on.
   explorer.Wheel(x, y, 1, 200);
   ASSERT_TRUE(explorer.Plan(200).Locus);
   EXPECT_EQ(explorer.MsUntilRefine(200), static_cast<int>(kSettleMs));
+
+  // Where the full picture keeps up, the one drawn while moving still
+  // follows fewer steps: the one once still is owed.
+  Explorer quick(ExploreState{}, kWidth, kHeight);
+  quick.Plan(0);
+  quick.LocusDrawn(false, 1, LocusTally{});
+  quick.Wheel(x, y, 1, 300);
+  DrawPlan wheel = quick.Plan(300);
+  ASSERT_TRUE(wheel.Locus);
+  EXPECT_FALSE(wheel.Locus->Fast);
+  EXPECT_TRUE(wheel.Locus->Moving);
+  EXPECT_FALSE(quick.Plan(310).Locus);
+  DrawPlan still = quick.Plan(300 + kSettleMs);
+  ASSERT_TRUE(still.Locus);
+  EXPECT_FALSE(still.Locus->Moving);
+  EXPECT_FALSE(quick.Plan(400 + kSettleMs).Locus);
+}
+
+TEST(Notes, SayWhatTheLocusLeftUndecidedWhenMoreThanOnePerCentOfItsPane) {
+  Explorer explorer(ExploreState{}, kWidth, kHeight);
+  auto noted = [&] {
+    std::string found;
+    for (const std::string& note : explorer.Notes()) {
+      if (note.find("undecided") != std::string::npos) found = note;
+    }
+    return found;
+  };
+  EXPECT_EQ(noted(), "");
+  LocusTally tally;
+  tally.Cells = 20000;
+  tally.Inside = 5000;
+  tally.Steps = 16384;
+  for (long undecided : {0L, 1L, 200L}) {
+    tally.Undecided = undecided;
+    explorer.LocusDrawn(false, 1, tally);
+    EXPECT_EQ(noted(), "") << undecided;
+  }
+  tally.Undecided = 201;
+  explorer.LocusDrawn(true, 1, tally);
+  EXPECT_EQ(noted(), "locus: 1.0% of the pane undecided after 16384 steps, shown as inside");
+  tally.Undecided = 0;
+  explorer.LocusDrawn(false, 1, tally);
+  EXPECT_EQ(noted(), "");
 }
 
 TEST(Pictures, TheFullPictureIsTheCompleteModesAndTheFastOneItsHalfScaledUp) {
@@ -756,7 +807,12 @@ TEST(Pictures, TheLocusIsTheMapAndTheFastOneItsHalfScaledUp) {
     job.Fast = fast;
     PanePicture picture = DrawLocus(job, 2);
     PixelGrid cells = fast ? Halved(job.Grid) : job.Grid;
-    std::vector<uint8_t> levels = MapLocus(cells, 1, false, 1);
+    LocusTally tally;
+    std::vector<uint8_t> levels = MapLocus(cells, 1, false, 1, &tally, Drawing::kSettled);
+    EXPECT_EQ(picture.Tally.Cells, tally.Cells);
+    EXPECT_EQ(picture.Tally.Inside, tally.Inside);
+    EXPECT_EQ(picture.Tally.Undecided, tally.Undecided);
+    EXPECT_EQ(picture.Tally.Steps, tally.Steps);
     int k = fast ? 2 : 1;
     long mismatched = 0, lit = 0;
     for (int y = 0; y < picture.Height; ++y) {

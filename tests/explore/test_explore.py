@@ -523,6 +523,33 @@ class InTheWindow(unittest.TestCase):
         self.assertEqual((reset["view"], reset["locus"], reset["c"]),
                          (first["view"], first["locus"], first["c"]))
 
+    def note_lines(self):
+        """How many lines of text the notes at the top of the Julia pane take."""
+        width, height, pixels = self.x.screenshot(self.window)
+        inked = []
+        for y in range(170):
+            start = y * width * 3
+            inked.append(any(pixels[start + 3 * x] > 150 and pixels[start + 3 * x + 1] > 150
+                             and pixels[start + 3 * x + 2] < 110 for x in range(PANE)))
+        return sum(1 for y in range(170) if inked[y] and (y == 0 or not inked[y - 1]))
+
+    def test_a_locus_view_left_undecided_says_so_among_the_notes(self):
+        # By the root of the period-4 bulb (the textbook's -1.25 + 0.001i)
+        # orbits crawl in and out: after the explorer's steps more than one
+        # cell of the pane in a hundred is undecided, and a note says so. The
+        # whole locus, as R shows it, leaves none to tell.
+        self.start("--locus-view", "1.25,-0.001,0.001", "0.123", "-0.745")
+        for keys, lines, what in (((), 5, "c, the views, the locus's undecided, the keys"),
+                                  (("r",), 4, "the same, the view the whole locus")):
+            for key in keys:
+                self.x.press(self.window, key)
+            seen = []
+            try:
+                wait_until(lambda: seen.append(self.note_lines()) or seen[-1] == lines,
+                           DEADLINE_S, f"{lines} lines of notes ({what})", interval_s=0.3)
+            except AssertionError as failure:
+                raise AssertionError(f"{failure}; the last seen {seen[-1:]}") from None
+
     def test_q_escape_and_the_close_button_end_it_with_status_0(self):
         for how in ("q", "Escape", "close"):
             with self.subTest(how=how):

@@ -6,6 +6,7 @@ cgajulia-render's pictures read back by an independent PNG reader."""
 import fcntl
 import os
 import pty
+import re
 import select
 import shlex
 import shutil
@@ -345,6 +346,29 @@ class Help(unittest.TestCase):
                 raise AssertionError(f"{failure}; {report[0]}") from None
             tmux.keys("?")
             wait_until(lambda: cells() == before, "the rows under the help as they were")
+            tmux.keys("q")
+            tmux.wait_for("status=0")
+        finally:
+            tmux.close()
+
+
+class LocusNote(unittest.TestCase):
+    def test_a_locus_view_left_undecided_says_so_on_the_status_line(self):
+        # By the root of the period-4 bulb orbits crawl in and out: after the
+        # explorer's steps more than one cell of the pane in a hundred is
+        # undecided, and the status line says how many; R shows the whole
+        # locus, which leaves none to tell.
+        command = (f"{shlex.quote(EXPLORE)} --threads 2 --textbook --locus-view "
+                   f"-1.25,0.001,0.001 -0.12 0.74")
+        tmux = Tmux(command, 160, 48)
+        try:
+            tmux.wait_for("undecided after")
+            note = re.search(r"locus: (\d+\.\d)% of the pane undecided after (\d+) steps, "
+                             r"shown as inside", tmux.screen())
+            self.assertIsNotNone(note, tmux.screen())
+            self.assertGreater(float(note.group(1)), 1)
+            tmux.keys("R")
+            wait_until(lambda: "undecided" not in tmux.screen(), "the note gone")
             tmux.keys("q")
             tmux.wait_for("status=0")
         finally:

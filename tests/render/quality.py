@@ -1,4 +1,4 @@
-"""Scoring a picture against the reference classifier: precision and recall
+"""Scoring a picture against the reference classifiers: precision and recall
 within one pixel, on row bitsets (Python ints, bit x for column x)."""
 
 import subprocess
@@ -57,4 +57,31 @@ def reference(oracle, re, im, grid, samples, iterations):
                          capture_output=True, check=True, timeout=600)
     w, rows = read_pbm(out.stdout)
     assert w == width and len(rows) == height
+    return rows
+
+
+def read_pgm(data):
+    """The width and the bytes, a pixel each, of a PGM (P5) image."""
+    magic, size, _, pixels = data.split(b"\n", 3)
+    assert magic == b"P5"
+    width, height = map(int, size.split())
+    assert len(pixels) == width * height
+    return width, height, pixels
+
+
+def locus_reference(oracle, grid, sign, samples, iterations):
+    """The locus oracle's rows over grid (c for z^2 + c, or the program's -c
+    with sign -1): the pixels the set passes through, those whose centre is
+    inside, and those it could not decide."""
+    width, height, left, top, sx, sy = grid
+    out = subprocess.run([oracle, str(width), str(height), repr(left), repr(top), repr(sx),
+                          repr(sy), str(sign), str(samples), str(iterations)],
+                         capture_output=True, check=True, timeout=600)
+    w, h, pixels = read_pgm(out.stdout)
+    assert (w, h) == (width, height)
+    rows = ([0] * height, [0] * height, [0] * height)
+    for y in range(height):
+        line = pixels[y * width:(y + 1) * width]
+        for bit, kind in enumerate(rows):
+            kind[y] = sum(1 << x for x, v in enumerate(line) if v >> bit & 1)
     return rows

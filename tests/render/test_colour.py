@@ -159,21 +159,26 @@ class Colours(unittest.TestCase):
         shades = {p for row in rgb(read_png(one)) for p in row}
         self.assertGreater(len(shades), 30, "the depths show in many shades")
 
-    def test_the_coloured_locus_map_keeps_the_test_verdict_and_shows_the_mark(self):
+    def test_the_coloured_locus_map_keeps_the_plain_maps_line_and_shows_the_mark(self):
         width, height = 170, 100
-        rows = rgb(read_png(picture("--locus", "-s", f"{width}x{height}", "--mode", "distance",
-                                    "-c", "white,black", "-q")))
         step = max(3.4 / width, 2.4 / height)
         left, top = 0.5 - width * step / 2, height * step / 2
-        rng = random.Random(11)
-        inside = 0
-        for _ in range(150):
-            x, y = rng.randrange(width), rng.randrange(height)
-            cr, ci = left + (x + 0.5) * step, top - (y + 0.5) * step
-            bounded = subprocess.run([BOUNDED_PROBE, repr(cr), repr(ci)]).returncode == 0
-            inside += bounded
-            self.assertEqual(rows[y][x] == (255, 255, 255), bounded, f"pixel {x},{y}")
-        self.assertGreater(inside, 10)
+        plain = read_png(picture("--locus", "-s", f"{width}x{height}", "-q")).lit()
+        for mode in ("distance", "potential"):
+            with self.subTest(mode=mode):
+                rows = rgb(read_png(picture("--locus", "-s", f"{width}x{height}", "--mode", mode,
+                                            "-c", "white,black", "-q")))
+                differ = [(x, y) for y in range(height) for x in range(width)
+                          if (rows[y][x] == (255, 255, 255)) != bool(plain[y] >> x & 1)]
+                self.assertEqual(differ, [], "the set's colour where the plain map is lit")
+                # The line runs out along the filaments to their tips: the
+                # Misiurewicz points -i and i and the needle's tip at 2.
+                for c in (1j, -1j, 2):
+                    x, y = int((c.real - left) // step), int((top - c.imag) // step)
+                    self.assertIn((255, 255, 255),
+                                  [rows[b][a] for b in range(y - 1, y + 2)
+                                   for a in range(x - 1, x + 2)], f"the line by c = {c}")
+        self.assertGreater(sum(bin(r).count("1") for r in plain), 1000)
         # The outside is not one flat colour: the glow and the filaments show.
         self.assertGreater(len({p for row in rows for p in row}), 40)
         # The mark: light red outlined in black, both on the locus and off it.

@@ -1,9 +1,12 @@
-"""The complete mode against the reference classifier, beside the tracer.
+"""The complete mode against the reference classifier, beside the tracer; and
+the map of the locus against a classifier of its own.
 
 A table of famous sets and of c chosen by the parameter search with fixed
 seeds; each picture is scored by precision (lit pixels within one pixel of a
 pixel on the set) and recall (pixels on the set within one pixel of a lit one).
-The table is printed whether the targets are met or not."""
+The locus's table scores views of the Mandelbrot set from the whole of it down
+to 1e-10 wide in the same way, and the share of pixels it shows inside. The
+tables are printed whether the targets are met or not."""
 
 import cmath
 import os
@@ -15,10 +18,11 @@ import sys
 import unittest
 
 from png_reader import read_png
-from quality import reference, score
+from quality import count, dilate, locus_reference, reference, score
 
 RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
 ORACLE = os.environ.get("JULIA_ORACLE", "../../build/debug/tests/render/julia_oracle")
+LOCUS_ORACLE = os.environ.get("LOCUS_ORACLE", "../../build/debug/tests/render/locus_oracle")
 
 # c in the program's convention (z^2 - c), the textbook's with the sign flipped.
 FAMOUS = [("rabbit", 0.123, -0.745), ("basilica", 1.0, 0.0), ("San Marco", 0.75, 0.0),
@@ -178,6 +182,105 @@ class QualityTable(unittest.TestCase):
               file=sys.stderr)
         for name, z, width, precision, recall in table:
             print(f"| {name} | {z:.8g} | {width:g} | {precision:.3f} | {recall:.3f} |",
+                  file=sys.stderr)
+        self.assertEqual(failures, [])
+
+
+# Views of the locus in the textbook's c (z^2 + c): a name, and the centre and
+# width of the view, or None for the whole locus as the map shows it. The
+# seahorse valley's and 0.3602 - 0.6413i's deep views filled with false
+# inside under the search's test; Misiurewicz points (c = i, -1.5437, and
+# -0.1011 + 0.9563i), the needle and its tip at -2, and the spirals are
+# filaments that it left black; small copies of the set (found by Newton's
+# method from the views above, their periods named); and the cusp and the
+# roots of the period-2 disc and of the period-4 one beside it, where the
+# orbits outside crawl out and those inside crawl in.
+SEAHORSE = (-0.743643887037151, 0.131825904205330)
+SPIRAL = (-0.7746806106269039, -0.1374168856037867)
+NEAR_0_36 = (0.36024044343761436, -0.64131306106480317)
+MISIUREWICZ = (-0.10109636384562, 0.95628651080914)
+LOCUS_VIEWS = [
+    ("whole locus", None),
+    *[("seahorse valley", (*SEAHORSE, w)) for w in (1e-2, 1e-3, 1e-5, 1e-7, 1e-9, 1e-10)],
+    *[("0.3602 - 0.6413i", (*NEAR_0_36, w)) for w in (1e-4, 1e-8)],
+    ("Misiurewicz c = i", (0.0, 1.0, 1e-2)), ("Misiurewicz c = i", (0.0, 1.0, 1e-5)),
+    ("Misiurewicz -1.5437", (-1.5436890126920764, 0.0, 1e-3)),
+    ("Misiurewicz -1.5437", (-1.5436890126920764, 0.0, 1e-7)),
+    *[("Misiurewicz -0.1011 + 0.9563i", (*MISIUREWICZ, w)) for w in (1e-4, 1e-8)],
+    *[("spirals", (*SPIRAL, w)) for w in (1e-3, 1e-6, 1e-10)],
+    ("the needle", (-1.9, 0.0, 1e-2)), ("the needle", (-1.99, 0.0, 1e-4)),
+    ("the tip", (-2.0, 0.0, 1e-2)), ("the tip", (-2.0, 0.0, 1e-6)),
+    ("copy, period 3", (-1.7548776662466927, 0.0, 0.1)),
+    ("copy, period 4", (-1.9407998065294847, 0.0, 1e-3)),
+    ("copy, period 5", (-1.9854242530542052, 0.0, 1e-4)),
+    ("copy, period 5, off the axis", (0.35925922475800737, -0.6425137371385423, 2e-2)),
+    ("copy, period 39", (-0.7436423016578859, 0.13182651981259472, 1e-5)),
+    ("copy, period 78", (-0.7436441720129633, 0.13182539739503263, 4e-6)),
+    ("copy, period 64", (0.36024045251238607, -0.6413130565578543, 2e-8)),
+    ("the cusp", (0.25, 0.0, 1e-2)), ("by the cusp", (0.2501, 0.0, 1e-4)),
+    ("period-2 root", (-0.75, 0.0, 1e-2)), ("by the period-2 root", (-0.75, 0.001, 1e-4)),
+    ("period-4 root", (-1.25, 0.0, 1e-2)),
+]
+LOCUS_SIZE = (400, 300)
+LOCUS_TALLY = re.compile(r"the locus: (\d+) of (\d+) samples inside .*?, (\d+) undecided after "
+                         r"(\d+) steps")
+
+
+def locus_grid(view):
+    """The pixels of a view, or of the whole locus's box (-2.2 .. 1.2 by -1.2 .. 1.2
+    in the textbook's c, fitted and centred)."""
+    width, height = LOCUS_SIZE
+    if view is None:
+        step = max(3.4 / width, 2.4 / height)
+        return (width, height, -0.5 - width / 2 * step, height / 2 * step, step, step)
+    re_part, im_part, across = view
+    step = across / width
+    return (width, height, re_part - width / 2 * step, im_part + height / 2 * step, step, step)
+
+
+class LocusTable(unittest.TestCase):
+    def test_the_locus_map_shows_filaments_and_small_copies_at_every_depth(self):
+        # The oracle follows every orbit eight times as far as the map's
+        # budget, at least 100,000 steps; what it cannot decide even so is left
+        # out of precision and counted as the set for recall. The share the map
+        # shows inside (its undecided pixels among them) is the oracle's proven
+        # inside to within a percentage point.
+        width, height = LOCUS_SIZE
+        table, failures = [], []
+        for name, view in sample(LOCUS_VIEWS):
+            args = ["--locus", "--textbook", "-s", f"{width}x{height}", "-o", "-"]
+            if view:
+                args += ["--view", ",".join(repr(v) for v in view)]
+            out = subprocess.run([RENDER, *args], capture_output=True, check=True, timeout=300)
+            told = LOCUS_TALLY.search(out.stderr.decode())
+            self.assertIsNotNone(told, out.stderr)
+            inside, cells, undecided, steps = map(int, told.groups())
+            self.assertEqual(cells, width * height)
+            lit = read_png(out.stdout).lit()
+            self.assertGreaterEqual(count(lit), inside + undecided)
+            grid = locus_grid(view)
+            on, proven, unknown = locus_reference(LOCUS_ORACLE, grid, 1, 3,
+                                                  max(100000, 8 * steps))
+            judged = [a & ~u for a, u in zip(lit, unknown)]
+            precision = (count([a & b for a, b in zip(judged, dilate(on, width))]) /
+                         max(1, count(judged)))
+            truth = [a | u for a, u in zip(on, unknown)]
+            recall = (count([a & b for a, b in zip(truth, dilate(lit, width))]) /
+                      max(1, count(truth)))
+            shown = (inside + undecided) / cells
+            proven_share = count(proven) / cells
+            table.append((name, view, steps, precision, recall, shown, proven_share,
+                          undecided / cells))
+            if precision < 0.98 or recall < 0.98 or abs(shown - proven_share) > 0.01:
+                failures.append(f"{name} {view}: precision {precision:.4f}, recall "
+                                f"{recall:.4f}, inside {100 * shown:.2f}% shown, "
+                                f"{100 * proven_share:.2f}% proven")
+        print("\n| view | centre, width | steps | precision | recall | inside shown | inside "
+              "proven | undecided |\n|---|---|---|---|---|---|---|---|", file=sys.stderr)
+        for name, view, steps, precision, recall, shown, proven_share, undecided in table:
+            where = "-2.2 .. 1.2" if view is None else f"{view[0]:.10g} {view[1]:+.10g}i, {view[2]:g}"
+            print(f"| {name} | {where} | {steps} | {precision:.4f} | {recall:.4f} | "
+                  f"{100 * shown:.2f}% | {100 * proven_share:.2f}% | {100 * undecided:.2f}% |",
                   file=sys.stderr)
         self.assertEqual(failures, [])
 

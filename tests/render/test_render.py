@@ -88,8 +88,8 @@ class Pictures(Folder):
     def test_any_number_of_threads_writes_the_same_file(self):
         # Each way of drawing: the complete mode whole, scanned in a deep view
         # and for a c by a root of the locus, its grey levels, the screen, the
-        # tracer, the locus map; and sizes whose rows cut the file's bands and
-        # the tiles unevenly.
+        # tracer, the locus map (deep and coloured too); and sizes whose rows
+        # cut the file's bands and the tiles unevenly.
         for args in (["0.123", "-0.745", "-s", "1920x1440"],
                      ["1", "0", "-s", "801x603", "-a", "3"],
                      ["0", "-1", "-s", "640x480", "--view", "0.1,-0.9,0.01"],
@@ -98,7 +98,13 @@ class Pictures(Folder):
                      ["-0.25", "0", "-s", "1000x700", "-c", "yellow,blue"],
                      ["-0.2501", "0", "-s", "700x500", "-a", "2"],
                      ["--seed", "5", "-m", "tracer", "-s", "500x400", "0.25", "0.5"],
-                     ["--locus", "-s", "333x222", "-a", "2", "--mark", "0.123", "-0.745"]):
+                     ["--locus", "-s", "333x222", "-a", "2", "--mark", "0.123", "-0.745"],
+                     # A deep map, whose budget its sample of cells sets, and
+                     # one by a root coloured by the distance.
+                     ["--locus", "--textbook", "-s", "300x200", "--view",
+                      "-0.7436423016578859,0.13182651981259472,1e-5"],
+                     ["--locus", "--textbook", "-s", "301x199", "--view", "-0.75,0.001,1e-4",
+                      "--mode", "distance"]):
             with self.subTest(args=args):
                 files = {}
                 for threads in ("1", "2", "8"):
@@ -197,25 +203,31 @@ class Pictures(Folder):
                 png = read_png(self.render_file("1", "0", "-s", size, "--seed", "1")[0])
                 self.assertEqual(f"{png.width}x{png.height}", size)
 
-    def test_the_locus_map_agrees_with_the_boundedness_test(self):
+    def test_the_locus_map_lies_in_the_documented_box_and_shows_its_filaments(self):
         width, height = 170, 100
         png = read_png(self.render_file("--locus", "-s", f"{width}x{height}")[0])
         self.assertEqual((png.width, png.height), (width, height))
         # The documented view: -1.2 .. 2.2 by -1.2 .. 1.2 fitted, centred, square pixels.
         step = max(3.4 / width, 2.4 / height)
         left, top = 0.5 - width * step / 2, height * step / 2
-        rng = random.Random(7)
-        points = [(rng.randrange(width), rng.randrange(height)) for _ in range(150)]
         lit_rows = png.lit()
-        agree = lit = 0
-        for x, y in points:
-            cr, ci = left + (x + 0.5) * step, top - (y + 0.5) * step
-            bounded = subprocess.run([BOUNDED_PROBE, repr(cr), repr(ci)]).returncode == 0
-            shown = bool(lit_rows[y] >> x & 1)
-            lit += shown
-            self.assertEqual(shown, bounded, f"pixel {x},{y} c = {cr} {ci}")
-        self.assertGreater(lit, 10)
-        self.assertLess(lit, 140)
+
+        def near(c):
+            """Whether a pixel within one of c's is lit."""
+            x, y = int((c.real - left) // step), int((top - c.imag) // step)
+            return any(lit_rows[b] >> a & 1 for b in range(y - 1, y + 2)
+                       for a in range(x - 1, x + 2))
+
+        # In the program's c: the centres of the cardioid, the period-2 disc
+        # and the period-3 bulbs; the Misiurewicz points -i and i, at the tips
+        # of filaments, and the tip of the needle at 2; and c far from the
+        # locus, more than two pixels away.
+        for c in (0, 1, complex(0.12256116687665, 0.74486176661974),
+                  complex(0.12256116687665, -0.74486176661974), 1j, -1j, 2,
+                  complex(1.5436890126920764, 0)):
+            self.assertTrue(near(c), f"nothing lit by c = {c}")
+        for c in (-0.6, 2.1, complex(0, 1.2), complex(-1, 0.5), complex(1.5, 0.5)):
+            self.assertFalse(near(c), f"lit by c = {c}, off the locus")
 
     def test_the_locus_map_marks_c(self):
         plain = read_png(self.render_file("--locus", "-s", "200x150", name="plain.png")[0])
@@ -223,6 +235,7 @@ class Pictures(Folder):
                                         name="marked.png")
         marked = read_png(marked)
         self.assertIn("drew c = 0.5 0.25", told)
+        self.assertNotIn("seed", told, "no random number was drawn")
         step = max(3.4 / 200, 2.4 / 150)
         cx, cy = int((0.5 - (0.5 - 100 * step)) / step), int((75 * step - 0.25) / step)
         changed = {(x, y) for y in range(150) for x in range(200)
@@ -231,6 +244,28 @@ class Pictures(Folder):
         self.assertTrue(all(x == cx or y == cy for x, y in changed), "a cross through c")
         self.assertGreaterEqual(len(changed), 20)
 
+
+    def test_the_locus_map_tells_what_it_found_and_a_seed_only_where_one_was_drawn(self):
+        tally = (r"cgajulia-render: the locus: (\d+) of 30000 samples inside \((\d+\.\d\d)%\), "
+                 r"(\d+) undecided after (\d+) steps \((\d+\.\d\d)%\), shown as inside\n")
+        _, told = self.render_file("--locus", "-s", "200x150")
+        found = re.fullmatch(tally, told)
+        self.assertIsNotNone(found, told)
+        inside, inside_share, undecided, steps, undecided_share = found.groups()
+        self.assertAlmostEqual(float(inside_share), int(inside) / 300, delta=0.006)
+        self.assertAlmostEqual(float(undecided_share), int(undecided) / 300, delta=0.006)
+        self.assertGreater(int(inside), 3000)
+        self.assertGreaterEqual(int(steps), 512)
+        # c given: no random number is drawn, and none is named.
+        _, told = self.render_file("--locus", "-s", "200x150", "--mark", "0.5", "0.25",
+                                   "--seed", "3")
+        self.assertRegex(told, "^" + tally + r"cgajulia-render: drew c = 0\.5 0\.25 on the map: "
+                         r"its set with cgajulia-render 0\.5 0\.25, or cgajulia 0\.5 0\.25\n$")
+        # c chosen by the search, which draws them: the seed draws it again.
+        _, told = self.render_file("--locus", "-s", "200x150", "--mark", "--seed", "3")
+        self.assertRegex(told, "^" + tally + r"cgajulia-render: chose c = \S+ \S+, seed 3: ")
+        _, told = self.render_file("--locus", "-s", "200x150", "--mark", "-q")
+        self.assertEqual(told, "")
 
     def test_the_textbook_locus_map_is_the_usual_picture_turned_round(self):
         # In the textbook's c the map is the program's turned half a turn: the
@@ -250,14 +285,14 @@ class Pictures(Folder):
 
     def test_a_picture_with_nothing_of_the_set_says_so_and_is_written(self):
         # Inside the basilica's basin, and a map far off the locus.
-        for args, says, told_c in (
+        for args, says, told_lines in (
                 (["1", "0", "-s", "100x100", "--view", "0,0,0.01"], "no point of the set", 1),
-                (["--locus", "-s", "100x100", "--view", "5,5,0.1"], "no c of the locus", 0)):
+                (["--locus", "-s", "100x100", "--view", "5,5,0.1"], "no c of the locus", 1)):
             for quiet in ([], ["-q"]):
                 with self.subTest(args=args, quiet=quiet):
                     data, told = self.render_file(*args, *quiet)
                     self.assertIn(says, told)
-                    self.assertEqual(told.count("\n"), 1 + (0 if quiet else told_c), told)
+                    self.assertEqual(told.count("\n"), 1 + (0 if quiet else told_lines), told)
                     self.assertFalse(any(read_png(data).lit()))
         _, told = self.render_file("1", "0", "-s", "100x100", "-q")
         self.assertEqual(told, "")

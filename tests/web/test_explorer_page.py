@@ -13,6 +13,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -291,6 +292,35 @@ class ExplorerPage(unittest.TestCase):
                 differ = [y for y in range(picture.height) if shown[y] != picture.rows[y]]
                 self.assertEqual(differ[:5], [], f"rows that differ from {command}")
                 self.assertGreater(len({pixel for row in shown for pixel in row}), 20)
+
+    def test_the_locus_pane_in_its_colours_and_a_note_of_what_it_left_undecided(self):
+        # By the root of the period-4 bulb orbits crawl in and out: after the
+        # explorer's steps more than one cell of the pane in a hundred is
+        # undecided, and a note says so; the whole locus, as R shows it,
+        # leaves none to tell. The pane (right of the line between the panes)
+        # is in the state's two colours: the background's, CGA blue, and the
+        # lit part between it and the set's.
+        self.open("cgajulia-explore/2 c=-0.12,0.74 view=0,0,3.4 locus=-1.25,0.001,0.001 "
+                  "colours=white,blue textbook=1")
+        notes = self.js("return document.getElementById('notes').textContent")
+        found = re.search(r"locus: (\d+\.\d)% of the pane undecided after (\d+) steps, "
+                          r"shown as inside", notes)
+        self.assertIsNotNone(found, notes)
+        self.assertGreater(float(found.group(1)), 1)
+        _, locus = self.panes()
+        colours = self.js("""
+            var l = explorer.layout();
+            var data = document.getElementById('view').getContext('2d')
+                .getImageData(l[4] + 1, l[5], l[6] - 1, l[7]).data;
+            var seen = {};
+            for (var at = 0; at < data.length; at += 4)
+              seen[data[at] + ',' + data[at + 1] + ',' + data[at + 2]] = 1;
+            return Object.keys(seen);""")
+        self.assertIn("0,0,170", colours)
+        self.assertEqual(len(colours), 2, colours)
+        self.press("r")
+        self.settled()
+        self.assertNotIn("undecided", self.js("return document.getElementById('notes').textContent"))
 
     def test_a_drag_on_the_locus_moves_c_and_the_pane_is_the_renderers_picture(self):
         self.open()

@@ -440,6 +440,9 @@ class Page(unittest.TestCase):
                 py = round((area["imTop"] - im_part) / area["step"] - 0.5)
                 lit = self.js("return page.pickerBounded(arguments[0], arguments[1])", px, py)
                 self.assertEqual(lit, bounded(repr(re_part), repr(im_part)))
+                # And the page says so.
+                note = self.browser.find_element(By.ID, "picker-test").text
+                self.assertIn("the program's own search for c would accept", note)
                 self.open("?1&0")
 
     def test_every_way_to_run_again_runs_the_program_again(self):
