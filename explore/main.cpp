@@ -3,10 +3,13 @@
 // pane, save what is shown as a PNG that cgajulia-render draws again.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -21,6 +24,8 @@
 #include "pictures/tracer_session.h"
 #include "platform/random.h"
 #include "render/option_readers.h"
+#include "render/picture_text.h"
+#include "render/png_file.h"
 
 namespace {
 
@@ -90,8 +95,10 @@ negative ones included.
       --save-size WxH      the size S saves at (the Julia pane's by default; in
                            a terminal, the window's Julia pane's), up to 16384
                            on a side
-      --state FORM         open a state that P printed (cgajulia-explore/2 ...;
-                           a form of version 1 reads too)
+      --state FORM|FILE    open a state that P printed (cgajulia-explore/2 ...;
+                           a form of version 1 reads too), or the one in a
+                           file: a PNG the programs wrote, or a text file
+                           holding a state (its first, as in the bookmarks)
       --terminal           explore in the terminal even where a window opens
   -h, --help               print this help and exit
       --version            print the version and exit
@@ -115,6 +122,7 @@ Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.
 struct Arguments {
   ExploreState State;
   bool StateGiven = false;
+  std::vector<std::string> StateFields;  // the fields the state gave
   bool CGiven = false;
   bool JuliaViewGiven = false;
   bool LocusViewGiven = false;
@@ -129,6 +137,46 @@ struct Arguments {
 };
 
 enum class Outcome { kRun, kHelp, kVersion, kUsageError };
+
+// The largest text file --state reads a state from.
+constexpr std::streamsize kLargestStateFile = 1 << 20;
+
+// --state's value: a text form when it starts with the form's mark, else the
+// name of a file that holds one (a PNG's text chunk, or a line of text).
+bool ReadStateArgument(const std::string& value, Arguments& arguments, std::string& error) {
+  std::string form = value;
+  if (StateStart(value) != 0) {
+    std::ifstream file(value, std::ios::binary);
+    std::string text(static_cast<std::size_t>(kLargestStateFile), '\0');
+    if (file) file.read(text.data(), kLargestStateFile);
+    if (!file && !file.eof()) {
+      int why = errno;
+      ParseState(value, arguments.State, error);
+      error =
+          "--state: " + error + "; nor is it a file that can be read (" + std::strerror(why) + ")";
+      return false;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.starts_with("\x89PNG")) {
+      if (!ReadPngText(value, kStateKeyword, form, error)) {
+        error = "--state: " + error;
+        return false;
+      }
+    } else {
+      std::size_t start = StateStart(text);
+      if (start == std::string::npos) {
+        error = "--state: " + Quoted(value) + " holds no state (cgajulia-explore/N ...)";
+        return false;
+      }
+      form = text.substr(start, text.find('\n', start) - start);
+    }
+  }
+  if (!ParseState(form, arguments.State, error, &arguments.StateFields)) {
+    error = "--state: " + error;
+    return false;
+  }
+  return true;
+}
 
 bool ReadWhole(const std::string& text, const std::string& what, long low, long high, long& value,
                std::string& error) {
@@ -227,8 +275,7 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         arguments.SaveDir = value;
         break;
       case kStateOption:
-        arguments.StateGiven = ParseState(value, arguments.State, error);
-        if (!arguments.StateGiven) error = "--state: " + error;
+        arguments.StateGiven = ReadStateArgument(value, arguments, error);
         break;
       case kTerminalOption:
         arguments.Terminal = true;
@@ -279,8 +326,14 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
             (positional.size() > 1 ? " ..." : "") + ")";
     return Outcome::kUsageError;
   }
-  arguments.JuliaViewGiven = julia.has_value() || arguments.StateGiven;
-  arguments.LocusViewGiven = locus.has_value() || arguments.StateGiven;
+  // A field that the state leaves out is the program's to choose, as without it.
+  auto stated = [&](std::string_view field) {
+    const std::vector<std::string>& fields = arguments.StateFields;
+    return std::find(fields.begin(), fields.end(), field) != fields.end();
+  };
+  arguments.JuliaViewGiven = julia.has_value() || stated("view");
+  arguments.LocusViewGiven = locus.has_value() || stated("locus");
+  arguments.CGiven = arguments.CGiven || stated("c");
   return Outcome::kRun;
 }
 
@@ -307,7 +360,7 @@ int main(int argc, char** argv) {
       break;
   }
   ExploreState& state = arguments.State;
-  if (!arguments.CGiven && !arguments.StateGiven) {
+  if (!arguments.CGiven) {
     uint64_t seed = arguments.Seed ? *arguments.Seed : ClockSeed();
     {
       TracerSession session(seed);

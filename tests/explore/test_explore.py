@@ -112,6 +112,10 @@ class CommandLine(unittest.TestCase):
                  (("--save-size", "0x10"), "--save-size '0x10': give WIDTHxHEIGHT, each from 1"),
                  (("--size", "1x10"), "--size '1x10': give WIDTHxHEIGHT, each from 2"),
                  (("--state", "cgajulia-explore/9 c=1,0"), "--state: the state is of version 9"),
+                 (("--state", "/nonexistent/place"), "--state: a state starts with its version "
+                  "mark, cgajulia-explore/N (got '/nonexistent/place'); nor is it a file that "
+                  "can be read (No such file or directory)"),
+                 (("--state", os.devnull), "--state: '%s' holds no state" % os.devnull),
                  (("1x", "0"), "RE '1x' is not a number: reading stopped at character 2"),
                  (("1", "2", "3"), "give c as two numbers"),
                  (("-q",), "unknown option '-q'")]
@@ -387,6 +391,40 @@ class InTheWindow(unittest.TestCase):
         state, command = self.print_state()
         self.assertEqual(state["mode"], ["plain"])
         self.assertNotIn("--mode", command)
+
+    def test_state_opens_from_a_saved_png_or_a_text_file_that_holds_one(self):
+        self.start("--textbook", "-0.123", "0.745", "--view", "0.2,-0.1,2.5", "--mode",
+                   "potential", "--palette", "magma", "-c", "yellow,blue")
+        self.x.press(self.window, "p")
+        typed = self.read_line("state: ")
+        self.read_line("render: ")
+        before = parse_state(typed)
+        self.x.press(self.window, "s")
+        saved = self.read_line("saved: ")
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        text = os.path.join(self.folder, "places.txt")
+        with open(text, "w") as f:
+            f.write("# a place\nthe rabbit, zoomed: " + typed + "\n")
+        rendered = os.path.join(self.folder, "rendered.png")
+        subprocess.run([RENDER, "--textbook", "-0.123", "0.745", "-s", "300x200", "--view",
+                        "0.2,-0.1,2.5", "--mode", "potential", "--palette", "magma", "-c",
+                        "yellow,blue", "-o", rendered], check=True, capture_output=True, timeout=120)
+        # A picture's words are in the program's own convention, the text's as typed.
+        program_c = [str(-float(v)) for v in before["c"]]
+        for source, textbook in ((saved, "0"), (rendered, "0"), (text, "1")):
+            with self.subTest(source=os.path.basename(source)):
+                self.start("--state", source)
+                after, _ = self.print_state()
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+                self.assertEqual(after["textbook"], [textbook])
+                self.assertEqual([float(v) for v in after["c"]],
+                                 [float(v) for v in (before["c"] if textbook == "1" else program_c)])
+                for field in ("view", "colours", "mode", "palette"):
+                    self.assertEqual(after[field], before[field], field)
+                if textbook == "1":
+                    self.assertEqual(after, before)
 
     def test_a_save_that_cannot_be_written_says_why_and_goes_on(self):
         blocked = os.path.join(self.folder, "blocked")

@@ -6,6 +6,7 @@ import os
 import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import stat
@@ -163,6 +164,55 @@ class Pictures(Folder):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, data)
         self.assertEqual(os.listdir(self.dir), ["out.png"])
+
+    def test_every_file_carries_its_state_and_the_command_that_writes_it_again(self):
+        # Each kind of picture, to a file and to standard output: tEXt chunks
+        # before the image, no time, and the command (given -o) writes the
+        # same bytes again; the state holds c in the program's own convention.
+        cases = (("the screen, c chosen", ("--seed", "31"), {}),
+                 ("the raw screen", ("0.123", "-0.745", "--seed", "32", "--raw"), {}),
+                 ("textbook c, complete", ("--textbook", "-1", "0", "-s", "300x200", "--view",
+                                           "0.1,0,3"), {"c": [1, 0], "view": [0.1, 0, 3]}),
+                 ("a mode and colours", ("0.7373", "0.1027", "-s", "240x180", "--mode", "distance",
+                                         "--palette", "#000010,#ff0000,#ffffff", "-c",
+                                         "#ff8000,blue"),
+                  {"mode": ["distance"], "palette": ["#000010", "#ff0000", "white"],
+                   "colours": ["#ff8000", "blue"]}),
+                 ("the tracer over a view", ("0.25", "0.5", "--seed", "33", "-m", "tracer", "-s",
+                                             "200x160", "-a", "2"), {"c": [0.25, 0.5]}),
+                 ("the textbook locus, marked", ("--locus", "--mark", "--textbook", "-s",
+                                                 "200x150", "-0.1", "0.7"),
+                  {"c": [-0.1, 0.7], "textbook": ["1"]}))
+        for name, args, fields in cases:
+            for to in ("file", "stdout"):
+                with self.subTest(name, to=to):
+                    self.fresh()
+                    if to == "file":
+                        data, _ = self.render_file(*args)
+                    else:
+                        result = run(*args, "-o", "-")
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        data = result.stdout
+                    png = read_png(data)
+                    self.assertNotIn("tIME", png.chunks)
+                    self.assertLess(png.chunks.index("tEXt"), png.chunks.index("IDAT"))
+                    state = png.texts["cgajulia-explore state"]
+                    command = png.texts["cgajulia-render command"]
+                    mark, *words = state.split()
+                    self.assertEqual(mark, "cgajulia-explore/2")
+                    read = {k: v.split(",") for k, v in (w.split("=", 1) for w in words)}
+                    for field, value in fields.items():
+                        numbers = isinstance(value[0], (int, float))
+                        self.assertEqual([float(v) for v in read[field]] if numbers
+                                         else read[field], value, state)
+                    locus = "--locus" in args
+                    self.assertNotIn("locus" if not locus else "view", read, state)
+                    words = shlex.split(command)
+                    self.assertEqual(words[0], "cgajulia-render")
+                    again = run(*words[1:], "-o", self.path("again.png"))
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    with open(self.path("again.png"), "rb") as f:
+                        self.assertEqual(f.read(), data, command)
 
     def test_colours_make_a_palette_and_keep_the_pixels(self):
         plain = read_png(self.render_file("1", "0", "--seed", "6", name="plain.png")[0])
