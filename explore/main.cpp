@@ -107,13 +107,18 @@ Keys: drag on the locus to move c; F makes c follow the pointer; arrows move c
 by a pixel; the wheel, + and - zoom at the pointer in the pane under it; a
 double click zooms in; drag in the Julia pane to pan; R resets the views; S
 saves the Julia pane as a PNG (a new name each time) and prints the
-cgajulia-render command that draws it again; P prints the state and that
-command; M the next colour mode and C the next gradient; H or ? shows the keys; Q or Escape quits.
+cgajulia-render command that draws it again; W saves the locus pane so; P
+prints the state and that command, and puts the state on the clipboard; B
+bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt, by default
+~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next bookmark and the
+one before; M the next colour mode and C the next gradient; H or ? shows the
+keys; Q or Escape quits. Every PNG written carries its state and its
+cgajulia-render command in text chunks.
 
 In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
 pane that Tab chooses; a click or drag on the locus moves c and the wheel
-zooms, where the terminal reports the mouse; R, S, P as above, printed when the
-program ends; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
+zooms, where the terminal reports the mouse; R, S, W, P, B, ] and [ as above,
+printed when the program ends; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
 the set in its plain mode, whatever --mode says.
 
 Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.
@@ -337,6 +342,17 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
   return Outcome::kRun;
 }
 
+// Where the bookmarks are kept: in the user's data folder, as the XDG base
+// directories have it (XDG_DATA_HOME when it names a folder from the root,
+// else ~/.local/share); "" when there is neither.
+std::string BookmarksPath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/cgajulia/bookmarks.txt";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/cgajulia/bookmarks.txt";
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,6 +391,7 @@ int main(int argc, char** argv) {
   if (!arguments.Terminal) {
     Explorer explorer(state, arguments.Width, arguments.Height, arguments.SaveDir, threads);
     explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
+    explorer.SetBookmarksFile(BookmarksPath());
     if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
     if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
     if (RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) return 0;
@@ -388,6 +405,8 @@ int main(int argc, char** argv) {
   // the Julia pane's size in the window that --size gives, as laid out before
   // the terminal's size replaces it.
   PaneRect window_pane = explorer.JuliaRect();
+  explorer.SetBookmarksFile(BookmarksPath());
+  explorer.KeepPlain();
   explorer.SetSaveSize(arguments.SaveWidth > 0 ? arguments.SaveWidth : window_pane.Width,
                        arguments.SaveHeight > 0 ? arguments.SaveHeight : window_pane.Height);
   std::string window_error = error;

@@ -149,6 +149,10 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
       return ExploreKey::kMode;
     case SDLK_c:
       return ExploreKey::kPalette;
+    case SDLK_w:
+      return ExploreKey::kSaveLocus;
+    case SDLK_b:
+      return ExploreKey::kBookmark;
     case SDLK_h:
       return ExploreKey::kHelp;
     case SDLK_q:
@@ -165,6 +169,8 @@ std::optional<ExploreKey> TextKeyOf(const char* text) {
   if (typed == "+" || typed == "=") return ExploreKey::kZoomIn;
   if (typed == "-") return ExploreKey::kZoomOut;
   if (typed == "?") return ExploreKey::kHelp;
+  if (typed == "]") return ExploreKey::kNextBookmark;
+  if (typed == "[") return ExploreKey::kPreviousBookmark;
   return std::nullopt;
 }
 
@@ -314,6 +320,7 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
         locus = std::move(drawn);
       }
       Print(explorer);
+      if (auto text = explorer.TakeClipboard()) SDL_SetClipboardText(text->c_str());
       if (explorer.QuitAsked()) break;
       if (Title(explorer) != title) {
         title = Title(explorer);

@@ -3,10 +3,8 @@
 #include "explore/state_text.h"
 #include "julia/set_geometry.h"
 
-namespace {
+namespace {}  // namespace
 
-// A word for a shell: as it is when it holds nothing the shell reads, else in
-// single quotes.
 std::string ShellWord(const std::string& word) {
   if (!word.empty() &&
       word.find_first_not_of(
@@ -18,6 +16,8 @@ std::string ShellWord(const std::string& word) {
   for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
   return quoted + "'";
 }
+
+namespace {
 
 // The rectangle a grid covers, as a view: its centre and its width.
 View ViewOf(const PixelGrid& grid) {

@@ -11,6 +11,10 @@
 #include "render/plan.h"
 #include "render/render.h"
 
+// word for a shell: as it is when it holds nothing the shell reads, else in
+// single quotes.
+std::string ShellWord(const std::string& word);
+
 // The text chunks' keywords.
 inline constexpr const char* kStateKeyword = "cgajulia-explore state";
 inline constexpr const char* kCommandKeyword = "cgajulia-render command";

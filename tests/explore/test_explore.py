@@ -426,6 +426,75 @@ class InTheWindow(unittest.TestCase):
                 if textbook == "1":
                     self.assertEqual(after, before)
 
+    def test_b_bookmarks_the_state_and_the_brackets_open_them_again_after_a_restart(self):
+        data = os.path.join(self.folder, "data")  # made when the first bookmark is
+        marks = os.path.join(data, "cgajulia", "bookmarks.txt")
+        self.start("0.123", "-0.745", env={"XDG_DATA_HOME": data})
+        states = []
+        for keys in ((), ("Right", "Right"), ("m", "r")):
+            for key in keys:
+                self.x.press(self.window, key)
+            self.x.press(self.window, "b")
+            self.read_line("bookmarked: ")
+            self.x.press(self.window, "p")
+            states.append(self.read_line("state: "))
+            self.read_line("render: ")
+        with open(marks) as f:
+            lines = f.read().splitlines()
+        self.assertEqual([line.split(": ", 1)[1] for line in lines], states)
+        c = parse_state(states[0])["c"]
+        self.assertEqual(lines[0].split(": ")[0],
+                         f"c = {c[0]} - {c[1][1:]}i, width {parse_state(states[0])['view'][2]}")
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        # The names are the user's to edit, and lines of their own stay theirs.
+        with open(marks, "w") as f:
+            f.write("# my places\n" + "\n".join(
+                f"place {n}: " + line.split(": ", 1)[1] for n, line in enumerate(lines)))
+        self.start("1", "0", env={"XDG_DATA_HOME": data})
+        for key, expected in (("bracketright", 0), ("bracketright", 1), ("bracketleft", 0),
+                              ("bracketleft", 2), ("bracketright", 0)):
+            with self.subTest(key=key, expected=expected):
+                self.x.press(self.window, key)
+                state, _ = self.print_state()
+                self.assertEqual(state, parse_state(states[expected]))
+        self.x.press(self.window, "b")
+        self.read_line("bookmarked: ")
+        with open(marks) as f:
+            self.assertEqual(len(f.read().splitlines()), 5)  # ended and added to, on a line of its own
+
+    def test_p_puts_the_state_on_the_clipboard(self):
+        self.start("0.25", "0.5")
+        self.x.press(self.window, "p")
+        state = self.read_line("state: ")
+        self.read_line("render: ")
+        pasted = []
+
+        def on_the_clipboard():
+            result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.x.env(),
+                                    capture_output=True, text=True, timeout=DEADLINE_S)
+            pasted[:] = [result.stdout]
+            return result.stdout == state
+        wait_until(on_the_clipboard, DEADLINE_S, f"the state on the clipboard (got {pasted!r})")
+
+    def test_w_saves_the_locus_pane_with_c_marked_that_its_command_draws_again(self):
+        for args in (("0.123", "-0.745"), ("--textbook", "-0.75", "0.1", "--mode", "potential",
+                                           "--locus-view", "-0.7,0.2,1.5")):
+            with self.subTest(args=args):
+                self.start(*args)
+                self.x.press(self.window, "w")
+                path = self.read_line("saved: ")
+                command = self.read_line("render: ")
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+                png = read_png_file(path)
+                self.assertEqual((png.width, png.height), (WIDTH - PANE, HEIGHT))
+                self.assertIn(" --locus --mark", command)
+                self.rendered(command, "again.png")
+                with open(path, "rb") as a, open(os.path.join(self.folder, "again.png"), "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+                os.remove(path)
+
     def test_a_save_that_cannot_be_written_says_why_and_goes_on(self):
         blocked = os.path.join(self.folder, "blocked")
         self.process = subprocess.Popen(
