@@ -99,3 +99,12 @@ std::vector<std::pair<std::string, std::string>> PictureText(const RenderOptions
   return {{kStateKeyword, PictureState(options, plan, report)},
           {kCommandKeyword, PictureCommand(options, plan, report)}};
 }
+
+std::string PictureName(const RenderOptions& options, const RenderReport& report, int n) {
+  std::string name = options.Locus ? "cgajulia-locus" : "cgajulia";
+  if (report.HasC) {
+    Complex c = FlipIfTextbook({report.ParamRe, report.ParamIm}, options.Textbook);
+    name += "-" + NumberText(c.real()) + "," + NumberText(c.imag());
+  }
+  return name + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+}

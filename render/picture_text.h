@@ -30,6 +30,11 @@ std::string PictureCommand(const RenderOptions& options, const PicturePlan& plan
 std::string PictureState(const RenderOptions& options, const PicturePlan& plan,
                          const RenderReport& report);
 
+// The n-th name (from 1) for the picture's file when none is given: made from
+// c as typed, cgajulia-RE,IM.png, then cgajulia-RE,IM-2.png and on (a locus
+// map's starts cgajulia-locus).
+std::string PictureName(const RenderOptions& options, const RenderReport& report, int n);
+
 // The two, as the picture's text chunks.
 std::vector<std::pair<std::string, std::string>> PictureText(const RenderOptions& options,
                                                              const PicturePlan& plan,

@@ -20,7 +20,7 @@ from png_reader import read_png, read_png_file
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from ending_signals import ENDING_SIGNALS  # noqa: E402
 
-RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+RENDER = os.path.abspath(os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render"))
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
 
 TOLD = re.compile(r"cgajulia-render: (chose|drew) c = (\S+) (\S+)( \(textbook\))?, seed (\d+): "
@@ -214,6 +214,47 @@ class Pictures(Folder):
                     with open(self.path("again.png"), "rb") as f:
                         self.assertEqual(f.read(), data, command)
 
+    def test_a_width_alone_gives_the_default_views_shape(self):
+        for width, height in ((320, 240), (321, 240), (1, 1), (2, 1)):
+            with self.subTest(width=width):
+                alone = read_png(self.render_file("1", "0", "-s", str(width), name="a.png")[0])
+                both = read_png(self.render_file("1", "0", "-s", f"{width}x{height}",
+                                                 name="b.png")[0])
+                self.assertEqual((alone.width, alone.height), (width, height))
+                self.assertEqual(alone.rows, both.rows)
+
+    def test_without_o_a_new_file_named_from_c_is_written_and_told(self):
+        # A file and a dangling link hold the first names: both stay as they were.
+        with open(self.path("cgajulia-0.25,0.5.png"), "wb") as f:
+            f.write(b"mine")
+        os.symlink("nowhere", self.path("cgajulia-0.25,0.5-2.png"))
+        cases = ((("0.25", "0.5", "-s", "120"), "cgajulia-0.25,0.5-3.png"),
+                 (("0.25", "0.5", "-s", "120", "-q"), "cgajulia-0.25,0.5-4.png"),
+                 (("--textbook", "-0.25", "-0.5", "-s", "120"), "cgajulia--0.25,-0.5.png"),
+                 (("--locus", "-s", "90"), "cgajulia-locus.png"),
+                 (("--locus", "--mark", "1", "0", "-s", "90"), "cgajulia-locus-1,0.png"))
+        for args, name in cases:
+            with self.subTest(args=args):
+                result = run(*args, cwd=self.dir, text=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("cgajulia-render: wrote " + name, result.stderr.splitlines())
+                expected, _ = self.render_file(*args, name="expected.png")
+                with open(self.path(name), "rb") as f:
+                    self.assertEqual(f.read(), expected)
+        with open(self.path("cgajulia-0.25,0.5.png"), "rb") as f:
+            self.assertEqual(f.read(), b"mine")
+        self.assertEqual(os.readlink(self.path("cgajulia-0.25,0.5-2.png")), "nowhere")
+        self.assertFalse(os.path.exists(self.path("nowhere")))
+        # A folder that cannot be written says so, before anything is drawn.
+        os.chmod(self.dir, 0o500)
+        try:
+            result = run("1", "0", cwd=self.dir, text=True)
+        finally:
+            os.chmod(self.dir, 0o700)
+        if os.geteuid() != 0:
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("cannot write in the current folder", result.stderr)
+
     def test_colours_make_a_palette_and_keep_the_pixels(self):
         plain = read_png(self.render_file("1", "0", "--seed", "6", name="plain.png")[0])
         for colours, palette in (("yellow,blue", [(0, 0, 0xAA), (0xFF, 0xFF, 0x55)]),
@@ -365,7 +406,7 @@ class Usage(Folder):
 
     def test_bad_sizes_views_and_options_say_what_is_wrong(self):
         for args, words in ((["-s", "0x10"], ["--size '0x10'"]), (["-s", "16385x10"], ["16384"]),
-                            (["-s", "640"], ["WIDTHxHEIGHT"]), (["-s", "64x-4"], ["--size"]),
+                            (["-s", "640y"], ["WIDTHxHEIGHT or WIDTH"]), (["-s", "64x-4"], ["--size"]),
                             (["--view", "0,0"], ["RE,IM,WIDTH"]), (["--view", "0,0,-1"], ["above 0"]),
                             (["--view", "0,x,1"], ["imaginary part 'x'"]),
                             (["-a", "9"], ["--supersample '9'"]), (["-c", "pink"], ["--colours 'pink'"]),
@@ -376,10 +417,7 @@ class Usage(Folder):
             with self.subTest(args=args):
                 self.expect_usage_error(args, *words)
 
-    def test_no_output_and_a_missing_value_are_usage_errors(self):
-        result = run("1", "0", text=True)
-        self.assertEqual(result.returncode, 2)
-        self.assertIn("-o FILE", result.stderr)
+    def test_a_missing_value_is_a_usage_error(self):
         result = run("1", "0", "-o", text=True)
         self.assertEqual(result.returncode, 2)
         self.assertIn("needs a value", result.stderr)
