@@ -351,6 +351,9 @@ void Explorer::Key(ExploreKey key, double now_ms) {
     case ExploreKey::kSaveLocus:
       SaveLocus();
       break;
+    case ExploreKey::kOverlay:
+      overlay_ = !overlay_;
+      break;
     case ExploreKey::kBookmark:
       AddBookmark();
       break;
@@ -482,6 +485,8 @@ std::vector<std::string> Explorer::KeyHelp() {
       "                    (the state goes on the clipboard too)",
       "B                   bookmark the state",
       "] and [             the next bookmark and the one before",
+      "O                   hide or show the notes and the scale bar",
+      "F11                 fullscreen, or a window again",
       "M                   the next colour mode",
       "C                   the next gradient (with a mode)",
       "H or ?              show or hide these keys",

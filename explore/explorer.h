@@ -58,6 +58,7 @@ enum class ExploreKey {
   kNextBookmark,      // ]: the next bookmark opened
   kPreviousBookmark,  // [: the one before
   kSaveLocus,         // W: the locus pane saved as a PNG
+  kOverlay,           // O: the notes and the scale bar hidden, or shown again
 };
 
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
@@ -172,6 +173,8 @@ class Explorer {
   // The pane that the keys zoom and pan while the pointer is in neither.
   Pane KeyPane() const { return key_pane_; }
   bool HelpShown() const { return help_; }
+  // Whether the notes and the scale bar are drawn over the Julia pane.
+  bool OverlayShown() const { return overlay_; }
   // The text to show on screen, a line each: c, the views, the limit note, hover, status.
   std::vector<std::string> Notes() const;
   // The key help, a line each.
@@ -280,4 +283,5 @@ class Explorer {
   std::string bookmarks_path_;
   int bookmark_ = -1;  // the one last added or opened, from 0; -1 before any
   bool keep_plain_ = false;
+  bool overlay_ = true;
 };

@@ -226,7 +226,7 @@ EMSCRIPTEN_KEEPALIVE const char* ExploreKeyHelp() {
   std::vector<std::string> lines = Explorer::KeyHelp();
   // Nor the keys of files and the clipboard that the page has not.
   std::erase_if(lines, [](const std::string& line) {
-    for (const char* window_only : {"Q or Escape", "W ", "B ", "] and [", "    "}) {
+    for (const char* window_only : {"Q or Escape", "W ", "B ", "] and [", "O ", "F11", "    "}) {
       if (line.starts_with(window_only)) return true;
     }
     return false;

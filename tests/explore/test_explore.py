@@ -495,6 +495,72 @@ class InTheWindow(unittest.TestCase):
                     self.assertEqual(a.read(), b.read())
                 os.remove(path)
 
+    def test_o_hides_the_notes_and_the_scale_bar_and_shows_them_again(self):
+        self.start("0.123", "-0.745")
+        _, command = self.print_state()
+        png = self.rendered(command, "pane.png")
+        expected = png.lit()
+        box = (0x20, 0x20, 0x20)  # the notes' box, at the pane's top left
+
+        def corner():
+            width, _, pixels = self.x.screenshot(self.window)
+            at = (10 * width + 10) * 3
+            return tuple(pixels[at:at + 3])
+
+        def whole_pane():
+            # Every pixel the set's white or the background's black: nothing over them.
+            width, height, pixels = self.x.screenshot(self.window)
+            white, black = bytes((255, 255, 255)), bytes(3)
+            return all(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] ==
+                       (white if expected[y] >> x & 1 else black)
+                       for y in range(HEIGHT) for x in range(PANE))
+        wait_until(lambda: corner() == box, DEADLINE_S, "the notes shown")
+        self.assertFalse(whole_pane())
+        self.x.press(self.window, "o")
+        wait_until(whole_pane, DEADLINE_S, "the whole pane the renderer's, the notes hidden",
+                   interval_s=0.3)
+        self.x.press(self.window, "o")
+        wait_until(lambda: corner() == box, DEADLINE_S, "the notes shown again")
+
+    def test_cs_mark_is_a_light_cross_on_a_dark_one(self):
+        for args in (("0.123", "-0.745"), ("-0.25", "0", "--mode", "potential", "--palette",
+                                            "grey", "-c", "white,light-grey")):
+            with self.subTest(args=args):
+                self.start(*args)
+                state, _ = self.print_state()
+                re, im, across = (float(v) for v in state["locus"])
+                step = across / (WIDTH - PANE)
+                c = [float(v) for v in state["c"]]
+                mx = PANE + round((WIDTH - PANE) / 2 - 0.5 + (c[0] - re) / step)
+                my = round(HEIGHT / 2 - 0.5 - (c[1] - im) / step)
+                light, dark = (255, 255, 255), (0, 0, 0)
+                where = {(0, 0): light, (5, 0): light, (0, -6): light, (1, 1): dark,
+                         (-7, 0): dark, (0, 7): dark, (-1, -3): dark}
+
+                def marked():
+                    width, _, pixels = self.x.screenshot(self.window)
+                    return all(tuple(pixels[((my + dy) * width + mx + dx) * 3:][:3]) == colour
+                               for (dx, dy), colour in where.items())
+                wait_until(marked, DEADLINE_S, f"the cross at {mx}, {my}")
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+
+    def test_f11_fills_the_screen_and_again_gives_the_window_back(self):
+        self.start("1", "0")
+        for key, size in (("F11", (1280 * 5 // 8, 1024)), ("F11", (PANE, HEIGHT))):
+            with self.subTest(size=size):
+                self.x.press(self.window, key)
+                shown = []
+
+                def sized():
+                    _, command = self.print_state()
+                    shown[:] = [command.split(" -s ")[1].split()[0]]
+                    return shown[0] == "%dx%d" % size
+                try:
+                    wait_until(sized, DEADLINE_S, f"the Julia pane at {size}", interval_s=0.5)
+                except AssertionError as failure:
+                    raise AssertionError(f"{failure}; it is {shown}") from None
+
     def test_a_save_that_cannot_be_written_says_why_and_goes_on(self):
         blocked = os.path.join(self.folder, "blocked")
         self.process = subprocess.Popen(
