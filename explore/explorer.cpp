@@ -1,14 +1,24 @@
 #include "explore/explorer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <utility>
 
 #include "pictures/scanned.h"
 
 #ifndef __EMSCRIPTEN__
+#include "render/picture_text.h"
 #include "render/png_file.h"
 #include "render/render.h"
 #endif
@@ -44,6 +54,40 @@ std::string ViewNote(const char* name, const View& view) {
 
 std::string CText(Complex c) {
   return Short(c.real()) + (c.imag() < 0 ? " - " : " + ") + Short(std::fabs(c.imag())) + "i";
+}
+
+// A bookmark: its name, and its state's text form.
+struct Bookmark {
+  std::string Name;
+  std::string Form;
+};
+
+// The bookmarks in a file's text: a line each that holds a state, the name
+// before it (a colon after the name left out); other lines are the user's.
+std::vector<Bookmark> ReadBookmarks(const std::string& text) {
+  std::vector<Bookmark> marks;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t start = StateStart(line);
+    if (start == std::string::npos || line.starts_with("#")) continue;
+    std::string name = line.substr(0, start);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    if (name.ends_with(":")) name.pop_back();
+    marks.push_back({name, line.substr(start)});
+  }
+  return marks;
+}
+
+// Makes the folders that path's file goes in, as mkdir -p does, readable by
+// the user alone; false with errno set when one cannot be made.
+bool MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -301,7 +345,21 @@ void Explorer::Key(ExploreKey key, double now_ms) {
     case ExploreKey::kPrint:
       Say(false, "state: " + PrintState(state_));
       Say(false, "render: " + RenderCommand("cgajulia.png"));
-      status_ = "printed the state and its cgajulia-render command";
+      clipboard_ = PrintState(state_);
+      status_ = "printed the state and its cgajulia-render command; the state is on the clipboard";
+      break;
+    case ExploreKey::kSaveLocus:
+      SaveLocus();
+      break;
+    case ExploreKey::kOverlay:
+      overlay_ = !overlay_;
+      break;
+    case ExploreKey::kBookmark:
+      AddBookmark();
+      break;
+    case ExploreKey::kNextBookmark:
+    case ExploreKey::kPreviousBookmark:
+      GoToBookmark(key == ExploreKey::kNextBookmark ? 1 : -1, now_ms);
       break;
     case ExploreKey::kMode:
     case ExploreKey::kPalette:
@@ -434,7 +492,13 @@ std::vector<std::string> Explorer::KeyHelp() {
       "drag (Julia pane)   pan; right drag pans either pane",
       "R                   reset both views",
       "S                   save the Julia pane as a PNG",
+      "W                   save the locus pane as a PNG, c marked",
       "P                   print the state and a cgajulia-render command",
+      "                    (the state goes on the clipboard too)",
+      "B                   bookmark the state",
+      "] and [             the next bookmark and the one before",
+      "O                   hide or show the notes and the scale bar",
+      "F11                 fullscreen, or a window again",
       "M                   the next colour mode",
       "C                   the next gradient (with a mode)",
       "H or ?              show or hide these keys",
@@ -552,12 +616,125 @@ void Explorer::SaveSize(int& width, int& height, std::string& note) const {
           std::to_string(width) + "x" + std::to_string(height);
 }
 
+void Explorer::AddBookmark() {
+  if (bookmarks_path_.empty()) {
+    Say(true, "no bookmarks: neither XDG_DATA_HOME nor HOME names a folder for them");
+    return;
+  }
+  std::string text;
+  {
+    std::ifstream file(bookmarks_path_, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::string name = "c = " + CText(ShownC(state_)) + ", width " + Short(state_.Julia.Width);
+  // A line of its own, after whatever the user left unended.
+  std::string line =
+      (text.empty() || text.ends_with("\n") ? "" : "\n") + name + ": " + PrintState(state_) + "\n";
+  // Appended in one write, so that a second explorer's bookmark never lands inside it.
+  bool ok = MakeFolders(bookmarks_path_);
+  int fd = ok ? open(bookmarks_path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666) : -1;
+  ok = fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  int saved = errno;
+  if (fd >= 0 && close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    Say(true, "cannot bookmark in " + bookmarks_path_ + ": " + std::strerror(saved));
+    return;
+  }
+  bookmark_ = static_cast<int>(ReadBookmarks(text + line).size()) - 1;
+  Say(false, "bookmarked: " + name);
+  status_ =
+      "bookmark " + std::to_string(bookmark_ + 1) + ": " + name + " (] and [ go through them)";
+}
+
+void Explorer::GoToBookmark(int steps, double now_ms) {
+  std::string text;
+  {
+    std::ifstream file(bookmarks_path_, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::vector<Bookmark> marks = ReadBookmarks(text);
+  if (marks.empty()) {
+    status_ = "no bookmarks yet" + (bookmarks_path_.empty() ? "" : " in " + bookmarks_path_) +
+              " (B adds one)";
+    return;
+  }
+  int count = static_cast<int>(marks.size());
+  int at = bookmark_ < 0 && steps < 0 ? count - 1 : ((bookmark_ + steps) % count + count) % count;
+  const Bookmark& mark = marks[static_cast<std::size_t>(at)];
+  ExploreState read = state_;
+  std::string error;
+  if (!ParseState(mark.Form, read, error)) {
+    bookmark_ = at;
+    status_ = "bookmark " + std::to_string(at + 1) + " of " + std::to_string(count) + " (" +
+              mark.Name + ") cannot be read: " + error;
+    return;
+  }
+  bookmark_ = at;
+  if (keep_plain_) read.Mode = ColourMode::kPlain;
+  state_.Textbook = read.Textbook;
+  state_.Follow = read.Follow;
+  state_.Foreground = read.Foreground;
+  state_.Background = read.Background;
+  state_.Mode = read.Mode;
+  state_.Gradient = read.Gradient;
+  SetC(ShownC(read), now_ms);
+  SetView(Pane::kJulia, read.Julia, now_ms);
+  SetView(Pane::kLocus, read.Locus, now_ms);
+  JuliaChanged(now_ms);
+  LocusChanged(now_ms);
+  status_ =
+      "bookmark " + std::to_string(at + 1) + " of " + std::to_string(count) + ": " + mark.Name;
+}
+
 // The page has no folder to save in: its Save is a download, in web/explore_binding.cpp.
 #ifndef __EMSCRIPTEN__
 void Explorer::Save() {
   int width = 0, height = 0;
   std::string smaller;
   SaveSize(width, height, smaller);
+  SaveAs(RenderOptionsFor("", width, height), smaller,
+         [&](const std::string& path) { return RenderCommand(path, width, height); });
+}
+
+void Explorer::SaveLocus() {
+  RenderOptions options;
+  Complex shown = ShownC(state_);
+  options.ParamRe = shown.real();
+  options.ParamIm = shown.imag();
+  options.Textbook = state_.Textbook;
+  options.SizeGiven = true;
+  options.Width = locus_rect_.Width;
+  options.Height = locus_rect_.Height;
+  options.PlaneView = state_.Locus;
+  options.Locus = true;
+  options.MarkC = true;
+  options.Foreground = state_.Foreground;
+  options.Background = state_.Background;
+  // The map is coloured by the modes of the outside; the others show it plain.
+  if (state_.Mode == ColourMode::kPotential || state_.Mode == ColourMode::kDistance) {
+    options.Look.Mode = state_.Mode;
+    options.Look.Gradient = state_.Gradient;
+    options.PaletteGiven = true;
+  }
+  options.Threads = threads_;
+  options.Quiet = true;
+  SaveAs(options, "", [&](const std::string& path) {
+    PicturePlan plan = PlanPicture(options);
+    RenderReport report;
+    report.HasC = true;
+    Complex c = FlipIfTextbook(shown, state_.Textbook);
+    report.ParamRe = c.real();
+    report.ParamIm = c.imag();
+    std::string command = PictureCommand(options, plan, report);
+    return command + " -o " + ShellWord(path);
+  });
+}
+
+void Explorer::SaveAs(const RenderOptions& options, const std::string& smaller,
+                      const std::function<std::string(const std::string&)>& command) {
   std::string folder = save_dir_.empty() ? "." : save_dir_;
   // A name of its own each time, never one that something already has: the
   // file is written under a temporary name and given the first free name only
@@ -574,17 +751,18 @@ void Explorer::Save() {
   try {
     PngPicture picture;
     RenderReport report;
-    if (RenderPicture(RenderOptionsFor("", width, height), picture, report, error)) {
+    if (RenderPicture(options, picture, report, error)) {
       std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
       std::string path;
       if (file.Finish(bytes, name, kMostSaves, path, error)) {
         if (!smaller.empty()) Say(true, smaller);
         Say(false, "saved: " + path);
-        Say(false, "render: " + RenderCommand(path, width, height));
+        Say(false, "render: " + command(path));
         status_ = "saved " + path +
-                  (smaller.empty() ? ""
-                                   : " at " + std::to_string(width) + "x" + std::to_string(height) +
-                                         ", the most this view resolves");
+                  (smaller.empty()
+                       ? ""
+                       : " at " + std::to_string(options.Width) + "x" +
+                             std::to_string(options.Height) + ", the most this view resolves");
         return;
       }
     }
@@ -592,5 +770,9 @@ void Explorer::Save() {
     error = "out of memory";
   }
   Say(true, "cannot save in " + folder + ": " + error);
+}
+#else
+void Explorer::SaveLocus() {
+  status_ = "the page saves the Julia pane";
 }
 #endif

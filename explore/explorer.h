@@ -13,8 +13,10 @@
 // for kSettleMs, or a drag let go), the full picture follows.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explore/state_text.h"
@@ -52,7 +54,12 @@ enum class ExploreKey {
   kPanRight,
   kPanUp,
   kPanDown,
-  kSwitchPane,  // Tab: the keys zoom and pan the other pane
+  kSwitchPane,        // Tab: the keys zoom and pan the other pane
+  kBookmark,          // B: the state added to the bookmarks
+  kNextBookmark,      // ]: the next bookmark opened
+  kPreviousBookmark,  // [: the one before
+  kSaveLocus,         // W: the locus pane saved as a PNG
+  kOverlay,           // O: the notes and the scale bar hidden, or shown again
 };
 
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
@@ -160,10 +167,19 @@ class Explorer {
 
   // Lines to print since the last call (from S and P).
   std::vector<OutputLine> TakeOutput();
+  // The text P asks to be put on the clipboard since the last call, if any.
+  std::optional<std::string> TakeClipboard() { return std::exchange(clipboard_, std::nullopt); }
+  // The bookmarks' file (a line each: a name, then a state's text form), where
+  // B adds to and [ and ] read from; "" for none.
+  void SetBookmarksFile(std::string path) { bookmarks_path_ = std::move(path); }
+  // The front end shows the plain set only: a bookmark opened keeps the plain mode.
+  void KeepPlain() { keep_plain_ = true; }
   bool QuitAsked() const { return quit_; }
   // The pane that the keys zoom and pan while the pointer is in neither.
   Pane KeyPane() const { return key_pane_; }
   bool HelpShown() const { return help_; }
+  // Whether the notes and the scale bar are drawn over the Julia pane.
+  bool OverlayShown() const { return overlay_; }
   // The text to show on screen, a line each: c, the views, the limit note, what
   // the locus left undecided when more than 1 % of its pane, hover, status.
   std::vector<std::string> Notes() const;
@@ -188,6 +204,8 @@ class Explorer {
   // pixels the arithmetic cannot tell apart in the view is saved at the
   // largest of its shape that it can, with a note that says so.
   void Save();
+  // Saves the locus pane's picture, c marked, as Save does the Julia pane's.
+  void SaveLocus();
 
  private:
   void Layout(int width, int height);
@@ -213,6 +231,13 @@ class Explorer {
   void SaveSize(int& width, int& height, std::string& note) const;
   // M and C: the next mode, or the next gradient; both panes are drawn again.
   void NextColouring(bool mode, double now_ms);
+  // The picture of options saved under a new name, told as Save tells it;
+  // command is the one that draws it again, given its path.
+  void SaveAs(const RenderOptions& options, const std::string& smaller,
+              const std::function<std::string(const std::string&)>& command);
+  // B, [ and ]: the state added to the bookmarks, or the one steps away opened.
+  void AddBookmark();
+  void GoToBookmark(int steps, double now_ms);
 
   ExploreState state_;
   std::string save_dir_;
@@ -261,4 +286,9 @@ class Explorer {
   LocusTally locus_tally_;  // the locus's last picture's
   std::string status_;
   std::vector<OutputLine> output_;
+  std::optional<std::string> clipboard_;
+  std::string bookmarks_path_;
+  int bookmark_ = -1;  // the one last added or opened, from 0; -1 before any
+  bool keep_plain_ = false;
+  bool overlay_ = true;
 };

@@ -3,10 +3,13 @@
 // pane, save what is shown as a PNG that cgajulia-render draws again.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -21,6 +24,8 @@
 #include "pictures/tracer_session.h"
 #include "platform/random.h"
 #include "render/option_readers.h"
+#include "render/picture_text.h"
+#include "render/png_file.h"
 
 namespace {
 
@@ -90,8 +95,10 @@ negative ones included.
       --save-size WxH      the size S saves at (the Julia pane's by default; in
                            a terminal, the window's Julia pane's), up to 16384
                            on a side
-      --state FORM         open a state that P printed (cgajulia-explore/2 ...;
-                           a form of version 1 reads too)
+      --state FORM|FILE    open a state that P printed (cgajulia-explore/2 ...;
+                           a form of version 1 reads too), or the one in a
+                           file: a PNG the programs wrote, or a text file
+                           holding a state (its first, as in the bookmarks)
       --terminal           explore in the terminal even where a window opens
   -h, --help               print this help and exit
       --version            print the version and exit
@@ -100,13 +107,18 @@ Keys: drag on the locus to move c; F makes c follow the pointer; arrows move c
 by a pixel; the wheel, + and - zoom at the pointer in the pane under it; a
 double click zooms in; drag in the Julia pane to pan; R resets the views; S
 saves the Julia pane as a PNG (a new name each time) and prints the
-cgajulia-render command that draws it again; P prints the state and that
-command; M the next colour mode and C the next gradient; H or ? shows the keys; Q or Escape quits.
+cgajulia-render command that draws it again; W saves the locus pane so; P
+prints the state and that command, and puts the state on the clipboard; B
+bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt, by default
+~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next bookmark and the
+one before; M the next colour mode and C the next gradient; O hides or shows
+the notes; F11 fills the screen; H or ? shows the keys; Q or Escape quits. Every PNG written carries its state and its
+cgajulia-render command in text chunks.
 
 In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
 pane that Tab chooses; a click or drag on the locus moves c and the wheel
-zooms, where the terminal reports the mouse; R, S, P as above, printed when the
-program ends; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
+zooms, where the terminal reports the mouse; R, S, W, P, B, ] and [ as above,
+printed when the program ends; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
 the set in its plain mode, whatever --mode says.
 
 Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.
@@ -115,6 +127,7 @@ Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.
 struct Arguments {
   ExploreState State;
   bool StateGiven = false;
+  std::vector<std::string> StateFields;  // the fields the state gave
   bool CGiven = false;
   bool JuliaViewGiven = false;
   bool LocusViewGiven = false;
@@ -129,6 +142,46 @@ struct Arguments {
 };
 
 enum class Outcome { kRun, kHelp, kVersion, kUsageError };
+
+// The largest text file --state reads a state from.
+constexpr std::streamsize kLargestStateFile = 1 << 20;
+
+// --state's value: a text form when it starts with the form's mark, else the
+// name of a file that holds one (a PNG's text chunk, or a line of text).
+bool ReadStateArgument(const std::string& value, Arguments& arguments, std::string& error) {
+  std::string form = value;
+  if (StateStart(value) != 0) {
+    std::ifstream file(value, std::ios::binary);
+    std::string text(static_cast<std::size_t>(kLargestStateFile), '\0');
+    if (file) file.read(text.data(), kLargestStateFile);
+    if (!file && !file.eof()) {
+      int why = errno;
+      ParseState(value, arguments.State, error);
+      error =
+          "--state: " + error + "; nor is it a file that can be read (" + std::strerror(why) + ")";
+      return false;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.starts_with("\x89PNG")) {
+      if (!ReadPngText(value, kStateKeyword, form, error)) {
+        error = "--state: " + error;
+        return false;
+      }
+    } else {
+      std::size_t start = StateStart(text);
+      if (start == std::string::npos) {
+        error = "--state: " + Quoted(value) + " holds no state (cgajulia-explore/N ...)";
+        return false;
+      }
+      form = text.substr(start, text.find('\n', start) - start);
+    }
+  }
+  if (!ParseState(form, arguments.State, error, &arguments.StateFields)) {
+    error = "--state: " + error;
+    return false;
+  }
+  return true;
+}
 
 bool ReadWhole(const std::string& text, const std::string& what, long low, long high, long& value,
                std::string& error) {
@@ -227,8 +280,7 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         arguments.SaveDir = value;
         break;
       case kStateOption:
-        arguments.StateGiven = ParseState(value, arguments.State, error);
-        if (!arguments.StateGiven) error = "--state: " + error;
+        arguments.StateGiven = ReadStateArgument(value, arguments, error);
         break;
       case kTerminalOption:
         arguments.Terminal = true;
@@ -279,9 +331,26 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
             (positional.size() > 1 ? " ..." : "") + ")";
     return Outcome::kUsageError;
   }
-  arguments.JuliaViewGiven = julia.has_value() || arguments.StateGiven;
-  arguments.LocusViewGiven = locus.has_value() || arguments.StateGiven;
+  // A field that the state leaves out is the program's to choose, as without it.
+  auto stated = [&](std::string_view field) {
+    const std::vector<std::string>& fields = arguments.StateFields;
+    return std::find(fields.begin(), fields.end(), field) != fields.end();
+  };
+  arguments.JuliaViewGiven = julia.has_value() || stated("view");
+  arguments.LocusViewGiven = locus.has_value() || stated("locus");
+  arguments.CGiven = arguments.CGiven || stated("c");
   return Outcome::kRun;
+}
+
+// Where the bookmarks are kept: in the user's data folder, as the XDG base
+// directories have it (XDG_DATA_HOME when it names a folder from the root,
+// else ~/.local/share); "" when there is neither.
+std::string BookmarksPath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/cgajulia/bookmarks.txt";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/cgajulia/bookmarks.txt";
+  return "";
 }
 
 }  // namespace
@@ -307,7 +376,7 @@ int main(int argc, char** argv) {
       break;
   }
   ExploreState& state = arguments.State;
-  if (!arguments.CGiven && !arguments.StateGiven) {
+  if (!arguments.CGiven) {
     uint64_t seed = arguments.Seed ? *arguments.Seed : ClockSeed();
     {
       TracerSession session(seed);
@@ -322,6 +391,7 @@ int main(int argc, char** argv) {
   if (!arguments.Terminal) {
     Explorer explorer(state, arguments.Width, arguments.Height, arguments.SaveDir, threads);
     explorer.SetSaveSize(arguments.SaveWidth, arguments.SaveHeight);
+    explorer.SetBookmarksFile(BookmarksPath());
     if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
     if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
     if (RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) return 0;
@@ -335,6 +405,8 @@ int main(int argc, char** argv) {
   // the Julia pane's size in the window that --size gives, as laid out before
   // the terminal's size replaces it.
   PaneRect window_pane = explorer.JuliaRect();
+  explorer.SetBookmarksFile(BookmarksPath());
+  explorer.KeepPlain();
   explorer.SetSaveSize(arguments.SaveWidth > 0 ? arguments.SaveWidth : window_pane.Width,
                        arguments.SaveHeight > 0 ? arguments.SaveHeight : window_pane.Height);
   std::string window_error = error;

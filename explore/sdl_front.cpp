@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,8 @@ namespace {
 
 constexpr int kFontSize = 14;
 constexpr int kMargin = 6;
-constexpr Colour kMarkColour{0xff, 0x55, 0x55};
+constexpr Colour kMarkColour{0xff, 0xff, 0xff};
+constexpr Colour kMarkOutline{0x00, 0x00, 0x00};
 constexpr Colour kTextColour{0xff, 0xff, 0x55};
 
 double NowMs() {
@@ -103,6 +105,11 @@ void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia
   if (near && l.Holds(mx, my)) {
     SDL_Rect locus_clip{l.X, l.Y, l.Width, l.Height};
     SDL_SetClipRect(surface, &locus_clip);
+    // A light cross on a dark one a pixel wider each side: one of the two
+    // stands out on any background.
+    SDL_Rect outline_across{mx - 7, my - 1, 15, 3}, outline_down{mx - 1, my - 7, 3, 15};
+    SDL_FillRect(surface, &outline_across, Map(surface, kMarkOutline));
+    SDL_FillRect(surface, &outline_down, Map(surface, kMarkOutline));
     SDL_Rect across{mx - 6, my, 13, 1}, down{mx, my - 6, 1, 13};
     SDL_FillRect(surface, &across, Map(surface, kMarkColour));
     SDL_FillRect(surface, &down, Map(surface, kMarkColour));
@@ -111,16 +118,18 @@ void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia
   // The text stays in the Julia pane, over the set, never over the locus.
   SDL_Rect julia_clip{j.X, j.Y, j.Width, j.Height};
   SDL_SetClipRect(surface, &julia_clip);
-  std::vector<std::string> notes = explorer.Notes();
-  if (julia && !julia->Error.empty()) notes.push_back(julia->Error);
-  DrawLines(font, notes, j.X + kMargin, j.Y + kMargin, surface);
-  // The scale bar, bottom left of the Julia pane.
-  ScaleBar bar = explorer.JuliaScale();
-  int line_height = TTF_FontLineSkip(font);
-  int bar_y = j.Y + j.Height - kMargin - line_height - 2 * kMargin - 6;
-  DrawLines(font, {bar.Label}, j.X + kMargin, bar_y, surface);
-  SDL_Rect line{j.X + kMargin, j.Y + j.Height - kMargin - 4, bar.Length, 3};
-  SDL_FillRect(surface, &line, Map(surface, kTextColour));
+  if (explorer.OverlayShown()) {
+    std::vector<std::string> notes = explorer.Notes();
+    if (julia && !julia->Error.empty()) notes.push_back(julia->Error);
+    DrawLines(font, notes, j.X + kMargin, j.Y + kMargin, surface);
+    // The scale bar, bottom left of the Julia pane.
+    ScaleBar bar = explorer.JuliaScale();
+    int line_height = TTF_FontLineSkip(font);
+    int bar_y = j.Y + j.Height - kMargin - line_height - 2 * kMargin - 6;
+    DrawLines(font, {bar.Label}, j.X + kMargin, bar_y, surface);
+    SDL_Rect line{j.X + kMargin, j.Y + j.Height - kMargin - 4, bar.Length, 3};
+    SDL_FillRect(surface, &line, Map(surface, kTextColour));
+  }
   if (explorer.HelpShown()) {
     DrawLines(font, Explorer::KeyHelp(), j.X + j.Width / 8, j.Y + j.Height / 3, surface);
   }
@@ -149,6 +158,12 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
       return ExploreKey::kMode;
     case SDLK_c:
       return ExploreKey::kPalette;
+    case SDLK_w:
+      return ExploreKey::kSaveLocus;
+    case SDLK_b:
+      return ExploreKey::kBookmark;
+    case SDLK_o:
+      return ExploreKey::kOverlay;
     case SDLK_h:
       return ExploreKey::kHelp;
     case SDLK_q:
@@ -165,6 +180,8 @@ std::optional<ExploreKey> TextKeyOf(const char* text) {
   if (typed == "+" || typed == "=") return ExploreKey::kZoomIn;
   if (typed == "-") return ExploreKey::kZoomOut;
   if (typed == "?") return ExploreKey::kHelp;
+  if (typed == "]") return ExploreKey::kNextBookmark;
+  if (typed == "[") return ExploreKey::kPreviousBookmark;
   return std::nullopt;
 }
 
@@ -172,6 +189,32 @@ PointerButton ButtonOf(Uint8 button) {
   if (button == SDL_BUTTON_RIGHT) return PointerButton::kRight;
   if (button == SDL_BUTTON_MIDDLE) return PointerButton::kMiddle;
   return PointerButton::kLeft;
+}
+
+// F11: the whole screen, or the window again at the size it had. Without a
+// window manager neither the resize nor the size given back comes as an
+// event: both are asked for and told to the core.
+void ToggleFullscreen(SDL_Window* window, Explorer& explorer, double now) {
+  constexpr Uint32 kFull = SDL_WINDOW_FULLSCREEN_DESKTOP;
+  bool full = (SDL_GetWindowFlags(window) & kFull) == kFull;
+  int width = 0, height = 0;
+  if (!full) {
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_SetWindowData(window, "windowed-width",
+                      reinterpret_cast<void*>(static_cast<intptr_t>(width)));
+    SDL_SetWindowData(window, "windowed-height",
+                      reinterpret_cast<void*>(static_cast<intptr_t>(height)));
+  }
+  if (SDL_SetWindowFullscreen(window, full ? 0 : kFull) != 0) return;
+  if (full) {
+    width =
+        static_cast<int>(reinterpret_cast<intptr_t>(SDL_GetWindowData(window, "windowed-width")));
+    height =
+        static_cast<int>(reinterpret_cast<intptr_t>(SDL_GetWindowData(window, "windowed-height")));
+    if (width > 0 && height > 0) SDL_SetWindowSize(window, width, height);
+  }
+  SDL_GetWindowSize(window, &width, &height);
+  explorer.Resize(width, height, now);
 }
 
 void Handle(const SDL_Event& event, Explorer& explorer, int width, int height) {
@@ -206,7 +249,13 @@ void Handle(const SDL_Event& event, Explorer& explorer, int width, int height) {
                     std::exp(4.0 * event.mgesture.dDist), now);
       break;
     case SDL_KEYDOWN:
-      if (auto key = KeyOf(event.key)) explorer.Key(*key, now);
+      if (event.key.keysym.sym == SDLK_F11 && event.key.repeat == 0) {
+        // The window's own matter: the core hears of it as a resize.
+        SDL_Window* window = SDL_GetWindowFromID(event.key.windowID);
+        if (window) ToggleFullscreen(window, explorer, now);
+      } else if (auto key = KeyOf(event.key)) {
+        explorer.Key(*key, now);
+      }
       break;
     case SDL_TEXTINPUT:
       if (auto key = TextKeyOf(event.text.text)) explorer.Key(*key, now);
@@ -314,6 +363,7 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
         locus = std::move(drawn);
       }
       Print(explorer);
+      if (auto text = explorer.TakeClipboard()) SDL_SetClipboardText(text->c_str());
       if (explorer.QuitAsked()) break;
       if (Title(explorer) != title) {
         title = Title(explorer);

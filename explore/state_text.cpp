@@ -1,5 +1,6 @@
 #include "explore/state_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -70,12 +71,15 @@ bool ExploreState::operator==(const ExploreState& other) const {
          Gradient == other.Gradient;
 }
 
-std::string PrintState(const ExploreState& state) {
+std::string PrintState(const ExploreState& state, const std::vector<std::string_view>& omitted) {
+  auto shown_field = [&](std::string_view name) {
+    return std::find(omitted.begin(), omitted.end(), name) == omitted.end();
+  };
   Complex shown = ShownC(state);
   std::string text = std::string(kMark) + std::to_string(kStateVersion);
-  text += " c=" + NumberText(shown.real()) + "," + NumberText(shown.imag());
-  text += " view=" + ViewText(state.Julia);
-  text += " locus=" + ViewText(state.Locus);
+  if (shown_field("c")) text += " c=" + NumberText(shown.real()) + "," + NumberText(shown.imag());
+  if (shown_field("view")) text += " view=" + ViewText(state.Julia);
+  if (shown_field("locus")) text += " locus=" + ViewText(state.Locus);
   text += " colours=" + ColourName(state.Foreground) + "," + ColourName(state.Background);
   text += std::string(" textbook=") + (state.Textbook ? "1" : "0");
   text += std::string(" follow=") + (state.Follow ? "1" : "0");
@@ -84,7 +88,17 @@ std::string PrintState(const ExploreState& state) {
   return text;
 }
 
-bool ParseState(std::string_view text, ExploreState& state, std::string& error) {
+std::size_t StateStart(std::string_view text) {
+  std::size_t at = text.find(kMark);
+  while (at != std::string_view::npos && at > 0 && text[at - 1] != ' ' && text[at - 1] != '\t' &&
+         text[at - 1] != '\n') {
+    at = text.find(kMark, at + 1);
+  }
+  return at;
+}
+
+bool ParseState(std::string_view text, ExploreState& state, std::string& error,
+                std::vector<std::string>* fields) {
   std::vector<std::string_view> words = Words(text);
   if (words.empty()) {
     error = "the state is empty";
@@ -93,6 +107,7 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error) 
   if (!ReadVersion(words[0], error)) return false;
   ExploreState read = state;
   Complex shown = ShownC(state);
+  std::vector<std::string> names;
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string_view word = words[i];
     std::size_t equals = word.find('=');
@@ -130,9 +145,11 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error) 
       ok = false;
     }
     if (!ok) return false;
+    names.emplace_back(name);
   }
   read.C = FlipIfTextbook(shown, read.Textbook);
   state = read;
+  if (fields) *fields = std::move(names);
   return true;
 }
 
@@ -177,8 +194,8 @@ std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState
     if (!ParseState(mark + " " + std::string(words[i]), read, field_error)) {
       notes.push_back(field_error + "; " + Escaped(name) + " starts from its default");
     } else if (!WithinLimit(read, limit)) {
-      notes.push_back(std::string(words[i]) + ": beyond " + NumberText(limit) +
-                      " from 0; " + std::string(name) + " starts from its default");
+      notes.push_back(std::string(words[i]) + ": beyond " + NumberText(limit) + " from 0; " +
+                      std::string(name) + " starts from its default");
     } else {
       state = read;
     }

@@ -45,12 +45,20 @@ inline Complex ShownC(const ExploreState& state) {
 }
 
 // The state's text form, fields in a fixed order, numbers in the shortest
-// digits that read back the same.
-std::string PrintState(const ExploreState& state);
+// digits that read back the same; but for the fields named in omitted ("c",
+// "view", "locus"), which a reader leaves as they were.
+std::string PrintState(const ExploreState& state,
+                       const std::vector<std::string_view>& omitted = {});
 
 // Reads a text form into state; false, with a message naming the field and what
 // is wrong with it, when it cannot be read (state is then left as it was).
-bool ParseState(std::string_view text, ExploreState& state, std::string& error);
+// fields, when given, gets the names of the fields read.
+bool ParseState(std::string_view text, ExploreState& state, std::string& error,
+                std::vector<std::string>* fields = nullptr);
+
+// Where the text form starts in text (a line of a bookmarks file, a text
+// file): at its version mark; npos when text has none.
+std::size_t StateStart(std::string_view text);
 
 // Reads what it can of a text form into state, a field at a time, for an
 // address that a visitor may have typed or cut short: a field that cannot be

@@ -59,7 +59,10 @@ std::vector<std::string> TerminalKeyHelp() {
       "drag (Julia pane)    pan; right drag pans either pane",
       "R                    reset both views",
       "S                    save the Julia pane as a PNG",
+      "W                    save the locus pane as a PNG, c marked",
       "P                    print the state and a cgajulia-render command",
+      "B                    bookmark the state",
+      "] and [              the next bookmark and the one before",
       "?                    show or hide these keys",
       "Q or Escape          quit (what S and P printed follows)",
   };

@@ -50,6 +50,16 @@ std::optional<ExploreKey> CharacterKey(unsigned char byte) {
       return ExploreKey::kPrint;
     case '?':
       return ExploreKey::kHelp;
+    case 'w':
+    case 'W':
+      return ExploreKey::kSaveLocus;
+    case 'b':
+    case 'B':
+      return ExploreKey::kBookmark;
+    case ']':
+      return ExploreKey::kNextBookmark;
+    case '[':
+      return ExploreKey::kPreviousBookmark;
     default:
       return std::nullopt;
   }

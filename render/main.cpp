@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "control/parse_parameter.h"
@@ -16,6 +17,7 @@
 #include "render/movie.h"
 #include "render/option_readers.h"
 #include "render/options.h"
+#include "render/picture_text.h"
 #include "render/png_file.h"
 #include "render/render.h"
 
@@ -115,6 +117,18 @@ int MakeMovieOf(const RenderOptions& options) {
   return kFailureStatus;
 }
 
+// The picture's bytes to the first name from c that nothing in the current folder has.
+bool WriteNewFile(NewFile& file, const RenderOptions& options, const RenderReport& report,
+                  const std::vector<uint8_t>& bytes, std::string& path, std::string& error) {
+  constexpr int kMostNames = 100000;
+  if (file.Finish(
+          bytes, [&](int n) { return PictureName(options, report, n); }, kMostNames, path, error)) {
+    return true;
+  }
+  error = "cannot write in the current folder: " + error;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +150,17 @@ int main(int argc, char** argv) {
     case ParseOutcome::kRun:
       break;
   }
+  // Without -o, a new file of the program's naming: made at once, so that a
+  // folder that cannot be written says so before anything is drawn.
+  std::optional<NewFile> new_file;
+  if (options.Output.empty()) {
+    new_file.emplace("");
+    if (!new_file->Made(error)) {
+      std::fprintf(stderr, "cgajulia-render: cannot write in the current folder: %s\n",
+                   error.c_str());
+      return kFailureStatus;
+    }
+  }
   try {
     if (!options.PathFile.empty()) return MakeMovieOf(options);
     PngPicture picture;
@@ -145,10 +170,14 @@ int main(int argc, char** argv) {
       return kUsageStatus;
     }
     std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
-    if (!WriteWholeFile(options.Output, bytes, error)) {
+    std::string named;
+    if (!(options.Output.empty() ? WriteNewFile(*new_file, options, report, bytes, named, error)
+                                 : WriteWholeFile(options.Output, bytes, error))) {
       std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
       return kFailureStatus;
     }
+    // Said even with -q: the user did not name the file.
+    if (!named.empty()) std::fprintf(stderr, "cgajulia-render: wrote %s\n", Escaped(named).c_str());
     Tell(options, report);
     // Said even with -q: an empty file is easily taken for a failure.
     if (report.Blank) {

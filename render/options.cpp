@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -88,10 +89,14 @@ bool ReadSize(std::string_view text, RenderOptions& options, std::string& error)
   std::size_t cross = text.find_first_of("xX");
   long width = 0, height = 0;
   std::string why;
-  if (cross == std::string_view::npos ||
-      !ReadInteger(text.substr(0, cross), "width", 1, kLargestSide, width, why) ||
-      !ReadInteger(text.substr(cross + 1), "height", 1, kLargestSide, height, why)) {
-    error = "--size " + Quoted(text) + ": give WIDTHxHEIGHT, each from 1 to " +
+  // A width alone takes the default view's shape, 4:3.
+  bool alone =
+      cross == std::string_view::npos && ReadInteger(text, "width", 1, kLargestSide, width, why);
+  if (alone) height = std::max(1L, width * 3 / 4);
+  if (!alone && (cross == std::string_view::npos ||
+                 !ReadInteger(text.substr(0, cross), "width", 1, kLargestSide, width, why) ||
+                 !ReadInteger(text.substr(cross + 1), "height", 1, kLargestSide, height, why))) {
+    error = "--size " + Quoted(text) + ": give WIDTHxHEIGHT or WIDTH, each from 1 to " +
             std::to_string(kLargestSide) + (why.empty() ? "" : " (" + why + ")");
     return false;
   }
@@ -281,10 +286,10 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   }
   bool movie_options =
       options.FramesPerSecond != 25 || options.Crf != 20 || options.Whole || options.Resume;
-  if (options.Output.empty()) {
-    error = "no output file: give -o FILE, or -o - for standard output";
-  } else if (!options.PathFile.empty()) {
-    if (options.ParamRe || options.PlaneView || options.Raw || options.Locus || options.MarkC ||
+  if (!options.PathFile.empty()) {
+    if (options.Output.empty()) {
+      error = "--path needs -o FILE.mp4, -o FILE.webm or -o DIR/";
+    } else if (options.ParamRe || options.PlaneView || options.Raw || options.Locus || options.MarkC ||
         options.ChosenMethod || options.Seed || options.PaletteGiven ||
         options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
         options.Foreground != Colour{255, 255, 255} || options.Background != Colour{0, 0, 0}) {
@@ -343,16 +348,19 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
 }
 
 const char* RenderUsage() {
-  return R"(Usage: cgajulia-render [OPTION]... [RE IM] -o FILE
+  return R"(Usage: cgajulia-render [OPTION]... [RE IM] [-o FILE]
 Write the Julia set of f(z) = z^2 - c, c = RE + IM i, to a PNG file. Without
 RE IM, choose c as cgajulia does. The numbers may come anywhere among the
 options, negative ones included. By default the picture is cgajulia's own: the
 inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
 
   -o, --output FILE        write the PNG to FILE (written whole, or not at all);
-                           - for standard output
+                           - for standard output; without it, to a new file in
+                           the current folder named from c, never one there
+                           already (cgajulia-RE,IM.png, then -2 and on), told
   -s, --size WxH           the picture's size in pixels (square pixels), up to
-                           16384 on a side; the default view fits in it
+                           16384 on a side; the default view fits in it; W
+                           alone is Wx(W*3/4), the default view's shape
       --view RE,IM,WIDTH   the plane's rectangle: its centre and its width
   -m, --method METHOD      tracer (cgajulia's own; the default on the CGA
                            screen) or complete (the whole set, with few stray

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -272,7 +274,82 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// What a failed read says, kept by the error handler for the caller.
+struct ReadFailure {
+  char message[200] = "";
+};
+
+[[noreturn]] void KeepReadError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<ReadFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// The chunks up to the image data of the PNG file open in file, its signature
+// read: the text of the first text chunk named keyword goes to found (null
+// when there is none). Nothing with a destructor lives where libpng may jump
+// back to the setjmp; the text is copied out once libpng is done.
+bool ReadTextBeforeImage(std::FILE* file, const char* keyword, std::string& found, bool& has,
+                         ReadFailure& failure) {
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, KeepReadError, IgnoreWarning);
+  if (!png) {
+    std::snprintf(failure.message, sizeof failure.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (failure.message[0] == '\0')
+      std::snprintf(failure.message, sizeof failure.message, "out of memory");
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  png_textp texts = nullptr;
+  int count = png_get_text(png, info, &texts, nullptr);
+  has = false;
+  for (int i = 0; i < count && !has; ++i) {
+    if (std::strcmp(texts[i].key, keyword) == 0) {
+      has = true;
+      found.assign(texts[i].text,
+                   texts[i].text_length > 0 ? texts[i].text_length : texts[i].itxt_length);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 }  // namespace
+
+bool ReadPngText(const std::string& path, const std::string& keyword, std::string& text,
+                 std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::array<png_byte, 8> signature{};
+  bool png = std::fread(signature.data(), 1, signature.size(), file) == signature.size() &&
+             png_sig_cmp(signature.data(), 0, signature.size()) == 0;
+  ReadFailure failure;
+  bool has = false;
+  std::string found;
+  bool read = png && ReadTextBeforeImage(file, keyword.c_str(), found, has, failure);
+  std::fclose(file);
+  if (!png) {
+    error = path + " is not a PNG file";
+  } else if (!read) {
+    error = "cannot read " + path + " as a PNG file: " + failure.message;
+  } else if (!has) {
+    error = path + " has no text chunk " + keyword;
+  } else {
+    text = std::move(found);
+    return true;
+  }
+  return false;
+}
 
 std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
   std::vector<uint8_t> out;
@@ -308,6 +385,15 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
     // pHYs counts pixels a unit: a pixel narrower than high has more of them across.
     png_set_pHYs(png, info, picture.AspectY, picture.AspectX, PNG_RESOLUTION_UNKNOWN);
   }
+  // tEXt chunks, before the image so that a reader finds them without decoding it.
+  std::vector<png_text> texts(picture.Text.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[i].key = const_cast<char*>(picture.Text[i].first.c_str());
+    texts[i].text = const_cast<char*>(picture.Text[i].second.c_str());
+    texts[i].text_length = picture.Text[i].second.size();
+  }
+  if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
   const std::vector<Band> bands = CompressedBands(picture, threads);
   // The zlib stream's header (deflate, a 32 KiB window, the fastest level)
@@ -330,7 +416,8 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads) {
   out.reserve(out.size() + total + kHeader.size() + checksum.size() +
               12 * (total / kIdatBytes + bands.size() / 2 + 2));
   auto put32 = [&out](uLong value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<uint8_t>(value >> shift));
   };
   for (std::size_t first = 0; first < bands.size();) {
     std::size_t length = first == 0 ? kHeader.size() : 0;

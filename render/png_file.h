@@ -1,5 +1,6 @@
 // PNG files through libpng: a picture of one-bit or eight-bit grey levels,
-// coloured by a two-colour palette, encoded in memory and then written whole
+// coloured by a two-colour palette, with words about itself in text chunks,
+// encoded in memory and then written whole
 // (to a temporary name in the same folder, renamed over the target) or not at
 // all; or written whole to a new name of the program's choosing (NewFile).
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/options.h"
@@ -21,6 +23,10 @@ struct PngPicture {
   // Width:height of one pixel; {0, 0} records none (square pixels).
   uint32_t AspectX = 0;
   uint32_t AspectY = 0;
+  // Text chunks, in this order: a keyword (1 to 79 printable Latin-1
+  // characters) and its text, neither with a NUL. Nothing else (no time) is
+  // written, so that the same picture makes the same bytes.
+  std::vector<std::pair<std::string, std::string>> Text;
   // Fills row y (0 at the top) as the file holds it: at depth 1, (Width + 7) / 8
   // bytes, the leftmost pixel in the top bit of the first, 1 lit; at depth 8,
   // Width levels, or 3 Width bytes when Rgb. Called for different rows on several threads at once.
@@ -46,6 +52,12 @@ inline Colour LevelColour(const PngPicture& picture, int level) {
 // rows are made and compressed on up to `threads` threads; the bytes are the
 // same for any number.
 std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads = 1);
+
+// The text of the text chunk (tEXt, zTXt or iTXt) named keyword in the PNG
+// file at path, read with libpng: true with it in text; false, with the
+// reason in error, when the file cannot be read as a PNG or has no such chunk.
+bool ReadPngText(const std::string& path, const std::string& keyword, std::string& text,
+                 std::string& error);
 
 // Writes bytes to path ("-" for standard output) whole or not at all; false,
 // with the reason in error, when that fails. A file that is there keeps its

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "render/option_readers.h"
+#include "render/picture_text.h"
 #include "render/plan.h"
 
 namespace {
@@ -293,6 +294,7 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
     report.ParamIm = c->imag();
   }
 
+  picture.Text = PictureText(options, plan, report);
   switch (plan.Kind) {
     case PictureKind::kLocusMap:
       RenderLocus(plan, LookOf(options), c, picture, report);

@@ -233,7 +233,13 @@ EMSCRIPTEN_KEEPALIVE const char* ExploreNotes() {
 // hides the keys (the page says so in a line of its own).
 EMSCRIPTEN_KEEPALIVE const char* ExploreKeyHelp() {
   std::vector<std::string> lines = Explorer::KeyHelp();
-  std::erase_if(lines, [](const std::string& line) { return line.starts_with("Q or Escape"); });
+  // Nor the keys of files and the clipboard that the page has not.
+  std::erase_if(lines, [](const std::string& line) {
+    for (const char* window_only : {"Q or Escape", "W ", "B ", "] and [", "O ", "F11", "    "}) {
+      if (line.starts_with(window_only)) return true;
+    }
+    return false;
+  });
   return Text(Joined(lines));
 }
 EMSCRIPTEN_KEEPALIVE const char* ExploreScaleLabel() {

@@ -76,6 +76,7 @@ add_library(cgajulia_explore_web STATIC
   explore/pane_drawer.cpp
   explore/state_text.cpp
   render/option_readers.cpp
+  render/picture_text.cpp
   render/plan.cpp
   render/render.cpp)
 target_link_libraries(cgajulia_explore_web PUBLIC cgajulia_drawing)

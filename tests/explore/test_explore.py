@@ -112,6 +112,10 @@ class CommandLine(unittest.TestCase):
                  (("--save-size", "0x10"), "--save-size '0x10': give WIDTHxHEIGHT, each from 1"),
                  (("--size", "1x10"), "--size '1x10': give WIDTHxHEIGHT, each from 2"),
                  (("--state", "cgajulia-explore/9 c=1,0"), "--state: the state is of version 9"),
+                 (("--state", "/nonexistent/place"), "--state: a state starts with its version "
+                  "mark, cgajulia-explore/N (got '/nonexistent/place'); nor is it a file that "
+                  "can be read (No such file or directory)"),
+                 (("--state", os.devnull), "--state: '%s' holds no state" % os.devnull),
                  (("1x", "0"), "RE '1x' is not a number: reading stopped at character 2"),
                  (("1", "2", "3"), "give c as two numbers"),
                  (("-q",), "unknown option '-q'")]
@@ -387,6 +391,175 @@ class InTheWindow(unittest.TestCase):
         state, command = self.print_state()
         self.assertEqual(state["mode"], ["plain"])
         self.assertNotIn("--mode", command)
+
+    def test_state_opens_from_a_saved_png_or_a_text_file_that_holds_one(self):
+        self.start("--textbook", "-0.123", "0.745", "--view", "0.2,-0.1,2.5", "--mode",
+                   "potential", "--palette", "magma", "-c", "yellow,blue")
+        self.x.press(self.window, "p")
+        typed = self.read_line("state: ")
+        self.read_line("render: ")
+        before = parse_state(typed)
+        self.x.press(self.window, "s")
+        saved = self.read_line("saved: ")
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        text = os.path.join(self.folder, "places.txt")
+        with open(text, "w") as f:
+            f.write("# a place\nthe rabbit, zoomed: " + typed + "\n")
+        rendered = os.path.join(self.folder, "rendered.png")
+        subprocess.run([RENDER, "--textbook", "-0.123", "0.745", "-s", "300x200", "--view",
+                        "0.2,-0.1,2.5", "--mode", "potential", "--palette", "magma", "-c",
+                        "yellow,blue", "-o", rendered], check=True, capture_output=True, timeout=120)
+        # A picture's words are in the program's own convention, the text's as typed.
+        program_c = [str(-float(v)) for v in before["c"]]
+        for source, textbook in ((saved, "0"), (rendered, "0"), (text, "1")):
+            with self.subTest(source=os.path.basename(source)):
+                self.start("--state", source)
+                after, _ = self.print_state()
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+                self.assertEqual(after["textbook"], [textbook])
+                self.assertEqual([float(v) for v in after["c"]],
+                                 [float(v) for v in (before["c"] if textbook == "1" else program_c)])
+                for field in ("view", "colours", "mode", "palette"):
+                    self.assertEqual(after[field], before[field], field)
+                if textbook == "1":
+                    self.assertEqual(after, before)
+
+    def test_b_bookmarks_the_state_and_the_brackets_open_them_again_after_a_restart(self):
+        data = os.path.join(self.folder, "data")  # made when the first bookmark is
+        marks = os.path.join(data, "cgajulia", "bookmarks.txt")
+        self.start("0.123", "-0.745", env={"XDG_DATA_HOME": data})
+        states = []
+        for keys in ((), ("Right", "Right"), ("m", "r")):
+            for key in keys:
+                self.x.press(self.window, key)
+            self.x.press(self.window, "b")
+            self.read_line("bookmarked: ")
+            self.x.press(self.window, "p")
+            states.append(self.read_line("state: "))
+            self.read_line("render: ")
+        with open(marks) as f:
+            lines = f.read().splitlines()
+        self.assertEqual([line.split(": ", 1)[1] for line in lines], states)
+        c = parse_state(states[0])["c"]
+        self.assertEqual(lines[0].split(": ")[0],
+                         f"c = {c[0]} - {c[1][1:]}i, width {parse_state(states[0])['view'][2]}")
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        # The names are the user's to edit, and lines of their own stay theirs.
+        with open(marks, "w") as f:
+            f.write("# my places\n" + "\n".join(
+                f"place {n}: " + line.split(": ", 1)[1] for n, line in enumerate(lines)))
+        self.start("1", "0", env={"XDG_DATA_HOME": data})
+        for key, expected in (("bracketright", 0), ("bracketright", 1), ("bracketleft", 0),
+                              ("bracketleft", 2), ("bracketright", 0)):
+            with self.subTest(key=key, expected=expected):
+                self.x.press(self.window, key)
+                state, _ = self.print_state()
+                self.assertEqual(state, parse_state(states[expected]))
+        self.x.press(self.window, "b")
+        self.read_line("bookmarked: ")
+        with open(marks) as f:
+            self.assertEqual(len(f.read().splitlines()), 5)  # ended and added to, on a line of its own
+
+    def test_p_puts_the_state_on_the_clipboard(self):
+        self.start("0.25", "0.5")
+        self.x.press(self.window, "p")
+        state = self.read_line("state: ")
+        self.read_line("render: ")
+        pasted = []
+
+        def on_the_clipboard():
+            result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.x.env(),
+                                    capture_output=True, text=True, timeout=DEADLINE_S)
+            pasted[:] = [result.stdout]
+            return result.stdout == state
+        wait_until(on_the_clipboard, DEADLINE_S, f"the state on the clipboard (got {pasted!r})")
+
+    def test_w_saves_the_locus_pane_with_c_marked_that_its_command_draws_again(self):
+        for args in (("0.123", "-0.745"), ("--textbook", "-0.75", "0.1", "--mode", "potential",
+                                           "--locus-view", "-0.7,0.2,1.5")):
+            with self.subTest(args=args):
+                self.start(*args)
+                self.x.press(self.window, "w")
+                path = self.read_line("saved: ")
+                command = self.read_line("render: ")
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+                png = read_png_file(path)
+                self.assertEqual((png.width, png.height), (WIDTH - PANE, HEIGHT))
+                self.assertIn(" --locus --mark", command)
+                self.rendered(command, "again.png")
+                with open(path, "rb") as a, open(os.path.join(self.folder, "again.png"), "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+                os.remove(path)
+
+    def test_o_hides_the_notes_and_the_scale_bar_and_shows_them_again(self):
+        self.start("0.123", "-0.745")
+        _, command = self.print_state()
+        png = self.rendered(command, "pane.png")
+        expected = png.lit()
+        box = (0x20, 0x20, 0x20)  # the notes' box, at the pane's top left
+
+        def corner():
+            width, _, pixels = self.x.screenshot(self.window)
+            at = (10 * width + 10) * 3
+            return tuple(pixels[at:at + 3])
+
+        def whole_pane():
+            # Every pixel the set's white or the background's black: nothing over them.
+            width, height, pixels = self.x.screenshot(self.window)
+            white, black = bytes((255, 255, 255)), bytes(3)
+            return all(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] ==
+                       (white if expected[y] >> x & 1 else black)
+                       for y in range(HEIGHT) for x in range(PANE))
+        wait_until(lambda: corner() == box, DEADLINE_S, "the notes shown")
+        self.assertFalse(whole_pane())
+        self.x.press(self.window, "o")
+        wait_until(whole_pane, DEADLINE_S, "the whole pane the renderer's, the notes hidden",
+                   interval_s=0.3)
+        self.x.press(self.window, "o")
+        wait_until(lambda: corner() == box, DEADLINE_S, "the notes shown again")
+
+    def test_cs_mark_is_a_light_cross_on_a_dark_one(self):
+        for args in (("0.123", "-0.745"), ("-0.25", "0", "--mode", "potential", "--palette",
+                                            "grey", "-c", "white,light-grey")):
+            with self.subTest(args=args):
+                self.start(*args)
+                state, _ = self.print_state()
+                re, im, across = (float(v) for v in state["locus"])
+                step = across / (WIDTH - PANE)
+                c = [float(v) for v in state["c"]]
+                mx = PANE + round((WIDTH - PANE) / 2 - 0.5 + (c[0] - re) / step)
+                my = round(HEIGHT / 2 - 0.5 - (c[1] - im) / step)
+                light, dark = (255, 255, 255), (0, 0, 0)
+                where = {(0, 0): light, (5, 0): light, (0, -6): light, (1, 1): dark,
+                         (-7, 0): dark, (0, 7): dark, (-1, -3): dark}
+
+                def marked():
+                    width, _, pixels = self.x.screenshot(self.window)
+                    return all(tuple(pixels[((my + dy) * width + mx + dx) * 3:][:3]) == colour
+                               for (dx, dy), colour in where.items())
+                wait_until(marked, DEADLINE_S, f"the cross at {mx}, {my}")
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+
+    def test_f11_fills_the_screen_and_again_gives_the_window_back(self):
+        self.start("1", "0")
+        for key, size in (("F11", (1280 * 5 // 8, 1024)), ("F11", (PANE, HEIGHT))):
+            with self.subTest(size=size):
+                self.x.press(self.window, key)
+                shown = []
+
+                def sized():
+                    _, command = self.print_state()
+                    shown[:] = [command.split(" -s ")[1].split()[0]]
+                    return shown[0] == "%dx%d" % size
+                try:
+                    wait_until(sized, DEADLINE_S, f"the Julia pane at {size}", interval_s=0.5)
+                except AssertionError as failure:
+                    raise AssertionError(f"{failure}; it is {shown}") from None
 
     def test_a_save_that_cannot_be_written_says_why_and_goes_on(self):
         blocked = os.path.join(self.folder, "blocked")

@@ -298,6 +298,41 @@ class Cells(unittest.TestCase):
         self.assertIn("status=0", second)
 
 
+class Bookmarks(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def session(self, c, *keys):
+        """What a session in tmux printed, bookmarks kept in the folder, c given, keys typed."""
+        command = (f"XDG_DATA_HOME={shlex.quote(self.folder)} {shlex.quote(EXPLORE)} "
+                   f"--threads 2 {c}")
+        tmux = Tmux(command, 120, 40)
+        try:
+            tmux.wait_for("c = ")
+            for key in keys:
+                tmux.keys(key)
+            tmux.keys("q")
+            tmux.wait_for("status=")
+            text = tmux.screen(joined=True)
+        finally:
+            tmux.close()
+        self.assertIn("status=0", text)
+        return text
+
+    def test_b_adds_bookmarks_that_the_brackets_open_in_a_later_session(self):
+        first = self.session("0.25 0.5", "B", "Right", "Right", "+", "B", "P")
+        self.assertEqual(len(printed(first, "bookmarked: ")), 2)
+        with open(os.path.join(self.folder, "cgajulia", "bookmarks.txt")) as f:
+            marks = [line.split(": ", 1)[1] for line in f.read().splitlines()]
+        self.assertEqual(marks[1], printed(first, "state: ")[0])
+        second = self.session("1 0", "]", "P", "]", "P", "[", "[", "P")
+        self.assertEqual([parse_state(s) for s in printed(second, "state: ")],
+                         [parse_state(marks[n]) for n in (0, 1, 1)])
+
+
 class Help(unittest.TestCase):
     COLUMNS, ROWS = 100, 30
 

@@ -2,7 +2,8 @@
 
 Reads what cgajulia-render writes: greyscale or indexed colour at bit depths
 1 to 8, no interlacing; and, for the files a browser encodes, RGB and RGBA at
-depth 8, a row then holding a tuple of samples a pixel. Checks every chunk's CRC.
+depth 8, a row then holding a tuple of samples a pixel; and the text of tEXt
+chunks, by keyword. Checks every chunk's CRC.
 """
 
 import struct
@@ -12,7 +13,8 @@ SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 class Png:
-    def __init__(self, width, height, bit_depth, colour_type, lines, palette, phys, chunks):
+    def __init__(self, width, height, bit_depth, colour_type, lines, palette, phys, chunks,
+                 texts=None):
         self.width = width
         self.height = height
         self.bit_depth = bit_depth
@@ -20,6 +22,7 @@ class Png:
         self.palette = palette    # [(r, g, b)] for indexed colour, else None
         self.phys = phys          # (x pixels a unit, y pixels a unit, unit) or None
         self.chunks = chunks      # chunk types in order
+        self.texts = texts or {}  # {keyword: text} of the tEXt chunks, Latin-1
         self._lines = lines       # each row's bytes, unfiltered
         self._rows = None
 
@@ -93,6 +96,7 @@ def read_png(data):
     pos = 8
     chunks, idat = [], b""
     header = palette = phys = None
+    texts = {}
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
@@ -107,6 +111,9 @@ def read_png(data):
             palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
         elif kind == "pHYs":
             phys = struct.unpack(">IIB", body)
+        elif kind == "tEXt":
+            keyword, text = body.split(b"\0", 1)
+            texts[keyword.decode("latin-1")] = text.decode("latin-1")
         elif kind == "IDAT":
             idat += body
         elif kind == "IEND":
@@ -149,7 +156,7 @@ def read_png(data):
             raise ValueError(f"unknown filter {kind}")
         previous = line
         lines.append(bytes(line))
-    return Png(width, height, depth, colour_type, lines, palette, phys, chunks)
+    return Png(width, height, depth, colour_type, lines, palette, phys, chunks, texts)
 
 
 def read_png_file(path):

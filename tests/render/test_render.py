@@ -6,6 +6,7 @@ import os
 import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import stat
@@ -19,7 +20,7 @@ from png_reader import read_png, read_png_file
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from ending_signals import ENDING_SIGNALS  # noqa: E402
 
-RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
+RENDER = os.path.abspath(os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render"))
 BOUNDED_PROBE = os.environ.get("BOUNDED_PROBE", "../../build/debug/tests/bounded_probe")
 
 TOLD = re.compile(r"cgajulia-render: (chose|drew) c = (\S+) (\S+)( \(textbook\))?, seed (\d+): "
@@ -169,6 +170,96 @@ class Pictures(Folder):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, data)
         self.assertEqual(os.listdir(self.dir), ["out.png"])
+
+    def test_every_file_carries_its_state_and_the_command_that_writes_it_again(self):
+        # Each kind of picture, to a file and to standard output: tEXt chunks
+        # before the image, no time, and the command (given -o) writes the
+        # same bytes again; the state holds c in the program's own convention.
+        cases = (("the screen, c chosen", ("--seed", "31"), {}),
+                 ("the raw screen", ("0.123", "-0.745", "--seed", "32", "--raw"), {}),
+                 ("textbook c, complete", ("--textbook", "-1", "0", "-s", "300x200", "--view",
+                                           "0.1,0,3"), {"c": [1, 0], "view": [0.1, 0, 3]}),
+                 ("a mode and colours", ("0.7373", "0.1027", "-s", "240x180", "--mode", "distance",
+                                         "--palette", "#000010,#ff0000,#ffffff", "-c",
+                                         "#ff8000,blue"),
+                  {"mode": ["distance"], "palette": ["#000010", "#ff0000", "white"],
+                   "colours": ["#ff8000", "blue"]}),
+                 ("the tracer over a view", ("0.25", "0.5", "--seed", "33", "-m", "tracer", "-s",
+                                             "200x160", "-a", "2"), {"c": [0.25, 0.5]}),
+                 ("the textbook locus, marked", ("--locus", "--mark", "--textbook", "-s",
+                                                 "200x150", "-0.1", "0.7"),
+                  {"c": [-0.1, 0.7], "textbook": ["1"]}))
+        for name, args, fields in cases:
+            for to in ("file", "stdout"):
+                with self.subTest(name, to=to):
+                    self.fresh()
+                    if to == "file":
+                        data, _ = self.render_file(*args)
+                    else:
+                        result = run(*args, "-o", "-")
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        data = result.stdout
+                    png = read_png(data)
+                    self.assertNotIn("tIME", png.chunks)
+                    self.assertLess(png.chunks.index("tEXt"), png.chunks.index("IDAT"))
+                    state = png.texts["cgajulia-explore state"]
+                    command = png.texts["cgajulia-render command"]
+                    mark, *words = state.split()
+                    self.assertEqual(mark, "cgajulia-explore/2")
+                    read = {k: v.split(",") for k, v in (w.split("=", 1) for w in words)}
+                    for field, value in fields.items():
+                        numbers = isinstance(value[0], (int, float))
+                        self.assertEqual([float(v) for v in read[field]] if numbers
+                                         else read[field], value, state)
+                    locus = "--locus" in args
+                    self.assertNotIn("locus" if not locus else "view", read, state)
+                    words = shlex.split(command)
+                    self.assertEqual(words[0], "cgajulia-render")
+                    again = run(*words[1:], "-o", self.path("again.png"))
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    with open(self.path("again.png"), "rb") as f:
+                        self.assertEqual(f.read(), data, command)
+
+    def test_a_width_alone_gives_the_default_views_shape(self):
+        for width, height in ((320, 240), (321, 240), (1, 1), (2, 1)):
+            with self.subTest(width=width):
+                alone = read_png(self.render_file("1", "0", "-s", str(width), name="a.png")[0])
+                both = read_png(self.render_file("1", "0", "-s", f"{width}x{height}",
+                                                 name="b.png")[0])
+                self.assertEqual((alone.width, alone.height), (width, height))
+                self.assertEqual(alone.rows, both.rows)
+
+    def test_without_o_a_new_file_named_from_c_is_written_and_told(self):
+        # A file and a dangling link hold the first names: both stay as they were.
+        with open(self.path("cgajulia-0.25,0.5.png"), "wb") as f:
+            f.write(b"mine")
+        os.symlink("nowhere", self.path("cgajulia-0.25,0.5-2.png"))
+        cases = ((("0.25", "0.5", "-s", "120"), "cgajulia-0.25,0.5-3.png"),
+                 (("0.25", "0.5", "-s", "120", "-q"), "cgajulia-0.25,0.5-4.png"),
+                 (("--textbook", "-0.25", "-0.5", "-s", "120"), "cgajulia--0.25,-0.5.png"),
+                 (("--locus", "-s", "90"), "cgajulia-locus.png"),
+                 (("--locus", "--mark", "1", "0", "-s", "90"), "cgajulia-locus-1,0.png"))
+        for args, name in cases:
+            with self.subTest(args=args):
+                result = run(*args, cwd=self.dir, text=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("cgajulia-render: wrote " + name, result.stderr.splitlines())
+                expected, _ = self.render_file(*args, name="expected.png")
+                with open(self.path(name), "rb") as f:
+                    self.assertEqual(f.read(), expected)
+        with open(self.path("cgajulia-0.25,0.5.png"), "rb") as f:
+            self.assertEqual(f.read(), b"mine")
+        self.assertEqual(os.readlink(self.path("cgajulia-0.25,0.5-2.png")), "nowhere")
+        self.assertFalse(os.path.exists(self.path("nowhere")))
+        # A folder that cannot be written says so, before anything is drawn.
+        os.chmod(self.dir, 0o500)
+        try:
+            result = run("1", "0", cwd=self.dir, text=True)
+        finally:
+            os.chmod(self.dir, 0o700)
+        if os.geteuid() != 0:
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("cannot write in the current folder", result.stderr)
 
     def test_colours_make_a_palette_and_keep_the_pixels(self):
         plain = read_png(self.render_file("1", "0", "--seed", "6", name="plain.png")[0])
@@ -350,7 +441,7 @@ class Usage(Folder):
 
     def test_bad_sizes_views_and_options_say_what_is_wrong(self):
         for args, words in ((["-s", "0x10"], ["--size '0x10'"]), (["-s", "16385x10"], ["16384"]),
-                            (["-s", "640"], ["WIDTHxHEIGHT"]), (["-s", "64x-4"], ["--size"]),
+                            (["-s", "640y"], ["WIDTHxHEIGHT or WIDTH"]), (["-s", "64x-4"], ["--size"]),
                             (["--view", "0,0"], ["RE,IM,WIDTH"]), (["--view", "0,0,-1"], ["above 0"]),
                             (["--view", "0,x,1"], ["imaginary part 'x'"]),
                             (["-a", "9"], ["--supersample '9'"]), (["-c", "pink"], ["--colours 'pink'"]),
@@ -361,10 +452,7 @@ class Usage(Folder):
             with self.subTest(args=args):
                 self.expect_usage_error(args, *words)
 
-    def test_no_output_and_a_missing_value_are_usage_errors(self):
-        result = run("1", "0", text=True)
-        self.assertEqual(result.returncode, 2)
-        self.assertIn("-o FILE", result.stderr)
+    def test_a_missing_value_is_a_usage_error(self):
         result = run("1", "0", "-o", text=True)
         self.assertEqual(result.returncode, 2)
         self.assertIn("needs a value", result.stderr)
