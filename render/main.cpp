@@ -11,7 +11,9 @@
 #include "render/option_readers.h"
 #include "render/options.h"
 #include "render/png_file.h"
+#include "render/pyramid.h"
 #include "render/render.h"
+#include "render/slices.h"
 
 namespace {
 
@@ -40,6 +42,23 @@ void Tell(const RenderOptions& options, const RenderReport& report) {
                again.c_str(), own.c_str());
 }
 
+// --tiles: the pyramid, or the part of it asked for.
+int DrawPyramid(RenderOptions options) {
+  std::string error;
+  RenderReport report;
+  SettleParameter(options, report);
+  if (!CheckDrawable(options, error)) {
+    std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+    return kUsageStatus;
+  }
+  if (!RunSlice(PyramidJob(options), options.Part.value_or(Slice{}), error)) {
+    std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+    return kFailureStatus;
+  }
+  Tell(options, report);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +81,7 @@ int main(int argc, char** argv) {
       break;
   }
   try {
+    if (!options.TilesFolder.empty()) return DrawPyramid(options);
     PngPicture picture;
     RenderReport report;
     if (!RenderPicture(options, picture, report, error)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/options.h"
+#include "render/plan.h"
 #include "render/png_file.h"
 
 // What was drawn, for the line that tells the user.
@@ -15,12 +16,13 @@ struct RenderReport {
   double ParamRe = 0;   // c in the program's own convention (z^2 - c)
   double ParamIm = 0;
   uint64_t Seed = 0;
-  long LitCount = 0;  // the lit pixels or cells of the method's own grid
-  int Threads = 1;    // that drew it, for the encoding to share too
+  long LitCount = 0;   // the lit pixels or cells of the method's own grid
+  int Threads = 1;     // that drew it, for the encoding to share too
   bool Blank = false;  // nothing of the set (or of the locus) was found in the picture
 };
 
-// Draws what options ask for into picture. False, with a message in error,
-// when the request cannot be drawn (a view beyond the plane the tracer marks).
+// Draws what options ask for into picture, or only window of it. False, with
+// a message in error, when the request cannot be drawn (a view beyond the
+// plane the tracer marks).
 bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
-                   std::string& error);
+                   std::string& error, const PictureWindow* window = nullptr);
