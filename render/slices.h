@@ -25,9 +25,6 @@ inline constexpr long kMostSlices = 1000000;
 // K/N as typed; option names it in the message.
 bool ReadSlice(std::string_view text, const std::string& option, Slice& slice, std::string& error);
 
-inline bool InSlice(long unit, const Slice& slice) {
-  return unit % slice.N == slice.K - 1;
-}
 
 struct SlicedJob {
   long Units = 0;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build make libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libx11-dev libpng-dev)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux strace clang libclang-rt-14-dev
+  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux strace clang libclang-rt-14-dev parallel
                    emscripten chromium chromium-driver python3-selenium) ;;
   bench) packages+=(libbenchmark-dev python3 xvfb xdotool emscripten chromium chromium-driver python3-selenium) ;;
   web) packages=(cmake ninja-build make emscripten python3) ;;

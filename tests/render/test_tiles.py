@@ -238,3 +238,33 @@ class Parts(Folder):
         self.assertEqual(result.returncode, 2)
         self.assertIn("farther than", result.stderr.decode())
         self.assertFalse(os.path.exists(folder))
+
+
+class SharedOut(Folder):
+    # Larger than a block at its two finest levels, so that those are cut up.
+    ARGS = ["0.123", "-0.745", "-s", "9000x5000", "--seed", "3"]
+
+    def test_gnu_parallels_slices_make_the_one_process_pyramid(self):
+        one = tree(self.pyramid("one", *self.ARGS))
+        # Each slice alone writes only its own tiles, the first the index too.
+        alone = os.path.join(self.dir, "alone")
+        self.parallel(*self.ARGS, "--tiles", os.path.join(alone, "{}"), "--slice", "{}/8")
+        parts = [tree(os.path.join(alone, str(k))) for k in range(1, 9)]
+        self.assertIn("pyramid.dzi", parts[0])
+        self.assertTrue(all(part for part in parts))
+        union = {}
+        for part in parts:
+            self.assertEqual(len(union.keys() & part.keys()), 0, "two slices wrote the same tiles")
+            union.update(part)
+        self.assertEqual(union, one)
+        # The recipe: the slices at once into one folder.
+        shared = os.path.join(self.dir, "shared")
+        self.parallel(*self.ARGS, "--tiles", shared, "--slice", "{}/8")
+        self.assertEqual(tree(shared), one)
+        self.assertEqual(sorted(os.listdir(shared)), ["pyramid.dzi", "pyramid_files"])
+
+    def parallel(self, *args):
+        result = subprocess.run(["parallel", "--halt", "now,fail=1", "-j", "4", RENDER, *args,
+                                 "--threads", "2", "-q", ":::", *map(str, range(1, 9))],
+                                capture_output=True, timeout=900)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
