@@ -8,6 +8,7 @@
 
 #include "control/parse_parameter.h"
 #include "julia/set_geometry.h"
+#include "render/mpi_launcher.h"
 #include "render/option_readers.h"
 #include "render/options.h"
 #include "render/png_file.h"
@@ -51,8 +52,12 @@ int DrawPyramid(RenderOptions options) {
     std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
     return kUsageStatus;
   }
-  if (!RunSlice(PyramidJob(options), options.Part.value_or(Slice{}), error)) {
+  SlicedJob job = PyramidJob(options);
+  Slice slice = options.Part.value_or(Slice{});
+  bool shared = MpiLaunched();
+  if (!(shared ? ShareOutByMpi(job, slice, error) : RunSlice(job, slice, error))) {
     std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+    if (shared) EndMpiJob(kFailureStatus);
     return kFailureStatus;
   }
   Tell(options, report);

@@ -6,8 +6,10 @@ alone (--slice, --tile) and shared out by GNU parallel."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -268,3 +270,90 @@ class SharedOut(Folder):
                                  "--threads", "2", "-q", ":::", *map(str, range(1, 9))],
                                 capture_output=True, timeout=900)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
+
+
+MPIRUN = os.environ.get("MPIRUN")  # set where the renderer is built with MPI
+
+
+def mpirun(ranks, *args):
+    root = ["--allow-run-as-root"] if os.geteuid() == 0 else []
+    return [MPIRUN, "--oversubscribe", *root, "-np", str(ranks), RENDER, *args, "-q"]
+
+
+def rank_processes(launcher):
+    """{rank: pid} of the renderers that launcher started."""
+    ranks = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environ = dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
+        except (OSError, ValueError):
+            continue
+        if parent == launcher and b"OMPI_COMM_WORLD_RANK" in environ:
+            ranks[int(environ[b"OMPI_COMM_WORLD_RANK"])] = int(entry)
+    return ranks
+
+
+@unittest.skipUnless(MPIRUN, "the renderer is built without MPI")
+class ByMpi(Folder):
+    ARGS = ["0.123", "-0.745", "-s", "16384x16384"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.reference = tempfile.TemporaryDirectory()
+        result = run(*cls.ARGS, "--tiles", cls.reference.name, "-q")
+        assert result.returncode == 0, result.stderr.decode()
+        cls.one = tree(cls.reference.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.reference.cleanup()
+
+    def test_four_ranks_make_the_one_process_pyramid(self):
+        folder = os.path.join(self.dir, "p")
+        result = subprocess.run(mpirun(4, *self.ARGS, "--tiles", folder), capture_output=True,
+                                timeout=900)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(tree(folder), self.one)
+
+    def test_a_rank_killed_ends_the_job_and_the_run_again_finishes_it(self):
+        folder = os.path.join(self.dir, "p")
+        command = mpirun(4, *self.ARGS, "--tiles", folder)
+        job = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            # Once the ranks are at the finer levels, all are stopped, one of
+            # the workers killed, and the rest let go.
+            deadline = time.monotonic() + 600
+            while not os.path.isdir(os.path.join(folder, "pyramid_files", "12")):
+                self.assertIsNone(job.poll(), "the job ended before it was under way")
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.01)
+            ranks = rank_processes(job.pid)
+            self.assertEqual(sorted(ranks), [0, 1, 2, 3])
+            for pid in ranks.values():
+                os.kill(pid, signal.SIGSTOP)
+            self.assertFalse(os.path.exists(os.path.join(folder, "pyramid.dzi")),
+                             "the job was done before a rank could be killed")
+            os.kill(ranks[2], signal.SIGKILL)
+            for rank, pid in ranks.items():
+                if rank != 2:
+                    os.kill(pid, signal.SIGCONT)
+            job.wait(timeout=600)
+        finally:
+            if job.poll() is None:
+                job.kill()
+                job.wait()
+        self.assertNotEqual(job.returncode, 0)
+        left = tree(folder)
+        self.assertLess(len(left), len(self.one))
+        self.assertTrue(all(self.one[name] == data for name, data in left.items()))
+        kept = {name: os.stat(os.path.join(folder, name)).st_ino for name in left}
+        result = subprocess.run(command, capture_output=True, timeout=900)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(tree(folder), self.one)
+        # What the first run wrote was kept, not drawn again.
+        self.assertEqual({name: os.stat(os.path.join(folder, name)).st_ino for name in left}, kept)
