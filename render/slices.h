@@ -25,7 +25,6 @@ inline constexpr long kMostSlices = 1000000;
 // K/N as typed; option names it in the message.
 bool ReadSlice(std::string_view text, const std::string& option, Slice& slice, std::string& error);
 
-
 struct SlicedJob {
   long Units = 0;
   // Does unit u, 0 <= u < Units, or skips it when its files are there; false
