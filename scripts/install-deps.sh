@@ -9,7 +9,7 @@ case "${1:-run}" in
   test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool imagemagick tmux strace clang libclang-rt-14-dev parallel
                    libopenmpi-dev openmpi-bin libjs-leaflet
                    emscripten chromium chromium-driver python3-selenium) ;;
-  bench) packages+=(libbenchmark-dev libopenmpi-dev openmpi-bin python3 xvfb xdotool emscripten chromium chromium-driver python3-selenium) ;;
+  bench) packages+=(libbenchmark-dev libopenmpi-dev openmpi-bin libvips-tools python3 xvfb xdotool emscripten chromium chromium-driver python3-selenium) ;;
   web) packages=(cmake ninja-build make emscripten python3 libjs-leaflet) ;;
   *) echo "usage: $0 run|test|bench|web" >&2; exit 2 ;;
 esac
