@@ -46,6 +46,13 @@ void Tell(const RenderOptions& options, const RenderReport& report) {
 // --tiles: the pyramid, or the part of it asked for.
 int DrawPyramid(RenderOptions options) {
   std::string error;
+  bool shared = MpiLaunched();
+  if (shared && !options.Locus && !options.ParamRe && !options.Seed) {
+    std::fprintf(stderr,
+                 "cgajulia-render: under MPI each rank draws a part of the pyramid: give c "
+                 "(RE IM) or --seed, so that every part draws the same set\n");
+    return kUsageStatus;
+  }
   RenderReport report;
   SettleParameter(options, report);
   if (!CheckDrawable(options, error)) {
@@ -54,7 +61,6 @@ int DrawPyramid(RenderOptions options) {
   }
   SlicedJob job = PyramidJob(options);
   Slice slice = options.Part.value_or(Slice{});
-  bool shared = MpiLaunched();
   if (!(shared ? ShareOutByMpi(job, slice, error) : RunSlice(job, slice, error))) {
     std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
     if (shared) EndMpiJob(kFailureStatus);

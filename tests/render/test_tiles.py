@@ -320,6 +320,15 @@ class ByMpi(Folder):
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         self.assertEqual(tree(folder), self.one)
 
+    def test_the_ranks_are_told_to_draw_one_set(self):
+        # Each rank would choose its own c from its own clock.
+        folder = os.path.join(self.dir, "p")
+        result = subprocess.run(mpirun(2, "-s", "300x200", "--tiles", folder), capture_output=True,
+                                timeout=900)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("give c (RE IM) or --seed", result.stderr.decode())
+        self.assertFalse(os.path.exists(folder))
+
     def test_a_rank_killed_ends_the_job_and_the_run_again_finishes_it(self):
         folder = os.path.join(self.dir, "p")
         command = mpirun(4, *self.ARGS, "--tiles", folder)
