@@ -4,7 +4,7 @@ this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
 sections, all by default: tracer screen large growth peer deep locus searched
-colour explore explore-terminal window)
+colour tiles explore explore-terminal window)
 """
 
 import cmath
@@ -15,6 +15,7 @@ import pty
 import random
 import resource
 import select
+import shutil
 import signal
 import statistics
 import struct
@@ -595,10 +596,76 @@ def window():
         x.close()
 
 
+def wall_and_peak(argv):
+    """A whole process's wall seconds and its peak resident memory in MiB."""
+    start = time.monotonic()
+    process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.monotonic() - start
+    err = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError(f"{' '.join(argv)} failed: {err}")
+    return wall, usage.ru_maxrss / 1024
+
+
+def tiles():
+    """A 65536 x 65536 pyramid in one process, each level drawn at its size,
+    beside the 16384 x 16384 picture cut into a pyramid by vips dzsave; a
+    16384 x 16384 pyramid shared out by 1, 2 and 4 MPI ranks on this machine,
+    each with its share of the processors, beside one process with them all
+    (min of 5 runs each). The tiles are written to the build folder, each
+    whole (synced, then renamed), as a user's are."""
+    c = ["0.123", "-0.745", "-q"]
+    with tempfile.TemporaryDirectory(dir=BUILD) as folder:
+        pyramid = os.path.join(folder, "pyramid")
+        wall, peak = wall_and_peak([RENDER, *c, "-s", "65536x65536", "--tiles", pyramid])
+        subprocess.run(["rm", "-rf", pyramid], check=True)
+        picture = os.path.join(folder, "picture.png")
+        drawn, _ = wall_and_peak([RENDER, *c, "-s", "16384x16384", "-o", picture])
+        cut, cut_peak = wall_and_peak(["vips", "dzsave", picture, os.path.join(folder, "cut"),
+                                       "--tile-size", "256", "--overlap", "0", "--suffix", ".png"])
+        figure("pyramid 65536^2, one process (s)", f"{wall:.1f}", f"{drawn + cut:.1f}",
+               f"{wall / (drawn + cut):.2f}x", "<= 300 s (ref: 16384^2 + vips dzsave)",
+               wall <= 300)
+        figure("pyramid 65536^2 peak (MiB)", f"{peak:.0f}", f"{cut_peak:.0f}",
+               f"{peak / cut_peak:.2f}x", "<= 1024 MiB", peak <= 1024)
+        mpirun = shutil.which("mpirun")
+        if mpirun is None:
+            print("     (no mpirun: the renderer's MPI rows are left out)")
+            return
+        allowed = len(os.sched_getaffinity(0))
+        root = ["--allow-run-as-root"] if os.geteuid() == 0 else []
+        args = [*c, "-s", "16384x16384", "--tiles", pyramid]
+
+        def best(argv):
+            runs = []
+            for _ in range(5):
+                subprocess.run(["rm", "-rf", pyramid], check=True)
+                runs.append(timed(argv)[0])
+            return min(runs)
+        one = best([RENDER, *args, "--threads", str(allowed)])
+        figure("pyramid 16384^2, one process (s)", f"{one:.2f}", f"{drawn + cut:.2f}",
+               f"{one / (drawn + cut):.2f}x", "(ref: 16384^2 + vips dzsave)", True)
+        # What the launcher costs whatever the work: MPI's start and end, for
+        # a pyramid of one tile.
+        tiny = [mpirun, *root, "-np", "1", RENDER, *c, "-s", "16x16", "--tiles", pyramid]
+        start = best(tiny)
+        figure("mpirun -np 1, a 16^2 pyramid (s)", f"{start:.2f}", "-", "-",
+               "(MPI's own start and end)", True)
+        for ranks in (1, 2, 4):
+            share = max(1, allowed // ranks)
+            shared = best([mpirun, *root, "--bind-to", "none", "-np", str(ranks), RENDER, *args,
+                           "--threads", str(share)])
+            ratio = shared / one
+            figure(f"pyramid 16384^2 by {ranks} ranks (s)", f"{shared:.2f}", f"{one:.2f}",
+                   f"{ratio:.2f}x", f"<= 1.05x ({share} threads a rank)", ratio <= 1.05)
+
+
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
             "growth": render_growth, "peer": peer, "deep": deep, "locus": locus,
             "searched": searched,
-            "colour": colour, "explore": explore, "explore-terminal": explore_terminal,
+            "colour": colour, "tiles": tiles, "explore": explore, "explore-terminal": explore_terminal,
             "window": window}
 
 

@@ -693,6 +693,7 @@ void ColouredJulia::Parts::UnderRow(int y, const uint8_t* levels, uint8_t* rgb,
   // The row's loops read from locals: each byte of colour stored could, for
   // all the compiler knows, change anything read through memory.
   const double left = Fine.Left, step_x = Fine.StepX;
+  const long first_column = Fine.OffsetX;
   const int sub = K, width = Grid.Width;
   const bool inside = Inside;
   const Colour* shades = Look.Gradient.Colours();
@@ -708,7 +709,8 @@ void ColouredJulia::Parts::UnderRow(int y, const uint8_t* levels, uint8_t* rgb,
       if (levels && levels[x] == 255) continue;
       for (int a = 0; a < sub; ++a) {
         column_of[count] = x;
-        re[count++] = left + (x * sub + a + 0.5) * step_x;  // Fine.CentreRe(x * sub + a)
+        // Fine.CentreRe(x * sub + a)
+        re[count++] = left + (static_cast<double>(first_column + x * sub + a) + 0.5) * step_x;
       }
     }
     SampleRow row{re, Fine.CentreIm(y * sub + b), static_cast<int>(count), fates};

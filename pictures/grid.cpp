@@ -74,8 +74,7 @@ double NarrowestWidth(double re, double im, int pixels, Arithmetic arithmetic) {
 }
 
 bool NeedsExtended(const PixelGrid& cells) {
-  double right = cells.Left + cells.Width * cells.StepX;
-  double bottom = cells.Top - cells.Height * cells.StepY;
-  double unit = std::max(Unit(cells.Left, cells.Top), Unit(right, bottom));
+  // The whole picture's corners, so that a window of it is followed as it is.
+  double unit = std::max(Unit(cells.Left, cells.Top), Unit(cells.Right(), cells.Bottom()));
   return kWiderLongDouble && std::min(cells.StepX, cells.StepY) < kDoubleUnits * unit;
 }

@@ -1,6 +1,8 @@
 // How a picture's pixels cover the plane. Pixel (i, j), column i rightward and
 // row j downward, covers the rectangle whose centre is
-// (Left + (i + 1/2) StepX, Top - (j + 1/2) StepY).
+// (Left + (OffsetX + i + 1/2) StepX, Top - (OffsetY + j + 1/2) StepY): a grid
+// may be a window into a larger picture's (Window), its pixels placed exactly
+// as that picture's are, so that a part drawn alone equals the part of the whole.
 #pragma once
 
 #include "control/main_sequence.h"
@@ -15,16 +17,42 @@ struct View {
 struct PixelGrid {
   int Width;
   int Height;
-  double Left;   // the plane's real part at the left edge of column 0
-  double Top;    // the plane's imaginary part at the top edge of row 0
-  double StepX;  // plane units a column
-  double StepY;  // plane units a row
+  double Left;           // the plane's real part at the left edge of column 0
+  double Top;            // the plane's imaginary part at the top edge of row 0
+  double StepX;          // plane units a column
+  double StepY;          // plane units a row
+  long OffsetX = 0;      // this grid's first column within the whole picture's
+  long OffsetY = 0;      // and its first row
+  long WholeWidth = 0;   // the whole picture's columns, 0 when this grid is the whole
+  long WholeHeight = 0;  // and its rows
 
-  double CentreRe(int i) const { return Left + (i + 0.5) * StepX; }
-  double CentreIm(int j) const { return Top - (j + 0.5) * StepY; }
+  double CentreRe(long i) const { return Left + (static_cast<double>(OffsetX + i) + 0.5) * StepX; }
+  double CentreIm(long j) const { return Top - (static_cast<double>(OffsetY + j) + 0.5) * StepY; }
+  // The whole picture's right and bottom edges on the plane.
+  double Right() const {
+    return Left + static_cast<double>(WholeWidth ? WholeWidth : Width) * StepX;
+  }
+  double Bottom() const {
+    return Top - static_cast<double>(WholeHeight ? WholeHeight : Height) * StepY;
+  }
   // The same rectangle cut into k x k times as many pixels.
   PixelGrid Finer(int kx, int ky) const {
-    return {Width * kx, Height * ky, Left, Top, StepX / kx, StepY / ky};
+    return {Width * kx,      Height * ky,     Left,         Top,
+            StepX / kx,      StepY / ky,      OffsetX * kx, OffsetY * ky,
+            WholeWidth * kx, WholeHeight * ky};
+  }
+  // The width x height pixels from column x, row y of this grid, in place.
+  PixelGrid Window(long x, long y, int width, int height) const {
+    return {width,
+            height,
+            Left,
+            Top,
+            StepX,
+            StepY,
+            OffsetX + x,
+            OffsetY + y,
+            WholeWidth ? WholeWidth : Width,
+            WholeHeight ? WholeHeight : Height};
   }
 };
 

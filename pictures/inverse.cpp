@@ -137,11 +137,16 @@ bool InversePicture::Find(double x, double y, Candidate& at) const {
 }
 
 void InversePicture::LightCell(double x, double y, SharedTiledBits& lit) const {
+  // Measured from the whole picture's edges, so that a window lights what the whole does.
   double ci = (x - cells_.Left) * inverse_step_x_;
   double cj = (cells_.Top - y) * inverse_step_y_;
-  if (ci >= 0 && cj >= 0 && ci < cells_.Width && cj < cells_.Height) {
-    lit.Set(static_cast<long>(ci), static_cast<long>(cj));
-    if (depth_) depth_->Reach(static_cast<long>(ci), static_cast<long>(cj), generation_);
+  if (ci >= 0 && cj >= 0) {
+    long i = static_cast<long>(ci) - cells_.OffsetX;
+    long j = static_cast<long>(cj) - cells_.OffsetY;
+    if (i >= 0 && j >= 0 && i < cells_.Width && j < cells_.Height) {
+      lit.Set(i, j);
+      if (depth_) depth_->Reach(i, j, generation_);
+    }
   }
 }
 

@@ -404,13 +404,17 @@ class Follower {
       : cells_(cells), sign_(textbook ? -1 : 1), side_by_side_(side_by_side) {}
 
   // c at column (or row) offset u of the grid, in the program's convention.
+  // The plane at (u, v) in the cells' own columns and rows, placed as in the
+  // whole picture when the cells are a window into it.
   Real Cr(double u) const {
     return sign_ * (static_cast<Real>(cells_.Left) +
-                    static_cast<Real>(u) * static_cast<Real>(cells_.StepX));
+                    static_cast<Real>(static_cast<double>(cells_.OffsetX) + u) *
+                        static_cast<Real>(cells_.StepX));
   }
   Real Ci(double v) const {
-    return sign_ *
-           (static_cast<Real>(cells_.Top) - static_cast<Real>(v) * static_cast<Real>(cells_.StepY));
+    return sign_ * (static_cast<Real>(cells_.Top) -
+                    static_cast<Real>(static_cast<double>(cells_.OffsetY) + v) *
+                        static_cast<Real>(cells_.StepY));
   }
 
   // The fates of the `count` points `order` names, each from where its
@@ -489,14 +493,18 @@ struct Work {
 // where they were left at each doubling.
 template <typename Real>
 long StepBudget(const Follower<Real>& follower, long most, int threads) {
+  // The sample is the whole picture's, so that a window into it (a tile of a
+  // pyramid) follows its cells to the same budget as the whole would.
   const PixelGrid& cells = follower.Cells();
-  const double all = static_cast<double>(cells.Width) * cells.Height;
-  const int stride = std::max(1, static_cast<int>(std::sqrt(all / kSampleCells)));
+  const long across = cells.WholeWidth ? cells.WholeWidth : cells.Width;
+  const long down = cells.WholeHeight ? cells.WholeHeight : cells.Height;
+  const double all = static_cast<double>(across) * static_cast<double>(down);
+  const long stride = std::max(1L, static_cast<long>(std::sqrt(all / kSampleCells)));
   std::vector<Real> cr, ci;
-  for (int j = stride / 2; j < cells.Height; j += stride) {
-    for (int i = stride / 2; i < cells.Width; i += stride) {
-      cr.push_back(follower.Cr(i + 0.5));
-      ci.push_back(follower.Ci(j + 0.5));
+  for (long j = stride / 2; j < down; j += stride) {
+    for (long i = stride / 2; i < across; i += stride) {
+      cr.push_back(follower.Cr(static_cast<double>(i - cells.OffsetX) + 0.5));
+      ci.push_back(follower.Ci(static_cast<double>(j - cells.OffsetY) + 0.5));
     }
   }
   const auto count = static_cast<int>(cr.size());

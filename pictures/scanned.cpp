@@ -541,11 +541,16 @@ class Scanner {
 
   // The plane's point at column (or row) offset u of the grid, in Real: the
   // grid's edge and step are doubles, their sum not.
+  // Offsets count from the whole picture's edges, so that a window is followed as the whole is.
   Real X(double u) const {
-    return static_cast<Real>(cells_.Left) + static_cast<Real>(u) * static_cast<Real>(cells_.StepX);
+    return static_cast<Real>(cells_.Left) +
+           static_cast<Real>(static_cast<double>(cells_.OffsetX) + u) *
+               static_cast<Real>(cells_.StepX);
   }
   Real Y(double v) const {
-    return static_cast<Real>(cells_.Top) - static_cast<Real>(v) * static_cast<Real>(cells_.StepY);
+    return static_cast<Real>(cells_.Top) -
+           static_cast<Real>(static_cast<double>(cells_.OffsetY) + v) *
+               static_cast<Real>(cells_.StepY);
   }
 
   OrbitRules rules_;
@@ -603,8 +608,7 @@ bool NearlyNeutral(const CriticalOrbit& orbit) {
 namespace {
 
 template <typename Real>
-TiledBits Scan(const CriticalOrbit& orbit, const PixelGrid& cells, int threads,
-               bool side_by_side) {
+TiledBits Scan(const CriticalOrbit& orbit, const PixelGrid& cells, int threads, bool side_by_side) {
   const Complex c = orbit.C;
   int steps = orbit.Steps;
   int iterations = steps < 0 ? kInLocusIterations

@@ -15,11 +15,14 @@
 #include "pictures/parallel.h"
 #include "platform/ending_signals.h"
 #include "render/movie.h"
+#include "render/mpi_launcher.h"
 #include "render/option_readers.h"
 #include "render/options.h"
 #include "render/picture_text.h"
 #include "render/png_file.h"
+#include "render/pyramid.h"
 #include "render/render.h"
+#include "render/slices.h"
 
 namespace {
 
@@ -129,6 +132,33 @@ bool WriteNewFile(NewFile& file, const RenderOptions& options, const RenderRepor
   return false;
 }
 
+// --tiles: the pyramid, or the part of it asked for.
+int DrawPyramid(RenderOptions options) {
+  std::string error;
+  bool shared = MpiLaunched();
+  if (shared && !options.Locus && !options.ParamRe && !options.Seed) {
+    std::fprintf(stderr,
+                 "cgajulia-render: under MPI each rank draws a part of the pyramid: give c "
+                 "(RE IM) or --seed, so that every part draws the same set\n");
+    return kUsageStatus;
+  }
+  RenderReport report;
+  SettleParameter(options, report);
+  if (!CheckDrawable(options, error)) {
+    std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+    return kUsageStatus;
+  }
+  SlicedJob job = PyramidJob(options);
+  Slice slice = options.Part.value_or(Slice{});
+  if (!(shared ? ShareOutByMpi(job, slice, error) : RunSlice(job, slice, error))) {
+    std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+    if (shared) EndMpiJob(kFailureStatus);
+    return kFailureStatus;
+  }
+  Tell(options, report);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +193,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (!options.PathFile.empty()) return MakeMovieOf(options);
+    if (!options.TilesFolder.empty()) return DrawPyramid(options);
     PngPicture picture;
     RenderReport report;
     if (!RenderPicture(options, picture, report, error)) {

@@ -13,6 +13,7 @@
 
 #include "control/parse_parameter.h"
 #include "render/option_readers.h"
+#include "render/pyramid.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ enum LongOnly {
   kCrfOption,
   kWholeOption,
   kResumeOption,
+  kTilesOption,
+  kTileLayoutOption,
+  kSliceOption,
+  kTileOption,
 };
 
 // The largest --palette-offset and --palette-density: beyond them a picture
@@ -58,6 +63,10 @@ const option kLongOptions[] = {
     {"locus", no_argument, nullptr, 'l'},
     {"mark", no_argument, nullptr, kMarkOption},
     {"threads", required_argument, nullptr, kThreadsOption},
+    {"tiles", required_argument, nullptr, kTilesOption},
+    {"tile-layout", required_argument, nullptr, kTileLayoutOption},
+    {"slice", required_argument, nullptr, kSliceOption},
+    {"tile", required_argument, nullptr, kTileOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"path", required_argument, nullptr, kPathOption},
     {"fps", required_argument, nullptr, kFpsOption},
@@ -85,19 +94,21 @@ bool ReadInteger(std::string_view text, const std::string& what, long low, long 
   return true;
 }
 
-bool ReadSize(std::string_view text, RenderOptions& options, std::string& error) {
+// A pyramid's picture may be larger than one file's.
+bool ReadSize(std::string_view text, long largest, RenderOptions& options, std::string& error) {
   std::size_t cross = text.find_first_of("xX");
   long width = 0, height = 0;
   std::string why;
   // A width alone takes the default view's shape, 4:3.
   bool alone =
-      cross == std::string_view::npos && ReadInteger(text, "width", 1, kLargestSide, width, why);
+      cross == std::string_view::npos && ReadInteger(text, "width", 1, largest, width, why);
   if (alone) height = std::max(1L, width * 3 / 4);
   if (!alone && (cross == std::string_view::npos ||
-                 !ReadInteger(text.substr(0, cross), "width", 1, kLargestSide, width, why) ||
-                 !ReadInteger(text.substr(cross + 1), "height", 1, kLargestSide, height, why))) {
+                 !ReadInteger(text.substr(0, cross), "width", 1, largest, width, why) ||
+                 !ReadInteger(text.substr(cross + 1), "height", 1, largest, height, why))) {
     error = "--size " + Quoted(text) + ": give WIDTHxHEIGHT or WIDTH, each from 1 to " +
-            std::to_string(kLargestSide) + (why.empty() ? "" : " (" + why + ")");
+            std::to_string(largest) + (largest > kLargestSide ? " with --tiles" : "") +
+            (why.empty() ? "" : " (" + why + ")");
     return false;
   }
   options.SizeGiven = true;
@@ -125,6 +136,8 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   SplitArguments(argc, argv, kShortOptions, kLongOptions, words, positional);
 
   bool help = false, version = false;
+  std::optional<std::string> size_text;  // read once --tiles is known
+  bool layout_given = false;
   opterr = 0;
   optind = 0;  // getopt_long starts afresh, so a second parse works too
   int count = static_cast<int>(words.size()) - 1;
@@ -145,7 +158,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         options.Output = value;
         break;
       case 's':
-        ReadSize(value, options, error);
+        size_text = value;
         break;
       case kViewOption:
         ReadView(value, options, error);
@@ -224,6 +237,30 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
       case kMarkOption:
         options.MarkC = true;
         break;
+      case kTilesOption:
+        if (value.empty()) error = "--tiles: the folder name is empty";
+        options.TilesFolder = value;
+        break;
+      case kTileLayoutOption:
+        layout_given = true;
+        if (value == "dzi") {
+          options.Layout = TileLayout::kDeepZoom;
+        } else if (value == "xyz") {
+          options.Layout = TileLayout::kXyz;
+        } else {
+          error = "--tile-layout " + Quoted(value) + ": give dzi or xyz";
+        }
+        break;
+      case kSliceOption: {
+        Slice slice;
+        if (ReadSlice(value, "--slice", slice, error)) options.Part = slice;
+        break;
+      }
+      case kTileOption: {
+        TileAddress address{};
+        if (ReadTileAddress(value, "--tile", address, error)) options.OneTile = address;
+        break;
+      }
       case 'q':
         options.Quiet = true;
         break;
@@ -266,6 +303,10 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         break;
     }
   }
+  if (error.empty() && size_text) {
+    ReadSize(*size_text, options.TilesFolder.empty() ? kLargestSide : kLargestPyramidSide, options,
+             error);
+  }
   if (!error.empty()) return ParseOutcome::kUsageError;
   if (help) return ParseOutcome::kHelp;
   if (version) return ParseOutcome::kVersion;
@@ -284,6 +325,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
             (positional.size() > 1 ? " ..." : "") + ")";
     return ParseOutcome::kUsageError;
   }
+  bool tiles = !options.TilesFolder.empty();
   bool movie_options =
       options.FramesPerSecond != 25 || options.Crf != 20 || options.Whole || options.Resume;
   if (!options.PathFile.empty()) {
@@ -299,9 +341,30 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
           "or --weight";
     } else if (options.Output == "-") {
       error = "--path writes a file or a folder, not standard output";
+    } else if (tiles) {
+      error = "--path makes a movie; it takes no --tiles";
     }
   } else if (movie_options) {
     error = "--fps, --crf, --whole and --resume make a movie; give --path too";
+  } else if (tiles && !options.Output.empty()) {
+    error = "--tiles writes a folder of tiles; it takes no -o";
+  } else if (!tiles && (options.Part || options.OneTile || layout_given)) {
+    error = "--slice, --tile and --tile-layout are parts of a pyramid; give --tiles too";
+  } else if (options.Part && options.OneTile) {
+    error = "give --slice or --tile, not both";
+  } else if (tiles && (options.Raw || options.ChosenMethod == Method::kTracer || options.MarkC)) {
+    error =
+        "--tiles draws the complete set or the locus over the plane; it takes no --raw, "
+        "--method tracer or --mark";
+  } else if (tiles && options.Look.Mode == ColourMode::kDepth) {
+    error = "--mode depth shades by the deepest point of the whole picture; --tiles takes it not";
+  } else if ((options.Part || options.OneTile) && !options.Locus && !options.ParamRe &&
+             !options.Seed) {
+    error =
+        "--slice and --tile draw a part of a pyramid: give c (RE IM) or --seed, so that "
+        "every part draws the same set";
+  } else if (options.OneTile && !CheckTileAddress(options, error)) {
+    // error says why
   } else if (options.Raw &&
              (options.SizeGiven || options.PlaneView || options.Supersample > 1 || options.Locus)) {
     error =
@@ -413,6 +476,14 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
                            H.264) to 51 (63 for VP9); default 20
       --whole              draw every frame whole (as this version always does)
       --resume             carry on from the frames the output holds
+      --tiles DIR          a pyramid of 256 x 256 PNG tiles in DIR instead of
+                           one file, each level drawn at its own size (-s up to
+                           4194304 on a side); tiles already there are kept, so
+                           a run started again draws only what is missing
+      --tile-layout L      dzi (DIR/pyramid.dzi and DIR/pyramid_files/, the
+                           default) or xyz (DIR/Z/X/Y.png, padded to whole tiles)
+      --slice K/N          draw only the K-th of N slices of the pyramid's tiles
+      --tile Z/X/Y         draw only that tile: level, column, row
   -h, --help               print this help and exit
       --version            print the version and exit
 

@@ -8,8 +8,18 @@
 
 #include "pictures/grid.h"
 #include "render/option_readers.h"
+#include "render/slices.h"
 
 enum class Method { kTracer, kComplete };
+
+// A pyramid of tiles (render/pyramid.h): its layout, and a tile by its level,
+// column and row as the layout numbers them.
+enum class TileLayout { kDeepZoom, kXyz };
+struct TileAddress {
+  int Level;
+  long X;
+  long Y;
+};
 
 struct RenderOptions {
   std::optional<double> ParamRe;  // c as typed, when given
@@ -38,6 +48,12 @@ struct RenderOptions {
   int Crf = 20;
   bool Whole = false;
   bool Resume = false;
+  // --tiles: a pyramid in this folder instead of one file; --slice, --tile:
+  // only a part of its work.
+  std::string TilesFolder;
+  TileLayout Layout = TileLayout::kDeepZoom;
+  std::optional<Slice> Part;
+  std::optional<TileAddress> OneTile;
 };
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };
@@ -49,7 +65,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
 // The text that --help prints.
 const char* RenderUsage();
 
-// The largest width or height a picture may have.
+// The largest width or height a picture may have (a pyramid's: render/pyramid.h).
 inline constexpr int kLargestSide = 16384;
 inline constexpr int kLargestSupersample = 8;
 inline constexpr int kMostThreads = 1024;

@@ -4,7 +4,9 @@
 #include "pictures/parallel.h"
 #include "platform/platform.h"
 
-PicturePlan PlanPicture(const RenderOptions& options) {
+namespace {
+
+PicturePlan PlanWhole(const RenderOptions& options) {
   PicturePlan plan;
   plan.ScreenScales = ScalesFor(DisplayAspect(), DisplayMaxY());
   plan.Supersample = options.Supersample;
@@ -18,7 +20,8 @@ PicturePlan PlanPicture(const RenderOptions& options) {
     return plan;
   }
   bool coloured = options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1;
-  if (!options.SizeGiven && !options.PlaneView && options.Supersample == 1 && !coloured) {
+  if (!options.SizeGiven && !options.PlaneView && options.Supersample == 1 && !coloured &&
+      options.TilesFolder.empty()) {
     plan.Kind = options.Raw ? PictureKind::kRawScreen : PictureKind::kShownScreen;
     plan.JuliaMethod = options.ChosenMethod.value_or(Method::kTracer);
     plan.Grid = CgaGrid(plan.ScreenScales);
@@ -29,5 +32,13 @@ PicturePlan PlanPicture(const RenderOptions& options) {
   plan.Grid = options.PlaneView ? SquareGrid(options.Width, options.Height, *options.PlaneView)
                                 : FittedGrid(options.Width, options.Height,
                                              ProgramView(plan.ScreenScales), plan.ScreenScales);
+  return plan;
+}
+
+}  // namespace
+
+PicturePlan PlanPicture(const RenderOptions& options, const PictureWindow* window) {
+  PicturePlan plan = PlanWhole(options);
+  if (window) plan.Grid = plan.Grid.Window(window->X, window->Y, window->Width, window->Height);
   return plan;
 }

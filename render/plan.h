@@ -25,5 +25,15 @@ struct PicturePlan {
   int Threads = 1;                       // that share the drawing out
 };
 
-// The plan for options that ParseRenderOptions accepted.
-PicturePlan PlanPicture(const RenderOptions& options);
+// Columns X .. X + Width - 1 and rows Y .. Y + Height - 1 of a picture: a part
+// of it drawn alone, its pixels those of the whole.
+struct PictureWindow {
+  long X = 0;
+  long Y = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+// The plan for options that ParseRenderOptions accepted, of the whole picture
+// or of a window of it (a plane view or a locus map, as --tiles asks for).
+PicturePlan PlanPicture(const RenderOptions& options, const PictureWindow* window = nullptr);

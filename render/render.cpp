@@ -265,8 +265,8 @@ void RenderLocus(const PicturePlan& plan, const Colouring& look, std::optional<C
 }  // namespace
 
 bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
-                   std::string& error) {
-  PicturePlan plan = PlanPicture(options);
+                   std::string& error, const PictureWindow* window) {
+  PicturePlan plan = PlanPicture(options, window);
   picture = PngPicture{};
   picture.Foreground = options.Foreground;
   picture.Background = options.Background;

@@ -7,6 +7,7 @@
 
 #include "pictures/locus_map.h"
 #include "render/options.h"
+#include "render/plan.h"
 #include "render/png_file.h"
 
 // What was drawn, for the line that tells the user.
@@ -23,7 +24,8 @@ struct RenderReport {
   LocusTally Tally;
 };
 
-// Draws what options ask for into picture. False, with a message in error,
-// when the request cannot be drawn (a view beyond the plane the tracer marks).
+// Draws what options ask for into picture, or only window of it. False, with
+// a message in error, when the request cannot be drawn (a view beyond the
+// plane the tracer marks).
 bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
-                   std::string& error);
+                   std::string& error, const PictureWindow* window = nullptr);

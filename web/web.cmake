@@ -31,6 +31,22 @@ foreach(file program.html page.js page.css locus_worker.js
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${CGAJULIA_SITE}/${file} COPYONLY)
 endforeach()
 
+# The tile page, for the pyramids cgajulia-render --tiles writes, with Debian's
+# Leaflet copied in beside it: the page fetches nothing from elsewhere.
+find_path(CGAJULIA_LEAFLET leaflet.js PATHS /usr/share/javascript/leaflet NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH)
+if(CGAJULIA_LEAFLET)
+  foreach(file tiles.html tiles_page.js tiles.css)
+    configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${CGAJULIA_SITE}/${file} COPYONLY)
+  endforeach()
+  foreach(file leaflet.js leaflet.css images/layers.png images/layers-2x.png
+               images/marker-icon.png images/marker-icon-2x.png images/marker-shadow.png)
+    configure_file(${CGAJULIA_LEAFLET}/${file} ${CGAJULIA_SITE}/leaflet/${file} COPYONLY)
+  endforeach()
+else()
+  message(WARNING "Leaflet (Debian's libjs-leaflet) not found: the site has no tile page")
+endif()
+
 # For the benchmarks: the tracer in the page (the page with a program that
 # draws each c for a while in place of cgajulia.js), and the reference page
 # that presents one frame from a minimal module.

@@ -27,6 +27,11 @@ class Png:
         self._rows = None
 
     @property
+    def lines(self):
+        """Each row's bytes as the file holds them, unfiltered."""
+        return self._lines
+
+    @property
     def channels(self):
         return {0: 1, 3: 1, 2: 3, 6: 4}[self.colour_type]
 
