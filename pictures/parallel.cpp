@@ -38,6 +38,13 @@ void SetArrivalHookForTests(void (*hook)()) {
   arrival_hook.store(hook);
 }
 
+pthread_key_t parallel_detail::NewScratchKey(void (*destroy)(void*)) {
+  pthread_key_t key;
+  // The keys are few (one a type of scratch), and the system's at least 128.
+  if (pthread_key_create(&key, destroy) != 0) throw std::bad_alloc();
+  return key;
+}
+
 #ifdef __EMSCRIPTEN__
 
 // The page's build has no threads: every round is its caller's.

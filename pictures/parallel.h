@@ -7,17 +7,21 @@
 //   RunTasks(rows, threads, [&](int row) { ... });  // returns when all are done
 #pragma once
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
 
 // The processors this process may run on (its affinity mask), at least 1.
 int AvailableThreads();
 
 // Runs job (which must not throw) on a thread of the process's own: one kept
 // from earlier work, waiting, or else a new one, kept in turn once job
-// returns. Kept threads keep their thread_local buffers and their memory warm,
+// returns. Kept threads keep their scratch buffers and their memory warm,
 // so that one round of tasks after another (a picture's parts, then its file)
 // costs wake-ups rather than new threads. ended (when given) is called once
 // the thread is free again, job and what it held gone; it must not start a
@@ -48,7 +52,24 @@ class EndCount {
 namespace parallel_detail {
 using Call = void (*)(const void* task, int i);
 void RunErased(int count, int threads, Call call, const void* task);
+// A key for each thread's own pointer, destroy called on it as the thread ends.
+pthread_key_t NewScratchKey(void (*destroy)(void*));
 }  // namespace parallel_detail
+
+// The calling thread's own T, made on the thread's first call and kept until
+// the thread ends: the buffers a thread's tasks keep from one to the next, one
+// T a thread for each type T. A thread_local with a destructor would have the
+// C library take memory on the thread's first use, and end the process where
+// there is none; this throws std::bad_alloc, as any allocation does.
+template <typename T>
+T& ThreadScratch() {
+  static const pthread_key_t key =
+      parallel_detail::NewScratchKey([](void* made) { delete static_cast<T*>(made); });
+  if (void* made = pthread_getspecific(key)) return *static_cast<T*>(made);
+  auto made = std::make_unique<T>();
+  if (pthread_setspecific(key, made.get()) != 0) throw std::bad_alloc();
+  return *made.release();
+}
 
 // Runs task(0) .. task(count - 1), each once, on up to `threads` threads (the
 // caller's among them), and returns when all have finished. The kept threads
