@@ -54,9 +54,11 @@ class ShortOfMemory(unittest.TestCase):
             self.assertFalse(os.path.exists(path))
 
     def test_a_picture_too_large_for_the_limit_says_out_of_memory_and_leaves_nothing(self):
-        # Where memory runs out, on the caller's thread or another, varies with
-        # the threads' timing: each is drawn a few times.
+        # The memory a picture takes grows with its threads, so their number is
+        # given; where it runs out, on the caller's thread or another, varies
+        # with their timing, so each is drawn a few times.
         for args in (["-s", "16384x16384", "-a", "8"], ["-s", "14000x14000", "--mode", "potential"]):
+            args += ["--threads", "15"]
             for attempt in range(3):
                 with self.subTest(args=args, attempt=attempt), \
                         tempfile.TemporaryDirectory() as folder:
