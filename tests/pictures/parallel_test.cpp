@@ -157,7 +157,7 @@ TEST(TaskPool, ARoundNeverWaitsForAThreadThatHasNotStartedOnIt) {
       pool.Run(kTasks, [&](int i) {
         ++runs[static_cast<std::size_t>(i)];
         // The first round's first task goes on once a thread is held, so
-        // that the rounds are drawn without it.
+        // that the rounds go on without it.
         if (round > 0 || i > 0) return;
         std::unique_lock<std::mutex> hold(held.mutex);
         held.changed.wait_for(hold, std::chrono::seconds(60), [] { return held.holding; });
