@@ -254,6 +254,47 @@ def interleaved(commands, runs=3):
     return [statistics.median(times) for times in walls]
 
 
+class BusyLoops:
+    """A shell busy loop on each of the CPUs given, for as long as the with block
+    runs: a machine that others use too."""
+
+    def __init__(self, cpus):
+        self.cpus = cpus
+        self.loops = []
+
+    def __enter__(self):
+        for cpu in self.cpus:
+            self.loops.append(subprocess.Popen(["sh", "-c", "while :; do :; done"],
+                                               preexec_fn=lambda c=cpu: os.sched_setaffinity(0, {c})))
+        return self
+
+    def __exit__(self, *_):
+        for loop in self.loops:
+            loop.kill()
+        for loop in self.loops:
+            loop.wait()
+
+
+def loaded_rows(render, one, every, theirs):
+    """The 7680x5760 rabbit with a busy loop on each CPU the bench may use but
+    two: all threads against one, and against the peer as on the quiet machine."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 4:
+        figure("complete 7680x5760 loaded", "-", "-", "-", "- (fewer than 4 CPUs)", True)
+        return
+    scan = [TOOL("de_peer"), "0.123", "-0.745", "7680", "5760", "0", theirs]
+    quiet_all, quiet_peer = interleaved([(render + every[0], every[1]), (scan, None)], runs=7)
+    with BusyLoops(allowed[2:]):
+        single, full, peer_s = interleaved([(render + one[0], one[1]),
+                                            (render + every[0], every[1]), (scan, None)], runs=7)
+    busy = f"busy loops on {len(allowed) - 2} CPUs"
+    figure("complete 7680x5760 loaded, all / 1", f"{full:.3f} s all", f"{single:.3f} s 1",
+           f"{full / single:.2f}x", f"<= 0.8x ({busy})", full <= 0.8 * single)
+    quiet, loaded = quiet_all / quiet_peer, full / peer_s
+    figure("complete 7680x5760 loaded, / peer", f"{loaded:.3f}", f"{quiet:.3f} quiet",
+           f"{loaded / quiet:.2f}x", "<= 1.5x quiet", loaded <= 1.5 * quiet)
+
+
 def peer():
     """The renderer's complete mode beside de_peer, a vectorised distance-estimate
     scan on every CPU, as whole processes; its threads; its PNG encoding; the
@@ -290,6 +331,7 @@ def peer():
         figure("complete 7680x5760 speed-up", f"{full:.3f} s all", f"{single:.3f} s 1",
                f"{speedup:.2f}x", f">= {0.4 * cpus:.1f}x (0.4 x {cpus} CPUs)" if cpus >= 4
                else "- (fewer than 4 CPUs)", enough)
+        loaded_rows(render, one, every, theirs)
         # The speed-up for the counts between, where the renderer takes --threads.
         if one[0]:
             counts = [n for n in (2, 4, 8) if n < cpus]

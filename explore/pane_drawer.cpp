@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "pictures/colouring.h"
@@ -105,43 +106,37 @@ PixelGrid Halved(const PixelGrid& grid) {
           grid.StepX * 2,       grid.StepY * 2};
 }
 
-PanePicture DrawJulia(const JuliaJob& job, int threads) {
-  double start = NowMs();
+namespace {
+
+PanePicture DrawJuliaWhole(const JuliaJob& job, int threads) {
   PanePicture picture = Blank(job);
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
-  try {
-    Drawing drawing = job.Moving ? Drawing::kMoving : Drawing::kSettled;
-    if (job.Mode != ColourMode::kPlain) {
-      Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, drawing), k, picture);
-      picture.DrawMs = NowMs() - start;
-      return picture;
-    }
-    CompleteSet set(job.C, cells, threads, drawing);
-    for (int j = 0; j < cells.Height; ++j) {
-      for (int w = 0; w * 64 < cells.Width; ++w) {
-        uint64_t bits = set.RowWord(j, w);
-        while (bits != 0) {
-          int i = w * 64 + std::countr_zero(bits);
-          bits &= bits - 1;
-          for (int b = 0; b < k; ++b) {
-            for (int a = 0; a < k; ++a) {
-              int x = i * k + a, y = j * k + b;
-              if (x < picture.Width && y < picture.Height) Put(picture, x, y, job.Foreground);
-            }
+  Drawing drawing = job.Moving ? Drawing::kMoving : Drawing::kSettled;
+  if (job.Mode != ColourMode::kPlain) {
+    Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, drawing), k, picture);
+    return picture;
+  }
+  CompleteSet set(job.C, cells, threads, drawing);
+  for (int j = 0; j < cells.Height; ++j) {
+    for (int w = 0; w * 64 < cells.Width; ++w) {
+      uint64_t bits = set.RowWord(j, w);
+      while (bits != 0) {
+        int i = w * 64 + std::countr_zero(bits);
+        bits &= bits - 1;
+        for (int b = 0; b < k; ++b) {
+          for (int a = 0; a < k; ++a) {
+            int x = i * k + a, y = j * k + b;
+            if (x < picture.Width && y < picture.Height) Put(picture, x, y, job.Foreground);
           }
         }
       }
     }
-  } catch (const std::bad_alloc&) {
-    picture.Error = "out of memory for this picture";
   }
-  picture.DrawMs = NowMs() - start;
   return picture;
 }
 
-PanePicture DrawLocus(const LocusJob& job, int threads) {
-  double start = NowMs();
+PanePicture DrawLocusWhole(const LocusJob& job, int threads) {
   PanePicture picture = Blank(job);
   int k = job.Fast ? 2 : 1;
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
@@ -149,7 +144,6 @@ PanePicture DrawLocus(const LocusJob& job, int threads) {
   if (job.Mode != ColourMode::kPlain) {
     Show(ColourLocus(cells, 1, job.Textbook, LookOf(job), threads, &picture.Tally, drawing), k,
          picture);
-    picture.DrawMs = NowMs() - start;
     return picture;
   }
   std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads, &picture.Tally, drawing);
@@ -162,8 +156,50 @@ PanePicture DrawLocus(const LocusJob& job, int threads) {
     rgb[1] = shown.Green;
     rgb[2] = shown.Blue;
   });
+  return picture;
+}
+
+std::string Size(const PixelGrid& grid) {
+  return std::to_string(grid.Width) + "x" + std::to_string(grid.Height);
+}
+
+// The job's picture; where memory for it is short, the same view on a grid half
+// as wide and as high (a smaller picture), and so on, with a note saying so.
+template <typename Job, typename Draw>
+PanePicture WithinMemory(Job job, int threads, Draw draw) {
+  double start = NowMs();
+  const PixelGrid asked = job.Grid;
+  PanePicture picture;
+  for (;;) {
+    try {
+      picture = draw(job, threads);
+      if (job.Grid.Width != asked.Width || job.Grid.Height != asked.Height)
+        picture.Error = "out of memory for " + Size(asked) + ": drawn at " + Size(job.Grid);
+      break;
+    } catch (const std::bad_alloc&) {
+      if (job.Grid.Width > 1 || job.Grid.Height > 1) {
+        job.Grid = Halved(job.Grid);
+        continue;
+      }
+      picture = PanePicture{};
+      picture.Fast = job.Fast;
+      picture.Generation = job.Generation;
+      picture.Error = "out of memory for this picture";
+      break;
+    }
+  }
   picture.DrawMs = NowMs() - start;
   return picture;
+}
+
+}  // namespace
+
+PanePicture DrawJulia(const JuliaJob& job, int threads) {
+  return WithinMemory(job, threads, DrawJuliaWhole);
+}
+
+PanePicture DrawLocus(const LocusJob& job, int threads) {
+  return WithinMemory(job, threads, DrawLocusWhole);
 }
 
 PaneDrawer::PaneDrawer(int threads, std::function<void()> ready)

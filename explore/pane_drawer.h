@@ -32,7 +32,7 @@ struct PanePicture {
   bool Fast = false;
   long Generation = 0;
   double DrawMs = 0;
-  std::string Error;  // why it is blank, when it could not be drawn
+  std::string Error;  // why it is blank or smaller than asked, when it is
   LocusTally Tally;   // what a picture of the locus found
 };
 
@@ -41,6 +41,8 @@ struct PanePicture {
 PixelGrid Halved(const PixelGrid& grid);
 
 // The pictures of views that move: one into a small part of the set is scanned.
+// Where memory is short, the picture is of the same view on a coarser grid, as
+// large as memory allows, and Error says so.
 PanePicture DrawJulia(const JuliaJob& job, int threads);
 PanePicture DrawLocus(const LocusJob& job, int threads);
 

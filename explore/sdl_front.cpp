@@ -120,7 +120,9 @@ void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia
   SDL_SetClipRect(surface, &julia_clip);
   if (explorer.OverlayShown()) {
     std::vector<std::string> notes = explorer.Notes();
-    if (julia && !julia->Error.empty()) notes.push_back(julia->Error);
+    for (const std::optional<PanePicture>* pane : {&julia, &locus}) {
+      if (*pane && !(*pane)->Error.empty()) notes.push_back((*pane)->Error);
+    }
     DrawLines(font, notes, j.X + kMargin, j.Y + kMargin, surface);
     // The scale bar, bottom left of the Julia pane.
     ScaleBar bar = explorer.JuliaScale();

@@ -87,6 +87,12 @@ uint8_t Lifted(int lit, int samples) {
   return static_cast<uint8_t>((255 * (s2 - rest * rest) + s2 / 2) / s2);
 }
 
+// A thread's rows for widening the line.
+struct WidenScratch {
+  std::vector<uint64_t> Source, Widened;
+  std::vector<int> Lit;
+};
+
 // The line's levels (as LineLevels gives them) a row at a time.
 class LevelRows {
  public:
@@ -104,8 +110,10 @@ class LevelRows {
   void Fill(int y, uint8_t* row) const {
     const int k = k_;
     // Kept from row to row, as the colour modes' row buffers are.
-    thread_local std::vector<uint64_t> source, widened;
-    thread_local std::vector<int> lit;
+    WidenScratch& scratch = ThreadScratch<WidenScratch>();
+    std::vector<uint64_t>& source = scratch.Source;
+    std::vector<uint64_t>& widened = scratch.Widened;
+    std::vector<int>& lit = scratch.Lit;
     source.resize(words_);
     widened.resize(words_);
     lit.assign(static_cast<std::size_t>(width_), 0);
@@ -515,6 +523,11 @@ struct Sum {
 };
 
 // The buffers of a row of the colour modes, for width pixels of `most` samples.
+// A thread's width levels of the row it colours.
+struct LevelScratch {
+  std::vector<uint8_t> Levels;
+};
+
 struct RowScratch {
   std::vector<Sum> Sums;
   std::vector<int> Columns;
@@ -685,7 +698,7 @@ void ColouredJulia::Parts::UnderRow(int y, const uint8_t* levels, uint8_t* rgb,
   const std::size_t most = static_cast<std::size_t>(Grid.Width) * static_cast<std::size_t>(K);
   // A thread's row buffers last from row to row: made afresh for each, their
   // freeing has the kernel interrupt every processor to forget the pages.
-  thread_local RowScratch scratch;
+  RowScratch& scratch = ThreadScratch<RowScratch>();
   scratch.Fit(static_cast<std::size_t>(Grid.Width), most);
   std::vector<Sum>& sums = scratch.Sums;
   std::fill(sums.begin(), sums.end(), Sum{});
@@ -850,7 +863,7 @@ long ColouredJulia::LitCount() const {
 void ColouredJulia::Row(int y, uint8_t* rgb) const {
   const Parts& p = *parts_;
   const auto width = static_cast<std::size_t>(p.Grid.Width);
-  thread_local std::vector<uint8_t> levels;
+  std::vector<uint8_t>& levels = ThreadScratch<LevelScratch>().Levels;
   levels.resize(width);
   p.Levels->Fill(y, levels.data());
   if (p.Overlapped && p.K == 1) {
@@ -897,7 +910,7 @@ RgbPicture ColourLocus(const PixelGrid& grid, int k, bool textbook, const Colour
   const Colour* shades = colouring.Gradient.Colours();
   RunTasks(grid.Height, threads, [&](int y) {
     const std::size_t most = static_cast<std::size_t>(grid.Width) * static_cast<std::size_t>(k);
-    thread_local RowScratch scratch;
+    RowScratch& scratch = ThreadScratch<RowScratch>();
     scratch.Fit(static_cast<std::size_t>(grid.Width), most);
     std::vector<Sum>& sums = scratch.Sums;
     std::fill(sums.begin(), sums.end(), Sum{});

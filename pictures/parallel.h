@@ -7,27 +7,25 @@
 //   RunTasks(rows, threads, [&](int row) { ... });  // returns when all are done
 #pragma once
 
+#include <pthread.h>
+
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <cstdint>
-#include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <new>
 
 // The processors this process may run on (its affinity mask), at least 1.
 int AvailableThreads();
 
-// Runs job on a thread of the process's own: one kept from earlier work,
-// waiting, or else a new one, kept in turn once job returns. Kept threads keep
-// their thread_local buffers and their memory warm, so that one round of
-// tasks after another (a picture's parts, then its file) costs wake-ups
-// rather than new threads. ended (when given) is called once the thread is
-// waiting again, job and what it held gone; it must not start a kept thread.
-// False when no thread could be had.
+// Runs job (which must not throw) on a thread of the process's own: one kept
+// from earlier work, waiting, or else a new one, kept in turn once job
+// returns. Kept threads keep their scratch buffers and their memory warm,
+// so that one round of tasks after another (a picture's parts, then its file)
+// costs wake-ups rather than new threads. ended (when given) is called once
+// the thread is free again, job and what it held gone; it must not start a
+// kept thread. False when no thread could be had.
 bool StartKeptThread(std::function<void()> job, std::function<void()> ended = nullptr);
 
 // Counts jobs that have ended, for the one that waits for them all.
@@ -51,86 +49,68 @@ class EndCount {
   int expected_ = -1;
 };
 
+namespace parallel_detail {
+using Call = void (*)(const void* task, int i);
+void RunErased(int count, int threads, Call call, const void* task);
+// A key for each thread's own pointer, destroy called on it as the thread ends.
+pthread_key_t NewScratchKey(void (*destroy)(void*));
+}  // namespace parallel_detail
+
+// The calling thread's own T, made on the thread's first call and kept until
+// the thread ends: the buffers a thread's tasks keep from one to the next, one
+// T a thread for each type T. A thread_local with a destructor would have the
+// C library take memory on the thread's first use, and end the process where
+// there is none; this throws std::bad_alloc, as any allocation does.
+template <typename T>
+T& ThreadScratch() {
+  static const pthread_key_t key =
+      parallel_detail::NewScratchKey([](void* made) { delete static_cast<T*>(made); });
+  if (void* made = pthread_getspecific(key)) return *static_cast<T*>(made);
+  auto made = std::make_unique<T>();
+  if (pthread_setspecific(key, made.get()) != 0) throw std::bad_alloc();
+  return *made.release();
+}
+
 // Runs task(0) .. task(count - 1), each once, on up to `threads` threads (the
-// caller's among them), and returns when all have finished.
+// caller's among them), and returns when all have finished. The kept threads
+// that are free take tasks as they come; the caller takes every task that no
+// other thread has, so the round never waits for a thread that has not started
+// on it (one the system has not run yet, or one busy with other work). A task
+// that throws ends its round early: the tasks not yet started are not, and the
+// first exception is thrown once those that had started have finished.
 template <typename Task>
 void RunTasks(int count, int threads, const Task& task) {
-  int workers = std::max(1, std::min(threads, count));
-  if (workers == 1) {
+  if (std::min(threads, count) <= 1) {
     for (int i = 0; i < count; ++i) task(i);
     return;
   }
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int i = next++; i < count; i = next++) task(i);
-  };
-  EndCount ends;
-  int started = 0;
-  for (int w = 1; w < workers; ++w) {
-    if (!StartKeptThread(work, [&] { ends.End(); })) {
-      break;  // short of memory for another stack: the ones started share the tasks
-    }
-    ++started;
-  }
-  try {
-    work();
-  } catch (...) {
-    next = count;           // the other threads start no more tasks,
-    ends.WaitFor(started);  // and their tasks end before those they use do
-    throw;
-  }
-  ends.WaitFor(started);
+  parallel_detail::RunErased(
+      count, threads, [](const void* t, int i) { (*static_cast<const Task*>(t))(i); }, &task);
 }
 
-// Threads kept for one picture's many short rounds of tasks, so that a round
-// costs a wake-up rather than starting threads:
+// One picture's many short rounds of tasks, each on up to `threads` threads:
 //
 //   TaskPool pool(threads);
 //   pool.Run(count, [&](int i) { ... });  // returns when all count are done
 //
-// A task that throws ends its round early; Run throws the first exception.
+// The kept threads serve the rounds, and a thread that has finished one looks
+// for the next for a moment before it sleeps, so a round costs a look rather
+// than a wake-up; a picture that needs none costs none.
 class TaskPool {
  public:
-  // The caller's thread is one of them; the others start with the first round
-  // that has more than one task, so a picture that needs none costs none.
-  explicit TaskPool(int threads);
-  ~TaskPool();
-  TaskPool(const TaskPool&) = delete;
-  TaskPool& operator=(const TaskPool&) = delete;
+  explicit TaskPool(int threads) : threads_(std::max(1, threads)) {}
 
   int Threads() const { return threads_; }
 
   template <typename Task>
   void Run(int count, const Task& task) {
-    if (threads_ <= 1 || count <= 1) {
-      for (int i = 0; i < count; ++i) task(i);
-      return;
-    }
-    RunErased(
-        count, [](const void* t, int i) { (*static_cast<const Task*>(t))(i); }, &task);
+    RunTasks(count, threads_, task);
   }
 
  private:
-  using Call = void (*)(const void* task, int i);
-  void RunErased(int count, Call call, const void* task);
-  void Work();
-  void Claim();
-  static bool SpinUntil(const std::function<bool()>& ready);
-
   int threads_;
-  int workers_ = 0;  // kept threads serving the rounds
-  bool started_ = false;
-  EndCount ended_;
-  std::mutex mutex_;
-  std::condition_variable start_;
-  std::condition_variable done_;
-  // Goes up for each Run, under the mutex; workers wait for the next.
-  std::atomic<uint64_t> round_{0};
-  std::atomic<bool> closing_{false};
-  std::atomic<int> busy_{0};  // workers still in this round
-  Call call_ = nullptr;
-  const void* task_ = nullptr;
-  int count_ = 0;
-  std::atomic<int> next_{0};
-  std::exception_ptr failure_;
 };
+
+// For tests: called on a kept thread as it comes to a round, before it takes
+// any of its tasks; none when null (as it starts).
+void SetArrivalHookForTests(void (*hook)());

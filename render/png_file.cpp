@@ -143,7 +143,7 @@ void PaethFiltered(const uint8_t* row, const uint8_t* above, std::size_t row_byt
 // the row, filtered), deflated; the last band of the picture finishes the stream.
 void DeflateBand(const PngPicture& picture, std::size_t row_bytes, int first_row, int last_row,
                  bool last, Band& band) {
-  thread_local BandScratch scratch;
+  BandScratch& scratch = ThreadScratch<BandScratch>();
   std::size_t line = row_bytes + 1;
   std::vector<uint8_t>& raw = scratch.Raw;
   std::vector<uint8_t>& above = scratch.Above;

@@ -1,12 +1,17 @@
 // The explorer's drawer, whose thread draws while the window's goes on: the
-// newest job wins, and pictures drawn there are those drawn here. The tsan
-// preset runs it under ThreadSanitizer.
+// newest job wins, pictures drawn there are those drawn here, and short of
+// memory it draws smaller and goes on. The tsan preset runs it under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "explore/explorer.h"
 #include "explore/pane_drawer.h"
@@ -57,6 +62,94 @@ TEST(Drawer, HandsBackTheNewestJobAsDrawnHere) {
     lock.lock();
   }
   EXPECT_EQ(map->Rgba, DrawLocus(locus, 1).Rgba);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Their shadow memory takes more address space than any limit leaves.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The process's address space in use, in bytes.
+rlim_t AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) * rlim_t{1024};
+  }
+  return 0;
+}
+
+// A drawer's next picture, waited for generously.
+template <typename Job>
+std::optional<PanePicture> Drawn(const Job& job, int threads) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool ready = false;
+  PaneDrawer drawer(threads, [&] {
+    std::lock_guard<std::mutex> hold(mutex);
+    ready = true;
+    cv.notify_all();
+  });
+  drawer.Submit(job);
+  std::unique_lock<std::mutex> hold(mutex);
+  cv.wait_for(hold, std::chrono::minutes(5), [&] { return ready; });
+  hold.unlock();
+  return drawer.Take();
+}
+
+bool Shows(const PanePicture& picture, Colour colour) {
+  for (std::size_t i = 0; i + 2 < picture.Rgba.size(); i += 4) {
+    if (picture.Rgba[i] == colour.Red && picture.Rgba[i + 1] == colour.Green &&
+        picture.Rgba[i + 2] == colour.Blue)
+      return true;
+  }
+  return false;
+}
+
+TEST(Drawer, ShortOfMemoryDrawsEachPaneSmallerWithANoteAndGoesOn) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime cannot run under an address-space limit";
+  constexpr int kThreads = 4;
+  Explorer explorer(ExploreState{}, 12800, 8000);
+  DrawPlan plan = explorer.Plan(0);
+  ASSERT_TRUE(plan.Julia && plan.Locus);
+  JuliaJob julia = *plan.Julia;
+  LocusJob locus = *plan.Locus;
+  julia.Fast = locus.Fast = false;
+  ASSERT_GE(std::min(julia.Grid.Width, locus.Grid.Width), 4000);
+  // The threads, their stacks and the drawers' code in place first, on a small picture.
+  JuliaJob small = *Explorer(ExploreState{}, 800, 500).Plan(0).Julia;
+  small.Fast = false;
+  ASSERT_TRUE(Drawn(small, kThreads));
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &was), 0);
+  // Room for some, not all, of a pane's picture of four bytes a pixel.
+  rlimit limited = was;
+  limited.rlim_cur = AddressSpace() + rlim_t{192} * 1024 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+  std::optional<PanePicture> julia_drawn = Drawn(julia, kThreads);
+  std::optional<PanePicture> locus_drawn = Drawn(locus, kThreads);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &was), 0);
+  for (const auto& [drawn, asked] :
+       {std::pair{&julia_drawn, julia.Grid}, {&locus_drawn, locus.Grid}}) {
+    ASSERT_TRUE(*drawn);
+    const PanePicture& picture = **drawn;
+    EXPECT_NE(picture.Error.find("out of memory for " + std::to_string(asked.Width) + "x" +
+                                 std::to_string(asked.Height) + ": drawn at "),
+              std::string::npos)
+        << picture.Error;
+    EXPECT_GT(picture.Width, 0);
+    EXPECT_LT(picture.Width, asked.Width);
+    EXPECT_LT(picture.Height, asked.Height);
+    EXPECT_EQ(picture.Rgba.size(), static_cast<std::size_t>(picture.Width) *
+                                       static_cast<std::size_t>(picture.Height) * 4);
+  }
+  EXPECT_TRUE(Shows(*julia_drawn, julia.Foreground)) << "no set drawn";
+  // With memory again, the whole picture, and no note.
+  std::optional<PanePicture> again = Drawn(small, kThreads);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Error, "");
+  EXPECT_EQ(again->Width, small.Grid.Width);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The work sharing every picture goes through: each task runs once, the
 // threads are kept from one round to the next, several callers (and a task's
-// own rounds) share them, and a failure on the caller's thread waits for the
-// others before it is passed on.
+// own rounds) share them, a round never waits for a thread that has not
+// started on it, and a failure on the caller's thread waits for the others
+// before it is passed on.
 #include "pictures/parallel.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,53 @@ TEST(TaskPool, RoundsRunEveryTaskOnceAndItsThreadsAreKeptAfter) {
   std::vector<std::atomic<int>> more(64);
   Ran after = Round(64, 4, more);
   for (std::thread::id id : after.threads) EXPECT_TRUE(pooled.count(id));
+}
+
+// A kept thread held as it comes to a round, before it takes a task, as one
+// that the system has not run yet (on a busy machine) would be.
+struct Held {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool released = false;
+  bool timed_out = false;
+} held;
+
+void HoldTheFirstToArrive() {
+  std::unique_lock<std::mutex> hold(held.mutex);
+  if (held.holding) return;
+  held.holding = true;
+  held.changed.notify_all();
+  held.timed_out =
+      !held.changed.wait_for(hold, std::chrono::seconds(60), [] { return held.released; });
+}
+
+TEST(TaskPool, ARoundNeverWaitsForAThreadThatHasNotStartedOnIt) {
+  constexpr int kTasks = 64, kRounds = 20;
+  std::vector<std::atomic<int>> runs(kTasks);
+  SetArrivalHookForTests(HoldTheFirstToArrive);
+  {
+    TaskPool pool(4);
+    for (int round = 0; round < kRounds; ++round) {
+      pool.Run(kTasks, [&](int i) {
+        ++runs[static_cast<std::size_t>(i)];
+        // The first round's first task goes on once a thread is held, so
+        // that the rounds go on without it.
+        if (round > 0 || i > 0) return;
+        std::unique_lock<std::mutex> hold(held.mutex);
+        held.changed.wait_for(hold, std::chrono::seconds(60), [] { return held.holding; });
+      });
+    }
+  }
+  SetArrivalHookForTests(nullptr);
+  {
+    std::lock_guard<std::mutex> hold(held.mutex);
+    EXPECT_TRUE(held.holding);
+    EXPECT_FALSE(held.timed_out) << "the rounds waited for the held thread";
+    held.released = true;
+  }
+  held.changed.notify_all();
+  for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), kRounds);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """The programs short of memory, and what the renderer links: the complete
 mode and the locus map draw under an address-space limit too small for the
-tracer's plane, the tracer then fails with a plain message, and the renderer
+tracer's plane, the tracer then fails with a plain message, as does a picture
+too large for the limit on whichever thread memory runs out, and the renderer
 loads no display library."""
 
 import os
@@ -51,6 +52,21 @@ class ShortOfMemory(unittest.TestCase):
             self.assertEqual(result.returncode, 1)
             self.assertRegex(result.stderr.decode(), r"^cgajulia-render: out of memory\n$")
             self.assertFalse(os.path.exists(path))
+
+    def test_a_picture_too_large_for_the_limit_says_out_of_memory_and_leaves_nothing(self):
+        # The memory a picture takes grows with its threads, so their number is
+        # given; where it runs out, on the caller's thread or another, varies
+        # with their timing, so each is drawn a few times.
+        for args in (["-s", "16384x16384", "-a", "8"], ["-s", "14000x14000", "--mode", "potential"]):
+            args += ["--threads", "15"]
+            for attempt in range(3):
+                with self.subTest(args=args, attempt=attempt), \
+                        tempfile.TemporaryDirectory() as folder:
+                    path = os.path.join(folder, "out.png")
+                    result = limited([RENDER, "0.123", "-0.745", *args, "-q", "-o", path])
+                    self.assertEqual((result.returncode, result.stderr.decode()),
+                                     (1, "cgajulia-render: out of memory\n"))
+                    self.assertEqual(os.listdir(folder), [])
 
     def test_cgajulia_names_itself_and_says_out_of_memory(self):
         result = limited([CGAJULIA, "1", "0"])
