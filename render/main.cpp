@@ -182,8 +182,9 @@ int main(int argc, char** argv) {
   }
   // Without -o, a new file of the program's naming: made at once, so that a
   // folder that cannot be written says so before anything is drawn.
+  // A pyramid writes its own folder's files, and names none in this one.
   std::optional<NewFile> new_file;
-  if (options.Output.empty()) {
+  if (options.Output.empty() && options.TilesFolder.empty()) {
     new_file.emplace("");
     if (!new_file->Made(error)) {
       std::fprintf(stderr, "cgajulia-render: cannot write in the current folder: %s\n",

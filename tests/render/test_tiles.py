@@ -200,6 +200,18 @@ class Parts(Folder):
         if not SANITIZED:
             self.assertLess(usage.ru_maxrss * 1024, 256 * 2 ** 20)
 
+    def test_a_pyramid_or_a_part_of_it_leaves_nothing_beside_its_tiles(self):
+        # No temporary in the folder it runs in, nor among the tiles.
+        for part in ([], ["--slice", "1/2"], ["--tile", "1/0/0"]):
+            with self.subTest(part=part), tempfile.TemporaryDirectory() as here:
+                result = run("0.123", "-0.745", "-s", "300x300", *part, "--tiles", "p", "-q",
+                             cwd=here)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertEqual(os.listdir(here), ["p"])
+                left = [name for _, _, names in os.walk(here) for name in names
+                        if name.startswith(".cgajulia-")]
+                self.assertEqual(left, [])
+
     def test_a_tile_or_file_there_is_kept(self):
         args = ["0.123", "-0.745", "-s", "600x600", "--tile-layout", "xyz"]
         folder = self.pyramid("p", *args)
