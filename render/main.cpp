@@ -81,6 +81,26 @@ void Tell(const RenderOptions& options, const RenderReport& report) {
                again.c_str(), own.c_str());
 }
 
+// A part of the movie (--slice, --frames), or its frames shared out by MPI,
+// rank 0 encoding a video from them once all are drawn.
+int DrawFrames(const MovieSettings& settings, const std::optional<Slice>& part) {
+  std::string error;
+  SlicedJob job;
+  MovieOutcome outcome = MovieJob(settings, job, error);
+  if (outcome != MovieOutcome::kDone) {
+    std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+    return outcome == MovieOutcome::kBadRequest ? kUsageStatus : kFailureStatus;
+  }
+  bool shared = MpiLaunched();
+  Slice slice = part.value_or(Slice{});
+  if (!(shared ? ShareOutByMpi(job, slice, error) : RunSlice(job, slice, error))) {
+    std::fprintf(stderr, "cgajulia-render: %s\n", Escaped(error).c_str());
+    if (shared) EndMpiJob(kFailureStatus);
+    return kFailureStatus;
+  }
+  return 0;
+}
+
 // The movie of --path: its frames drawn and written as they come.
 int MakeMovieOf(const RenderOptions& options) {
   MovieSettings settings;
@@ -100,6 +120,8 @@ int MakeMovieOf(const RenderOptions& options) {
   settings.Whole = options.Whole;
   settings.Resume = options.Resume;
   settings.Progress = !options.Quiet && isatty(STDERR_FILENO);
+  settings.Frames = options.Frames;
+  if (options.Part || options.Frames || MpiLaunched()) return DrawFrames(settings, options.Part);
   int signal_number = 0;
   MovieOutcome outcome = MakeMovie(settings, error, signal_number);
   if (outcome != MovieOutcome::kDone) {

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,14 +182,17 @@ class FrameSink {
 // Frames as DIR/frame-000000.png and on, each written whole or not at all.
 class PngFolder : public FrameSink {
  public:
-  PngFolder(std::string folder, const MovieSettings& settings)
-      : folder_(std::move(folder)), settings_(settings) {
+  // keep: the frames whose files are there and whole are kept.
+  PngFolder(std::string folder, const MovieSettings& settings, bool keep)
+      : folder_(std::move(folder)), settings_(settings), keep_(keep) {
     if (!folder_.ends_with('/')) folder_ += '/';
   }
 
   bool Open(std::string& error) {
-    if (!IsFolder(folder_) && mkdir(folder_.c_str(), 0777) != 0) {
-      error = Escaped(folder_) + ": " + std::strerror(errno);
+    // Another process of the job may make it first.
+    int failed = mkdir(folder_.c_str(), 0777) != 0 ? errno : 0;
+    if (failed != 0 && !IsFolder(folder_)) {
+      error = Escaped(folder_) + ": " + std::strerror(failed);
       return false;
     }
     return true;
@@ -202,7 +206,7 @@ class PngFolder : public FrameSink {
 
   // A file of frame n there, of the movie's size and whole to its last chunk.
   bool Has(int n) const override {
-    if (!settings_.Resume) return false;
+    if (!keep_) return false;
     std::ifstream in(Name(n), std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
@@ -230,7 +234,29 @@ class PngFolder : public FrameSink {
  private:
   std::string folder_;
   const MovieSettings& settings_;
+  bool keep_;
 };
+
+// Frame n's file written by PngFolder, as a frame of settings' size.
+bool ReadFrameFile(const std::string& path, const MovieSettings& settings, RgbFrame& frame,
+                   std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) != 0) {
+    image.format = PNG_FORMAT_RGB;
+    frame.Width = static_cast<int>(image.width);
+    frame.Height = static_cast<int>(image.height);
+    frame.Pixels.resize(PNG_IMAGE_SIZE(image));
+    if (frame.Width == settings.Width && frame.Height == settings.Height &&
+        png_image_finish_read(&image, nullptr, frame.Pixels.data(), 0, nullptr) != 0) {
+      return true;
+    }
+  }
+  error = Escaped(path) + ": " +
+          (image.warning_or_error != 0 ? image.message : "not a frame of this movie's size");
+  png_image_free(&image);
+  return false;
+}
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -533,8 +559,11 @@ bool DrawWholeFrame(const MovieSettings& settings, int n, RgbFrame& frame, std::
   return true;
 }
 
-MovieOutcome MakeMovie(const MovieSettings& settings, std::string& error, int& signal_number) {
-  signal_number = 0;
+namespace {
+
+// The keyframes within what can be drawn, and the kind of output named: kDone,
+// or kBadRequest with the reason.
+MovieOutcome CheckMovie(const MovieSettings& settings, OutputKind& kind, std::string& error) {
   // Each keyframe's view within what the arithmetic resolves at this size.
   for (const Keyframe& key : settings.Path.Keys) {
     RenderOptions options = FrameOptions(settings, {key.Filmed, key.State});
@@ -553,11 +582,7 @@ MovieOutcome MakeMovie(const MovieSettings& settings, std::string& error, int& s
       return MovieOutcome::kBadRequest;
     }
   }
-
-  // Every failure is told in the program's own message.
-  av_log_set_level(AV_LOG_QUIET);
   const std::string& output = settings.Output;
-  std::unique_ptr<FrameSink> sink;
   if (EndsWith(output, ".mp4") || EndsWith(output, ".webm")) {
     if (settings.Width % 2 != 0 || settings.Height % 2 != 0) {
       error = "a video's width and height are even (its colours are kept a pixel in four): -s " +
@@ -568,19 +593,89 @@ MovieOutcome MakeMovie(const MovieSettings& settings, std::string& error, int& s
       error = Escaped(output) + ": a folder; a video is a file";
       return MovieOutcome::kBadRequest;
     }
-    auto video = std::make_unique<Video>(
-        EndsWith(output, ".mp4") ? OutputKind::kMp4 : OutputKind::kWebm, settings);
-    if (!video->Open(error)) return MovieOutcome::kFailed;
-    sink = std::move(video);
+    kind = EndsWith(output, ".mp4") ? OutputKind::kMp4 : OutputKind::kWebm;
   } else if (output.ends_with('/') || IsFolder(output)) {
-    auto folder = std::make_unique<PngFolder>(output, settings);
-    if (!folder->Open(error)) return MovieOutcome::kFailed;
-    sink = std::move(folder);
+    kind = OutputKind::kPngFolder;
   } else {
     error = "-o " + Quoted(output) +
             ": give a video, FILE.mp4 (H.264) or FILE.webm (VP9), or a folder, DIR/, for "
             "numbered PNG files";
     return MovieOutcome::kBadRequest;
+  }
+  return MovieOutcome::kDone;
+}
+
+}  // namespace
+
+std::string FramesFolder(const std::string& video) {
+  return video + ".frames/";
+}
+
+MovieOutcome MovieJob(const MovieSettings& settings, SlicedJob& job, std::string& error) {
+  OutputKind kind = OutputKind::kPngFolder;
+  MovieOutcome checked = CheckMovie(settings, kind, error);
+  if (checked != MovieOutcome::kDone) return checked;
+  int total = FrameCount(settings.Path, settings.FramesPerSecond);
+  UnitRange frames = settings.Frames.value_or(UnitRange{0, total - 1});
+  if (frames.Last >= total) {
+    error = "--frames " + std::to_string(frames.First) + "-" + std::to_string(frames.Last) +
+            ": the movie's frames are 0 to " + std::to_string(total - 1);
+    return MovieOutcome::kBadRequest;
+  }
+  // The job outlives the caller's settings.
+  auto kept = std::make_shared<const MovieSettings>(settings);
+  bool video = kind != OutputKind::kPngFolder;
+  auto folder = std::make_shared<PngFolder>(video ? FramesFolder(settings.Output) : settings.Output,
+                                            *kept, true);
+  if (!folder->Open(error)) return MovieOutcome::kFailed;
+  job = SlicedJob{};
+  job.Units = frames.Last - frames.First + 1;
+  job.Do = [kept, folder, first = frames.First](long unit, std::string& error) {
+    int n = static_cast<int>(first + unit);
+    if (folder->Has(n)) return true;
+    RgbFrame frame;
+    if (DrawWholeFrame(*kept, n, frame, error) && folder->Add(n, frame, error)) return true;
+    error = "frame " + std::to_string(n) + ": " + error;
+    return false;
+  };
+  if (video) {
+    job.JoinNeedsUnits = true;
+    job.Join = [kept, folder, kind, total](std::string& error) {
+      MovieSettings fresh = *kept;
+      fresh.Resume = false;
+      av_log_set_level(AV_LOG_QUIET);
+      Video out(kind, fresh);
+      if (!out.Open(error)) return false;
+      RgbFrame frame;
+      for (int n = 0; n < total; ++n) {
+        if (!ReadFrameFile(folder->Name(n), fresh, frame, error) || !out.Add(n, frame, error)) {
+          return false;
+        }
+      }
+      return out.Finish(error);
+    };
+  }
+  return MovieOutcome::kDone;
+}
+
+MovieOutcome MakeMovie(const MovieSettings& settings, std::string& error, int& signal_number) {
+  signal_number = 0;
+  OutputKind kind = OutputKind::kPngFolder;
+  MovieOutcome checked = CheckMovie(settings, kind, error);
+  if (checked != MovieOutcome::kDone) return checked;
+
+  // Every failure is told in the program's own message.
+  av_log_set_level(AV_LOG_QUIET);
+  const std::string& output = settings.Output;
+  std::unique_ptr<FrameSink> sink;
+  if (kind != OutputKind::kPngFolder) {
+    auto video = std::make_unique<Video>(kind, settings);
+    if (!video->Open(error)) return MovieOutcome::kFailed;
+    sink = std::move(video);
+  } else {
+    auto folder = std::make_unique<PngFolder>(output, settings, settings.Resume);
+    if (!folder->Open(error)) return MovieOutcome::kFailed;
+    sink = std::move(folder);
   }
 
   StopOnSignals stops;

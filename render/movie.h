@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "render/path.h"
+#include "render/slices.h"
 
 struct MovieSettings {
   MoviePath Path;
@@ -26,7 +28,8 @@ struct MovieSettings {
   int Crf = 20;         // the encoder's constant quality: 0 lossless (H.264), up to 51 (63 for VP9)
   bool Whole = false;   // every frame drawn whole, none resampled from a larger one
   bool Resume = false;  // carry on from the frames the output holds
-  bool Progress = false;  // a progress line on standard error
+  std::optional<UnitRange> Frames;  // with MovieJob: only these of the movie's frames
+  bool Progress = false;            // a progress line on standard error
 };
 
 // One frame, a colour a pixel, red, green and blue, row after row from the top.
@@ -51,6 +54,18 @@ enum class MovieOutcome {
   kBadRequest,   // the path or the settings cannot be made (a usage error): nothing written
   kFailed,       // a frame or the file could not be made or written
 };
+
+// The folder that a video's frames are drawn into when they are shared out,
+// beside the video: FILE.mp4.frames/.
+std::string FramesFolder(const std::string& video);
+
+// The movie as work that any process may do a part of (render/slices.h): a
+// unit a frame of settings.Frames (all of them when unset), drawn into the
+// output folder of PNG files, or for a video into its FramesFolder, and
+// skipped when its file is there and whole; for a video, joining encodes it
+// from all of those files in order. kDone with job made, else what MakeMovie
+// would say, the folder made at most.
+MovieOutcome MovieJob(const MovieSettings& settings, SlicedJob& job, std::string& error);
 
 // Makes the movie; error says why when the outcome is not kDone. On an
 // interruption the signal's number is in `signal_number`, for the caller to

@@ -36,6 +36,7 @@ enum LongOnly {
   kTileLayoutOption,
   kSliceOption,
   kTileOption,
+  kFramesOption,
 };
 
 // The largest --palette-offset and --palette-density: beyond them a picture
@@ -73,6 +74,7 @@ const option kLongOptions[] = {
     {"crf", required_argument, nullptr, kCrfOption},
     {"whole", no_argument, nullptr, kWholeOption},
     {"resume", no_argument, nullptr, kResumeOption},
+    {"frames", required_argument, nullptr, kFramesOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -256,6 +258,11 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         if (ReadSlice(value, "--slice", slice, error)) options.Part = slice;
         break;
       }
+      case kFramesOption: {
+        UnitRange range;
+        if (ReadUnitRange(value, "--frames", range, error)) options.Frames = range;
+        break;
+      }
       case kTileOption: {
         TileAddress address{};
         if (ReadTileAddress(value, "--tile", address, error)) options.OneTile = address;
@@ -326,8 +333,9 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
     return ParseOutcome::kUsageError;
   }
   bool tiles = !options.TilesFolder.empty();
-  bool movie_options =
-      options.FramesPerSecond != 25 || options.Crf != 20 || options.Whole || options.Resume;
+  bool movie_options = options.FramesPerSecond != 25 || options.Crf != 20 || options.Whole ||
+                       options.Resume || options.Frames;
+  bool video = options.Output.ends_with(".mp4") || options.Output.ends_with(".webm");
   if (!options.PathFile.empty()) {
     if (options.Output.empty()) {
       error = "--path needs -o FILE.mp4, -o FILE.webm or -o DIR/";
@@ -341,11 +349,15 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
           "or --weight";
     } else if (options.Output == "-") {
       error = "--path writes a file or a folder, not standard output";
-    } else if (tiles) {
-      error = "--path makes a movie; it takes no --tiles";
+    } else if (tiles || options.OneTile || layout_given) {
+      error = "--path makes a movie; it takes no --tiles, --tile or --tile-layout";
+    } else if ((options.Part || options.Frames) && video) {
+      error =
+          "--slice and --frames draw a part of a movie's frames into a folder of PNG files: give "
+          "-o DIR/";
     }
   } else if (movie_options) {
-    error = "--fps, --crf, --whole and --resume make a movie; give --path too";
+    error = "--fps, --crf, --whole, --resume and --frames make a movie; give --path too";
   } else if (tiles && !options.Output.empty()) {
     error = "--tiles writes a folder of tiles; it takes no -o";
   } else if (!tiles && (options.Part || options.OneTile || layout_given)) {
@@ -476,6 +488,9 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
                            H.264) to 51 (63 for VP9); default 20
       --whole              draw every frame whole (as this version always does)
       --resume             carry on from the frames the output holds
+      --frames A-B         with -o DIR/: draw only the movie's frames A to B
+                           (numbered from 0); with --frames or --slice, frames
+                           whose files are there and whole are kept
       --tiles DIR          a pyramid of 256 x 256 PNG tiles in DIR instead of
                            one file, each level drawn at its own size (-s up to
                            4194304 on a side); tiles already there are kept, so
@@ -483,6 +498,7 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
       --tile-layout L      dzi (DIR/pyramid.dzi and DIR/pyramid_files/, the
                            default) or xyz (DIR/Z/X/Y.png, padded to whole tiles)
       --slice K/N          draw only the K-th of N slices of the pyramid's tiles
+                           (or, with --path and -o DIR/, of the movie's frames)
       --tile Z/X/Y         draw only that tile: level, column, row
   -h, --help               print this help and exit
       --version            print the version and exit

@@ -48,8 +48,9 @@ struct RenderOptions {
   int Crf = 20;
   bool Whole = false;
   bool Resume = false;
+  std::optional<UnitRange> Frames;  // --frames: only those of the movie's frames
   // --tiles: a pyramid in this folder instead of one file; --slice, --tile:
-  // only a part of its work.
+  // only a part of its work (--slice: of a movie's frames too).
   std::string TilesFolder;
   TileLayout Layout = TileLayout::kDeepZoom;
   std::optional<Slice> Part;

@@ -34,6 +34,19 @@ bool ReadSlice(std::string_view text, const std::string& option, Slice& slice, s
   return true;
 }
 
+bool ReadUnitRange(std::string_view text, const std::string& option, UnitRange& range,
+                   std::string& error) {
+  std::size_t dash = text.find('-');
+  UnitRange read;
+  if (dash == std::string_view::npos || !ReadWhole(text.substr(0, dash), read.First) ||
+      !ReadWhole(text.substr(dash + 1), read.Last) || read.First > read.Last) {
+    error = option + " " + Quoted(text) + ": give A-B, from the A-th to the B-th, 0 <= A <= B";
+    return false;
+  }
+  range = read;
+  return true;
+}
+
 bool RunSlice(const SlicedJob& job, const Slice& slice, std::string& error) {
   for (long u = slice.K - 1; u < job.Units; u += slice.N) {
     if (!job.Do(u, error)) return false;

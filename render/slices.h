@@ -25,6 +25,17 @@ inline constexpr long kMostSlices = 1000000;
 // K/N as typed; option names it in the message.
 bool ReadSlice(std::string_view text, const std::string& option, Slice& slice, std::string& error);
 
+// Units First to Last of a job, both included, as the whole job numbers them
+// (a movie's frames from 0).
+struct UnitRange {
+  long First = 0;
+  long Last = 0;
+};
+
+// A-B as typed, A <= B; option names it in the message.
+bool ReadUnitRange(std::string_view text, const std::string& option, UnitRange& range,
+                   std::string& error);
+
 struct SlicedJob {
   long Units = 0;
   // Does unit u, 0 <= u < Units, or skips it when its files are there; false

@@ -1,6 +1,7 @@
 """cgajulia-render --path as a process: movies of a path of keyframes, read back
 by FFmpeg's own ffprobe and ffmpeg, and folders of numbered PNG files by the
-independent PNG reader; bad paths, interruption and carrying on."""
+independent PNG reader; bad paths, interruption and carrying on; the frames
+drawn in parts (--slice, --frames) by GNU parallel and shared out by MPI."""
 
 import hashlib
 import os
@@ -13,6 +14,7 @@ import time
 import unittest
 
 from png_reader import read_png_file
+from test_tiles import MPIRUN, mpirun, tree
 
 RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
 
@@ -65,7 +67,7 @@ def rgb_rows(png):
     return [[(v * 255 // top,) * 3 for v in row] for row in png.rows]
 
 
-class Movies(unittest.TestCase):
+class Folder(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.dir = self.folder.name
@@ -86,6 +88,8 @@ class Movies(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         return result
 
+
+class Movies(Folder):
     def test_a_two_second_movie_decodes_to_its_frames_size_and_length(self):
         journey = self.write("journey.path", JOURNEY)
         for name, codec in (("movie.mp4", "h264"), ("movie.webm", "vp9")):
@@ -169,6 +173,11 @@ class Movies(unittest.TestCase):
             (["-s", "65x48"], "even"),
             (["-o", self.path("movie.avi")], "FILE.mp4"),
             (["-o", "-"], "standard output"),
+            (["--slice", "1/2"], "give -o DIR/"),
+            (["--frames", "0-3"], "give -o DIR/"),
+            (["--frames", "3-0", "-o", self.path("f/")], "'3-0': give A-B"),
+            (["--frames", "40-50", "-o", self.path("f/")], "frames are 0 to 49"),
+            (["--tile", "0/0/0", "-o", self.path("f/")], "no --tiles, --tile"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
@@ -176,9 +185,10 @@ class Movies(unittest.TestCase):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn(words, result.stderr.decode())
                 self.assertEqual(os.listdir(self.dir), ["journey.path"])
-        result = run("--fps", "30", "-o", self.path("m.png"))
-        self.assertEqual(result.returncode, 2)
-        self.assertIn("--path", result.stderr.decode())
+        for option in (["--fps", "30"], ["--frames", "0-3"]):
+            result = run(*option, "-o", self.path("m.png"))
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("give --path too", result.stderr.decode())
         result = run("--path", self.path("none.path"), "-o", self.path("m.mp4"))
         self.assertEqual(result.returncode, 2)
         self.assertIn("none.path: No such file", result.stderr.decode())
@@ -243,6 +253,82 @@ class Movies(unittest.TestCase):
                 else:
                     self.assertEqual(decoded(target), decoded(self.path("whole-" + output)))
                     self.assertEqual(probe(target)[1], 40)
+
+
+class Parts(Folder):
+    COMMON = ["-s", "96x64", "--fps", "8", "--threads", "2", "-q"]
+
+    def test_gnu_parallels_slices_make_the_one_process_frames(self):
+        journey = self.write("journey.path", JOURNEY)
+        self.render("--path", journey, *self.COMMON, "-o", self.path("one/"))
+        one = tree(self.path("one"))
+        self.assertEqual(len(one), 16)
+        # Each slice alone writes only its own frames; at once into one folder, all.
+        os.mkdir(self.path("alone"))
+        self.parallel("--path", journey, "-o", self.path("alone/{}/"), "--slice", "{}/4")
+        union = {}
+        for k in range(1, 5):
+            part = tree(self.path(f"alone/{k}"))
+            self.assertEqual(sorted(part), [f"frame-{n:06d}.png" for n in range(k - 1, 16, 4)])
+            union.update(part)
+        self.assertEqual(union, one)
+        self.parallel("--path", journey, "-o", self.path("shared/"), "--slice", "{}/4")
+        self.assertEqual(tree(self.path("shared")), one)
+
+    def test_frames_a_to_b_are_the_movies_and_those_there_whole_are_kept(self):
+        journey = self.write("journey.path", JOURNEY)
+        self.render("--path", journey, *self.COMMON, "-o", self.path("one/"))
+        one = tree(self.path("one"))
+        part = self.path("part/")
+        self.render("--path", journey, *self.COMMON, "--frames", "3-9", "-o", part)
+        made = tree(part)
+        self.assertEqual(sorted(made), [f"frame-{n:06d}.png" for n in range(3, 10)])
+        self.assertEqual(made, {name: one[name] for name in made})
+        # A frame cut short, or gone, is drawn again; the others are kept.
+        with open(os.path.join(part, "frame-000005.png"), "r+b") as f:
+            f.truncate(100)
+        os.remove(os.path.join(part, "frame-000007.png"))
+        kept = os.stat(os.path.join(part, "frame-000004.png")).st_ino
+        self.render("--path", journey, *self.COMMON, "--frames", "3-9", "-o", part)
+        self.assertEqual(tree(part), made)
+        self.assertEqual(os.stat(os.path.join(part, "frame-000004.png")).st_ino, kept)
+
+    def parallel(self, *args):
+        result = subprocess.run(["parallel", "--halt", "now,fail=1", "-j", "4", RENDER, *args,
+                                 *self.COMMON, ":::", "1", "2", "3", "4"],
+                                capture_output=True, timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+
+
+@unittest.skipUnless(MPIRUN, "the renderer is built without MPI")
+class ByMpi(Folder):
+    COMMON = ["-s", "320x240", "--fps", "10", "--threads", "2"]
+
+    def test_four_ranks_draw_the_one_process_frames_and_rank_0_encodes_them(self):
+        journey = self.write("journey.path", JOURNEY)
+        self.render("--path", journey, *self.COMMON, "-q", "-o", self.path("one/"))
+        one = tree(self.path("one"))
+        self.assertEqual(len(one), 20)
+        self.render("--path", journey, *self.COMMON, "-q", "-o", self.path("one.mp4"))
+        for output, frames in (("frames/", "frames"), ("movie.mp4", "movie.mp4.frames")):
+            with self.subTest(output=output):
+                command = mpirun(4, "--path", journey, *self.COMMON, "-o", self.path(output))
+                result = subprocess.run(command, capture_output=True, timeout=600)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertEqual(tree(self.path(frames)), one)
+        self.assertEqual(probe(self.path("movie.mp4"))[:4], ("h264", 20, 320, 240))
+        self.assertEqual(decoded(self.path("movie.mp4")), decoded(self.path("one.mp4")))
+        # Run again, the ranks draw only the frames missing, and rank 0 encodes the video anew.
+        folder = self.path("movie.mp4.frames")
+        os.remove(os.path.join(folder, "frame-000003.png"))
+        os.remove(self.path("movie.mp4"))
+        kept = {name: os.stat(os.path.join(folder, name)).st_ino for name in one
+                if name != "frame-000003.png"}
+        result = subprocess.run(command, capture_output=True, timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(tree(folder), one)
+        self.assertEqual({name: os.stat(os.path.join(folder, name)).st_ino for name in kept}, kept)
+        self.assertEqual(decoded(self.path("movie.mp4")), decoded(self.path("one.mp4")))
 
 
 if __name__ == "__main__":
