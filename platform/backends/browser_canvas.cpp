@@ -205,8 +205,10 @@ EM_JS(int, cgajulia_tone_on, (int freq_hz), {
     wave.frequency.value = freq_hz;
     level.gain.value = 0.2;
     wave.connect(level).connect(audio.destination);
-    page.tone = { wave: wave, level: level, start: audio.currentTime, end: audio.currentTime,
-                  freq: freq_hz };
+    // The audio clock runs on beside the script: read once, so that the tone
+    // starts where its length is counted from.
+    var now = audio.currentTime;
+    page.tone = { wave: wave, level: level, start: now, end: now, freq: freq_hz };
     wave.start(page.tone.start);
     wave.stop(page.tone.end);
     return 1;
