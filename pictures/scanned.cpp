@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "julia/attractor.h"
+#include "pictures/distance_bounds.h"
 #include "pictures/lanes.h"
 #include "pictures/parallel.h"
 
@@ -56,16 +57,11 @@ constexpr int kTileSide = 64;
 
 struct Fate {
   bool Escapes = false;
-  double Estimate = 0;  // the distance to the set, within a factor of 4, when it escapes
+  // When it escapes: the distance to the set as the estimate has it, and as
+  // a bound that holds for c proves it at least.
+  double Estimate = 0;
+  double Clear = 0;
 };
-
-// The fate of an orbit out at |z|^2 = r2 with derivative dx + dy i: G / |grad G|
-// for the escape rate G, |z| log |z| / |dz|; a derivative that overflowed
-// means a point extremely close to the set.
-Fate Escaped(double r2, double dx, double dy) {
-  double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
-  return {true, std::isfinite(estimate) ? estimate : 0};
-}
 
 // An orbit that comes back this near (squared) a point it held is taken as
 // periodic: far finer than the steps of the slowest orbit that still leaves,
@@ -77,7 +73,8 @@ constexpr double kReturn2 = 1e-26;
 // point it held (c is then in the locus; the point kept is renewed at every
 // power of two, so that a cycle of any length is caught, most within a few
 // hundred steps: only a c on the locus's edge takes the whole limit).
-int CriticalEscapeSteps(Complex c, int limit) {
+int CriticalEscapeSteps(Complex c, int limit, bool& settled) {
+  settled = true;
   // In the closed main cardioid (a fixed point's multiplier 1 +- sqrt(1 + 4c)
   // at most 1 across) or the closed disc of period 2 (the 2-cycle's 4 (1 - c)):
   // in the locus, the critical orbit no faster told by following it, which by
@@ -93,7 +90,10 @@ int CriticalEscapeSteps(Complex c, int limit) {
   for (int n = 0; n < limit; ++n) {
     double x2 = x * x;
     double y2 = y * y;
-    if (x2 + y2 > radius2) return n;
+    if (x2 + y2 > radius2) {
+      settled = false;
+      return n;
+    }
     y = 2 * x * y - c.imag();
     x = x2 - y2 - c.real();
     double gx = x - kept_x, gy = y - kept_y;
@@ -104,6 +104,7 @@ int CriticalEscapeSteps(Complex c, int limit) {
       renew_at *= 2;
     }
   }
+  settled = false;
   return -1;
 }
 
@@ -131,23 +132,70 @@ struct OrbitRules {
   bool Settles;
   double Radius2;
   CycleTrap Trap;  // orbits that enter it stay bounded
+  // What the orbits prove of their starts' distance to the set, and from
+  // where: beyond |z|^2 = Escape2 an orbit is followed on by Leave.
+  const DistanceBounds* Bounds;
+  double Escape2;
 };
 
-// The rules for c's orbits; in_locus when c's critical orbit stays bounded.
-OrbitRules RulesFor(Complex c, int iterations, bool in_locus) {
-  CycleTrap trap = in_locus ? FindCycleTrap(c) : CycleTrap{};
+// The rules for c's orbits; in_locus when c's critical orbit stays bounded,
+// trap the trap of its cycle.
+OrbitRules RulesFor(Complex c, int iterations, bool in_locus, const CycleTrap& trap,
+                    const DistanceBounds& bounds) {
+  // A connected set's bound is read far out, any other's on the way there.
+  double escape2 = bounds.Kind() == SetIs::kConnected ? kEscapeSquared : bounds.Radius2();
   return {c.real(),
           c.imag(),
           iterations,
           in_locus && !WeaklyAttracting(c, trap),
           FilledSetRadius(c) * FilledSetRadius(c),
-          trap};
+          trap,
+          &bounds,
+          escape2};
+}
+
+// The fate of an orbit found at step n beyond |z|^2 = rules.Escape2, with
+// derivative dx + dy i: followed on out to kEscapeSquared by the same
+// arithmetic and tests (outside the set's disc an orbit only grows, so no
+// trap and no stretching can end it there), its estimate G / |grad G| for the
+// escape rate G, |z| log |z| / |dz|, taken there, and the bound the farthest
+// of those on the way. A derivative that overflowed means a point extremely
+// close to the set.
+Fate Leave(const OrbitRules& rules, double x, double y, double dx, double dy, int n) {
+  const DistanceBounds& bounds = *rules.Bounds;
+  const bool connected = bounds.Kind() == SetIs::kConnected;
+  double clear = 0;
+  for (;;) {
+    double x2 = x * x;
+    double y2 = y * y;
+    double r2 = x2 + y2;
+    if ((n & 3) == 0 && rules.Settles && n >= kSettledSteps &&
+        dx * dx + dy * dy < kSettledDerivative2) {
+      return {};
+    }
+    if (!connected) clear = std::max(clear, bounds.Clear(x, y, dx, dy, n));
+    if (r2 > kEscapeSquared) {
+      double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
+      if (!std::isfinite(estimate)) return {true, 0, 0};
+      if (connected) clear = bounds.Clear(x, y, dx, dy, n);
+      return {true, estimate, clear};
+    }
+    if (n + 1 >= rules.Iterations) return {};
+    double ndx = 2 * (x * dx - y * dy);
+    dy = 2 * (x * dy + y * dx);
+    dx = ndx;
+    y = 2 * x * y - rules.Ci;
+    x = x2 - y2 - rules.Cr;
+    ++n;
+  }
 }
 
 // How the orbit of x + y i fares; one found nearer the set than `near` may be
 // given as escaping at distance 0 without following it out. The derivative
-// needs no more than a double's precision.
-template <typename Real>
+// needs no more than a double's precision. kFar for dust far out, whose
+// estimate is the least of the upper bounds its orbit's points give, where
+// less than the distance estimate's.
+template <typename Real, bool kFar = false>
 Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
   const Real cr = static_cast<Real>(rules.Cr), ci = static_cast<Real>(rules.Ci);
   double dx = 1;
@@ -157,6 +205,7 @@ Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
   // within it: an orbit that crawls through a gap between the set's pieces
   // is stretched so, long before it is out.
   const double stretched2 = 64 * rules.Radius2 / (near * near);
+  double upper = std::numeric_limits<double>::infinity();
   for (int n = 0; n < rules.Iterations; ++n) {
     Real x2 = x * x;
     Real y2 = y * y;
@@ -169,7 +218,12 @@ Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
       if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
     }
     if (rules.Trap.Holds(u, v)) return {};
-    if (r2 > kEscapeSquared) return Escaped(r2, dx, dy);
+    if constexpr (kFar) upper = std::min(upper, rules.Bounds->UpperBound(u, v, dx, dy, n));
+    if (r2 > rules.Escape2) {
+      Fate fate = Leave(rules, u, v, dx, dy, n);
+      fate.Estimate = std::min(fate.Estimate, upper);
+      return fate;
+    }
     double ndx = 2 * (u * dx - v * dy);
     dy = 2 * (u * dy + v * dx);
     dx = ndx;
@@ -226,7 +280,7 @@ Fate Ended(const OrbitRules& rules, double stretched2, double x, double y, doubl
     if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
   }
   if (rules.Trap.Holds(x, y)) return {};
-  return Escaped(r2, dx, dy);
+  return Leave(rules, x, y, dx, dy, static_cast<int>(n));
 }
 
 // The lanes set in `ended`, `later` steps past the last fourth, hand in their
@@ -268,7 +322,7 @@ Fate Ended(const OrbitRules& rules, double stretched2, double x, double y, doubl
 template <bool kHole>
 [[gnu::always_inline]] inline void FollowQueue(const OrbitRules& rules, PointQueue& queue,
                                                double near) {
-  const double cr = rules.Cr, ci = rules.Ci, radius2 = rules.Radius2;
+  const double cr = rules.Cr, ci = rules.Ci, radius2 = rules.Radius2, escape2 = rules.Escape2;
   const double stretched2 = 64 * rules.Radius2 / (near * near);
   const LaneCount settle_from =
       rules.Settles ? kSettledSteps : std::numeric_limits<LaneCount>::max();
@@ -286,7 +340,7 @@ template <bool kHole>
       Lanes bx = g.x - hx, by = g.y - hy;
       ended &= bx * bx + by * by >= h2;
     }
-    ended |= r2 > kEscapeSquared;
+    ended |= r2 > escape2;
   };
   auto ends_fourth = [&](const OrbitGroup& g, LaneMask& ended) {
     ends(g, ended);
@@ -369,8 +423,10 @@ void FollowAll(const OrbitRules& rules, PointQueue& queue, double near) {
 template <typename Real>
 class Scanner {
  public:
-  Scanner(Complex c, const PixelGrid& cells, int iterations, bool settles, bool side_by_side)
-      : rules_(RulesFor(c, iterations, settles)),
+  Scanner(Complex c, const PixelGrid& cells, int iterations, bool settles, const CycleTrap& trap,
+          SetIs kind, int escape_steps, bool side_by_side)
+      : bounds_(c, kind, escape_steps),
+        rules_(RulesFor(c, iterations, settles, trap, bounds_)),
         cells_(cells),
         near_(std::max(cells.StepX, cells.StepY)),
         side_by_side_(side_by_side) {}
@@ -432,23 +488,26 @@ class Scanner {
     std::vector<Spot>& halves = work.Halves;
     squares.assign(1, {i0, j0});
     for (int side = kTileSide; side > 1; side /= 2) {
-      // The set lies at least a quarter of the estimate away: then it misses
-      // every cell of the square, the near neighbourhood of their centres
-      // included. A square of 2 x 2 cells is not asked: its centre's orbit
-      // costs as much as a cell's, and few are dropped (3 in 100 at the
+      // A square is dropped when its centre's orbit proves the set farther
+      // than its half-diagonal and a cell (DistanceBounds::Clear): then the
+      // set misses every cell of the square, the near neighbourhood of their
+      // centres included. A square of 2 x 2 cells is not asked: its centre's
+      // orbit costs as much as a cell's, and few are dropped (3 in 100 at the
       // rabbit's alpha), so its cells are asked instead.
       double reach = 0.5 * std::hypot(side * cells_.StepX, side * cells_.StepY);
-      double clear = 4 * (reach + near_);
+      double clear = reach + near_;
+      // Orbits nearer the set than this are not followed out (Follow): those
+      // from squares that could be dropped, an estimate of 4 clear away.
       work.Points.clear();
       if (side > 2) {
         for (const Spot& s : squares)
           work.Points.push_back({X(s.I + 0.5 * side), Y(s.J + 0.5 * side)});
       }
-      FollowPoints(work, clear);
+      FollowPoints(work, 4 * clear);
       int half = side / 2;
       halves.clear();
       for (std::size_t k = 0; k < squares.size(); ++k) {
-        if (side > 2 && work.Fared[k].Escapes && work.Fared[k].Estimate > clear) continue;
+        if (side > 2 && work.Fared[k].Escapes && work.Fared[k].Clear > clear) continue;
         for (int b = 0; b < 2; ++b) {
           for (int a = 0; a < 2; ++a) {
             Spot s{squares[k].I + a * half, squares[k].J + b * half};
@@ -519,7 +578,8 @@ class Scanner {
     std::size_t count = work.Points.size();
     work.Fared.assign(count, Fate{});
     if constexpr (std::is_same_v<Real, double>) {
-      if (!side_by_side_) return FollowOneAtATime(work, near);
+      // Far dust's orbits are short, and each step asks its upper bound.
+      if (!side_by_side_ || bounds_.FarDust()) return FollowOneAtATime(work, near);
       work.Xs.resize(count);
       work.Ys.resize(count);
       for (std::size_t k = 0; k < count; ++k) {
@@ -535,7 +595,9 @@ class Scanner {
 
   void FollowOneAtATime(Work& work, double near) const {
     for (std::size_t k = 0; k < work.Points.size(); ++k) {
-      work.Fared[k] = Follow(rules_, work.Points[k].X, work.Points[k].Y, near);
+      const Point& p = work.Points[k];
+      work.Fared[k] = bounds_.FarDust() ? Follow<Real, true>(rules_, p.X, p.Y, near)
+                                        : Follow<Real>(rules_, p.X, p.Y, near);
     }
   }
 
@@ -548,7 +610,8 @@ class Scanner {
     return static_cast<Real>(cells_.Top) - static_cast<Real>(v) * static_cast<Real>(cells_.StepY);
   }
 
-  OrbitRules rules_;
+  DistanceBounds bounds_;
+  OrbitRules rules_;  // which point to bounds_
   PixelGrid cells_;
   double near_;
   bool side_by_side_;  // doubles' orbits are followed in lanes
@@ -584,12 +647,14 @@ bool CrawlsByACycle(Complex c, int n) {
 }
 
 CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps) {
-  int steps = CriticalEscapeSteps(c, std::min(most_steps, kMostCriticalSteps));
+  bool settled;
+  int steps = CriticalEscapeSteps(c, std::min(most_steps, kMostCriticalSteps), settled);
   // Beyond the explorer's count, only an orbit that crawls by a cycle is
   // followed further: the slow dust is by a parabolic parameter.
-  if (steps < 0 && most_steps > kMostCriticalSteps && CrawlsByACycle(c, kMostCriticalSteps))
-    steps = CriticalEscapeSteps(c, most_steps);
-  return {c, most_steps, steps};
+  if (steps < 0 && !settled && most_steps > kMostCriticalSteps &&
+      CrawlsByACycle(c, kMostCriticalSteps))
+    steps = CriticalEscapeSteps(c, most_steps, settled);
+  return {c, most_steps, steps, settled};
 }
 
 bool ScannedRatherThanFollowed(const CriticalOrbit& orbit) {
@@ -603,13 +668,17 @@ bool NearlyNeutral(const CriticalOrbit& orbit) {
 namespace {
 
 template <typename Real>
-TiledBits Scan(const CriticalOrbit& orbit, const PixelGrid& cells, int threads,
-               bool side_by_side) {
+TiledBits Scan(const CriticalOrbit& orbit, const PixelGrid& cells, int threads, bool side_by_side) {
   const Complex c = orbit.C;
   int steps = orbit.Steps;
   int iterations = steps < 0 ? kInLocusIterations
                              : kPasses * std::clamp(steps, kLeastIterations / kPasses, orbit.Most);
-  Scanner<Real> scanner(c, cells, iterations, steps < 0, side_by_side);
+  const CycleTrap trap = steps < 0 ? FindCycleTrap(c) : CycleTrap{};
+  // A trap is an attracting cycle's (or a petal's), so c lies in the locus.
+  const SetIs kind = steps >= 0                           ? SetIs::kDust
+                     : orbit.Settled || trap.Radius2 >= 0 ? SetIs::kConnected
+                                                          : SetIs::kUnknown;
+  Scanner<Real> scanner(c, cells, iterations, steps < 0, trap, kind, steps, side_by_side);
   SharedTiledBits lit(cells.Width, cells.Height);
   int across = (cells.Width + kTileSide - 1) / kTileSide;
   int down = (cells.Height + kTileSide - 1) / kTileSide;

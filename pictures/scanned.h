@@ -36,6 +36,9 @@ struct CriticalOrbit {
   Complex C;
   int Most;
   int Steps;
+  // Known to stay: c lies in the closed main cardioid or period-2 disc, or
+  // the orbit came back onto a point it held.
+  bool Settled = false;
 };
 CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps = kMostCriticalSteps);
 

@@ -6,6 +6,7 @@ pixel on the set) and recall (pixels on the set within one pixel of a lit one).
 The table is printed whether the targets are met or not."""
 
 import cmath
+import math
 import os
 import random
 import re
@@ -203,6 +204,78 @@ class SearchedTable(unittest.TestCase):
             print(f"| {seed} | {cr:.6g} {ci:+.6g}i | {precision:.4f} | {recall:.4f} |",
                   file=sys.stderr)
         self.assertEqual(failures, [])
+
+
+def square_view(z, width, size=(200, 150)):
+    """The grid and the renderer's arguments of a view width wide centred on z."""
+    w, h = size
+    step = width / w
+    return ((w, h, z.real - w / 2 * step, z.imag + h / 2 * step, step, step),
+            ["-s", f"{w}x{h}", "--view", f"{z.real!r},{z.imag!r},{width!r}"])
+
+
+# c = 10 and others as far out: dust whose pieces lie a few pixels apart at any
+# depth, where the distance estimate overshoots the distance many times over.
+FAR_DUST = [("c = 10", 10), ("c = -6", -6), ("c = 5i", 5j)]
+# The depth of the repelling fixed point's preimages the reference lights for
+# dust: their pieces are then far finer than the finest pixels here.
+DUST_DEPTH = 22
+
+
+def rendered(c, args):
+    """The lit pixels, and what the renderer told even when asked to keep quiet."""
+    out = subprocess.run([RENDER, repr(c.real), repr(c.imag), "--seed", "1", "-q", "-o", "-",
+                          *args], capture_output=True, check=True, timeout=600)
+    return read_png(out.stdout).lit(), out.stderr.decode()
+
+
+class HardTable(unittest.TestCase):
+    """The complete mode where the estimate alone is blind."""
+
+    def check(self, title, rows):
+        """Scores each row's picture, which must be finished and found whole;
+        a row is (name, c, view label, (grid, renderer arguments), the
+        reference's iterations and known points, those of a second reference
+        for its recall alone or None)."""
+        table, failures = [], []
+        for name, c, label, (grid, args), oracle_args, boundary_args in rows:
+            lit, told = rendered(c, args)
+            ref = reference(ORACLE, c.real, c.imag, grid, 3, *oracle_args)
+            precision, recall = score(lit, ref, grid[0])
+            scores = [precision, recall]
+            if boundary_args:
+                boundary = reference(ORACLE, c.real, c.imag, grid, 3, *boundary_args)
+                scores.append(score(lit, boundary, grid[0])[1])
+            table.append((name, c, label, scores, told.strip()))
+            if min(scores) < 0.97 or told:
+                failures.append(f"{name} {label}: " + ", ".join(f"{s:.3f}" for s in scores) +
+                                (f" ({told.strip()})" if told else ""))
+        heads = ["precision", "recall"] + (["boundary recall"] if rows[0][5] else [])
+        print(f"\n{title}\n| c | name | view | " + " | ".join(heads) + " |\n|---|---|---|" +
+              "---|" * len(heads), file=sys.stderr)
+        for name, c, label, scores, told in table:
+            print(f"| {c.real:.6g} {c.imag:+.6g}i | {name} | {label} | " +
+                  " | ".join(f"{s:.3f}" for s in scores) + " |", file=sys.stderr)
+        self.assertEqual(failures, [])
+
+    def test_dust_far_out_is_found_at_every_depth(self):
+        # The whole set, and views at the repelling fixed point and at a point
+        # of a backward orbit of it, down to a pixel of 5e-10.
+        chooser = random.Random(11)
+        rows = []
+        for name, c in FAR_DUST:
+            c = complex(c)
+            beta = (1 + cmath.sqrt(1 + 4 * c)) / 2
+            z = beta
+            for _ in range(30):
+                z = cmath.sqrt(z + c) * (1 if chooser.random() < 0.5 else -1)
+            radius = (1 + math.sqrt(1 + 4 * abs(c))) / 2
+            views = [("whole", square_view(0j, 2.2 * radius, (800, 600)))]
+            views += [(f"beta, {w:g}", square_view(beta, w)) for w in (1e-3, 1e-5, 1e-7)]
+            views += [(f"{z:.4g}, {w:g}", square_view(z, w)) for w in (1e-4, 1e-8)]
+            for label, view in views:
+                rows.append((name, c, label, view, (ITERATIONS, f"preimages={DUST_DEPTH}"), None))
+        self.check("Dust far from the locus", sample(rows, 3))
 
 
 if __name__ == "__main__":
