@@ -128,6 +128,47 @@ void FindPetal(Complex z, Complex c, int period, CycleTrap& trap) {
 
 }  // namespace
 
+bool NeutralCycle(Complex c, Complex& multiplier) {
+  constexpr double kNeutral = 1e-12;
+  Complex root = std::sqrt(1.0 + 4.0 * c);
+  for (Complex m : {1.0 + root, 1.0 - root, 4.0 * (1.0 - c)}) {
+    if (std::fabs(std::abs(m) - 1) <= kNeutral) {
+      multiplier = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AttractingCycleNear(Complex c, Complex z) {
+  constexpr int kLongest = 4096;
+  Complex w = z;
+  int period = 0;
+  double closest = std::numeric_limits<double>::infinity();
+  for (int p = 1; p <= kLongest; ++p) {
+    w = Step(w, c);
+    double gap = std::abs(w - z);
+    if (gap < closest) {
+      closest = gap;
+      period = p;
+    }
+  }
+  if (period == 0 || !(closest < 1e-2)) return false;
+  for (int round = 0; round < 50; ++round) {
+    Complex v = z, dv = 1;
+    for (int k = 0; k < period; ++k) {
+      dv *= 2.0 * v;
+      v = Step(v, c);
+    }
+    if (std::abs(v - z) < 1e-14 * (1 + std::abs(z))) return std::abs(dv) < 1 - 1e-9;
+    if (dv == 1.0) return false;
+    Complex next = z - (v - z) / (dv - 1.0);
+    if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) return false;
+    z = next;
+  }
+  return false;
+}
+
 // An attracting cycle draws in the critical point's orbit, so it is found by
 // following 0. Around one of its points, a disc is taken that the cycle's
 // return map f^p takes into itself (for a cycle of multiplier 1, a petal).

@@ -29,9 +29,12 @@ CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, Drawing
     inverse->Fill(threads, depth);
     lit_count_ = inverse->LitCount();
     lit_ = inverse->TakeLit();
+    unfinished_ = WhyUnfinished(orbit);
     return;
   }
   scanned_ = true;
-  lit_ = ScanTheSet(orbit, cells, threads);
+  ScanReport report;
+  lit_ = ScanTheSet(orbit, cells, threads, &report);
   lit_count_ = lit_.Count();
+  unfinished_ = WhyUnfinished(orbit, &report);
 }

@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
       return kFailureStatus;
     }
     Tell(options, report);
+    // Said even with -q: a picture that is not what it seems to be.
+    if (!report.Unfinished.empty()) {
+      std::fprintf(stderr, "cgajulia-render: the picture is not finished: %s\n",
+                   report.Unfinished.c_str());
+    }
     // Said even with -q: an empty file is easily taken for a failure.
     if (report.Blank) {
       std::fprintf(stderr, "cgajulia-render: %s\n",

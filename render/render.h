@@ -18,6 +18,8 @@ struct RenderReport {
   long LitCount = 0;  // the lit pixels or cells of the method's own grid
   int Threads = 1;    // that drew it, for the encoding to share too
   bool Blank = false;  // nothing of the set (or of the locus) was found in the picture
+  // Why the complete mode's picture is not finished, or empty when it is.
+  std::string Unfinished;
 };
 
 // Draws what options ask for into picture. False, with a message in error,

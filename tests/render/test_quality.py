@@ -119,10 +119,11 @@ class QualityTable(unittest.TestCase):
     def test_near_parabolic_c_keep_the_whole_set(self):
         # Just outside the locus the set is dust whose pieces nearly touch: the
         # orbits crawl through the gaps, and so do the preimages, so the
-        # reference follows every orbit out (all of them escape). Inside, an
-        # orbit not out after 5000 steps is taken as bounded: only those within
-        # a thousandth of the weakly repelling cycle are out later, well inside
-        # a pixel.
+        # reference follows every orbit out (all of them escape; the slowest by
+        # the period-2 root, which the picture follows for 1 million steps,
+        # after some 250000 steps come near the set). Inside, an orbit not out
+        # after 5000 steps is taken as bounded: only those within a thousandth
+        # of the weakly repelling cycle are out later, well inside a pixel.
         table, failures = [], []
         for size, grid, samples, extra, names in (
                 ("640x200", SCREEN, 3, ["--raw"], None),
@@ -131,7 +132,7 @@ class QualityTable(unittest.TestCase):
             for name, cr, ci in sample(NEAR_PARABOLIC, 3):
                 if names and name not in names:
                     continue
-                iterations = 200000 if escapes(cr, ci) else 5000
+                iterations = 1000000 if escapes(cr, ci) else 5000
                 ref = reference(ORACLE, cr, ci, grid, samples, iterations)
                 precision, recall = score(lit_rows(cr, ci, *extra, "-m", "complete"), ref,
                                           grid[0])
@@ -206,6 +207,32 @@ class SearchedTable(unittest.TestCase):
         self.assertEqual(failures, [])
 
 
+# A cycle's multiplier e^(2 pi i theta) for a theta badly approximated by
+# fractions gives a Siegel disk, a disc the cycle turns by theta, its boundary
+# through the critical point 0 (the critical orbit is dense in it). In the
+# program's sign, c for a fixed point of multiplier m is -(m/2 - m^2/4), for a
+# 2-cycle of multiplier m 1 - m/4; m a little longer puts c just outside the
+# locus, by a point of its edge that is no root.
+GOLDEN = (math.sqrt(5) - 1) / 2
+
+
+def fixed_point_c(theta, size=1.0):
+    m = size * cmath.exp(2j * math.pi * theta)
+    return -(m / 2 - m * m / 4)
+
+
+def two_cycle_c(theta, size=1.0):
+    m = size * cmath.exp(2j * math.pi * theta)
+    return 1 - m / 4
+
+
+def root_c(p, q, along=0.0):
+    """The root of the p/q bulb on the main cardioid, moved `along` its tangent."""
+    m = cmath.exp(2j * math.pi * p / q)
+    tangent = -1j * m * (1 - m)
+    return -(m / 2 - m * m / 4) + along * tangent / abs(tangent)
+
+
 def square_view(z, width, size=(200, 150)):
     """The grid and the renderer's arguments of a view width wide centred on z."""
     w, h = size
@@ -220,6 +247,20 @@ FAR_DUST = [("c = 10", 10), ("c = -6", -6), ("c = 5i", 5j)]
 # The depth of the repelling fixed point's preimages the reference lights for
 # dust: their pieces are then far finer than the finest pixels here.
 DUST_DEPTH = 22
+# Just off the locus by a point of its edge that is no root: the critical
+# orbit turns round the fixed point tens of thousands of times before it
+# leaves, and the set is dust that fills the disc it turns round.
+OFF_THE_EDGE = [("seed 2032", None), ("golden mean, 2e-5 out", fixed_point_c(GOLDEN, 1 + 2e-5)),
+                ("golden mean 2-cycle, 2e-5 out", two_cycle_c(GOLDEN, 1 + 2e-5))]
+# Beside the roots of bulbs on the cardioid, along the tangent, the set is dust
+# whose orbits keep passing through its gaps: past 4 million steps a tenth of
+# the screen's have not left, and their picture changes still.
+BY_THE_ROOTS = [("3/11 root, 1e-5 along", complex(-0.16870741173165354, -0.5653492665589983)),
+                ("2/5 root, 1e-5 along", root_c(2, 5, 1e-5)),
+                ("3/11 root, 1e-4 along", root_c(3, 11, 1e-4))]
+FULL_800 = ((800, 600, -1.8, 1.35, 3.6 / 800, 3.6 / 800), ["-s", "800x600", "--view", "0,0,3.6"])
+FULL_1920 = (LARGE_GRID, ["-s", "1920x1440", "--view", "0,0,3.6"])
+SCREEN_VIEW = (SCREEN, ["--raw", "-m", "complete"])
 
 
 def rendered(c, args):
@@ -230,7 +271,8 @@ def rendered(c, args):
 
 
 class HardTable(unittest.TestCase):
-    """The complete mode where the estimate alone is blind."""
+    """The complete mode where the estimate alone is blind: dust far out, and
+    c just off the locus's edge."""
 
     def check(self, title, rows):
         """Scores each row's picture, which must be finished and found whole;
@@ -276,6 +318,33 @@ class HardTable(unittest.TestCase):
             for label, view in views:
                 rows.append((name, c, label, view, (ITERATIONS, f"preimages={DUST_DEPTH}"), None))
         self.check("Dust far from the locus", sample(rows, 3))
+
+
+    def test_c_just_off_the_locus_is_drawn_as_the_dust_it_is(self):
+        # Every orbit leaves, the slowest after some 400000 steps.
+        rows = []
+        for name, c in OFF_THE_EDGE:
+            c = complex(*chosen_c(2032)) if c is None else c
+            views = [("640x200", SCREEN_VIEW), ("800x600", FULL_800)]
+            if name == "seed 2032":
+                views.append(("1920x1440", FULL_1920))
+            for label, view in views:
+                rows.append((name, c, label, view, (400000,), None))
+        self.check("Just off the locus's edge", sample(rows, 3))
+
+    def test_dust_beside_the_roots_says_it_is_not_finished(self):
+        # Slower than any budget of steps could follow; the file is written
+        # all the same, with the set as far as it was found.
+        for name, c in sample(BY_THE_ROOTS, 3):
+            with self.subTest(name=name):
+                out = subprocess.run([RENDER, repr(c.real), repr(c.imag), "-q", "-o", "-",
+                                      *SCREEN_VIEW[1]], capture_output=True, timeout=600)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertRegex(out.stderr.decode(),
+                                 r"^cgajulia-render: the picture is not finished: [^\n]+\n$")
+                picture = read_png(out.stdout)
+                self.assertEqual((picture.width, picture.height), SCREEN[:2])
+                self.assertGreater(sum(bin(row).count("1") for row in picture.lit()), 1000)
 
 
 if __name__ == "__main__":
