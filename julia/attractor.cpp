@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -136,6 +137,30 @@ bool NeutralCycle(Complex c, Complex& multiplier) {
       multiplier = m;
       return true;
     }
+  }
+  return false;
+}
+
+// The continued fraction's convergents p/q of the turn come nearest among
+// fractions of their size; a turn some 1e-10 from one is a fraction to within
+// the multiplier's rounding (the noblest turns, as the golden mean's, lie
+// farther than 1 / (3 q^2) from every p/q).
+bool TurnsByAFraction(Complex multiplier) {
+  constexpr double kLargestQ = 10000;
+  constexpr double kNear = 1e-10;
+  double turn = std::arg(multiplier) / (2 * std::numbers::pi);
+  turn -= std::floor(turn);
+  double p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double x = turn;
+  while (q1 <= kLargestQ) {
+    double a = std::floor(x);
+    double p2 = a * p1 + p0, q2 = a * q1 + q0;
+    if (q2 > kLargestQ) break;
+    if (std::fabs(turn - p2 / q2) < kNear) return true;
+    p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    double rest = x - a;
+    if (rest < 1e-15) return true;
+    x = 1 / rest;
   }
   return false;
 }

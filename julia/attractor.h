@@ -42,6 +42,10 @@ CycleTrap FindCycleTrap(Complex c);
 // any budget to leave if rounding had put c just outside.
 bool NeutralCycle(Complex c, Complex& multiplier);
 
+// True when a neutral multiplier turns by a fraction p/q, q up to 10000, to
+// within rounding: the cycle is parabolic, and draws the critical orbit in.
+bool TurnsByAFraction(Complex multiplier);
+
 // True when an attracting cycle lies by z, a point of c's critical orbit long
 // after its start, however slowly the orbit settles on it: the cycle's period
 // from the orbit's closest return to z within 4096 steps, its point from

@@ -43,6 +43,8 @@ class CompleteSet {
   const std::string& Unfinished() const { return unfinished_; }
 
  private:
+  void Draw(Complex c, const PixelGrid& cells, int threads, Drawing drawing, DepthMap* depth);
+
   TiledBits lit_;
   long lit_count_ = 0;
   bool scanned_ = false;

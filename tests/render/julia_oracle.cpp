@@ -422,9 +422,11 @@ template <typename Light>
 void LightKnownPoints(const Job& job, long orbit, int depth, Light light) {
   using Point = std::complex<long double>;
   const Point c(job.cr, job.ci);
+  // The offsets from the grid's corner in the long double, their pixels in
+  // doubles: a long double's conversion to a whole number costs many times more.
   auto at = [&](Point z) {
-    long double u = (z.real() - job.left) / job.sx;
-    long double v = (job.top - z.imag()) / job.sy;
+    double u = static_cast<double>(z.real() - job.left) / job.sx;
+    double v = static_cast<double>(job.top - z.imag()) / job.sy;
     if (u >= 0 && v >= 0 && u < job.width && v < job.height) {
       light(static_cast<int>(u), static_cast<int>(v));
     }

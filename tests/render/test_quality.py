@@ -214,6 +214,7 @@ class SearchedTable(unittest.TestCase):
 # 2-cycle of multiplier m 1 - m/4; m a little longer puts c just outside the
 # locus, by a point of its edge that is no root.
 GOLDEN = (math.sqrt(5) - 1) / 2
+SILVER = math.sqrt(2) - 1
 
 
 def fixed_point_c(theta, size=1.0):
@@ -247,6 +248,12 @@ FAR_DUST = [("c = 10", 10), ("c = -6", -6), ("c = 5i", 5j)]
 # The depth of the repelling fixed point's preimages the reference lights for
 # dust: their pieces are then far finer than the finest pixels here.
 DUST_DEPTH = 22
+SIEGEL = [("golden mean", fixed_point_c(GOLDEN)), ("silver mean", fixed_point_c(SILVER)),
+          ("golden mean, 2-cycle", two_cycle_c(GOLDEN))]
+# The critical orbit's points the reference lights for a Siegel disk: enough
+# to reach every pixel of its boundary in the views below, by 0 the most
+# seldom, and ten times as many for the narrowest view there.
+SIEGEL_ORBIT = 10_000_000
 # Just off the locus by a point of its edge that is no root: the critical
 # orbit turns round the fixed point tens of thousands of times before it
 # leaves, and the set is dust that fills the disc it turns round.
@@ -271,8 +278,8 @@ def rendered(c, args):
 
 
 class HardTable(unittest.TestCase):
-    """The complete mode where the estimate alone is blind: dust far out, and
-    c just off the locus's edge."""
+    """The complete mode where the estimate alone is blind: Siegel disks, dust
+    far out, and c just off the locus's edge."""
 
     def check(self, title, rows):
         """Scores each row's picture, which must be finished and found whole;
@@ -299,6 +306,23 @@ class HardTable(unittest.TestCase):
             print(f"| {c.real:.6g} {c.imag:+.6g}i | {name} | {label} | " +
                   " | ".join(f"{s:.3f}" for s in scores) + " |", file=sys.stderr)
         self.assertEqual(failures, [])
+
+    def test_siegel_disks_are_drawn_whole_at_every_view(self):
+        # The whole set, and views centred on 0 and on the first points of its
+        # orbit, scored against the reference and, apart, against the critical
+        # orbit's pixels alone: the boundary of the disk.
+        rows = []
+        for k, (name, c) in enumerate(SIEGEL):
+            first = -c
+            views = [("800x600", FULL_800), ("0, 0.01", square_view(0j, 0.01)),
+                     ("-c, 1e-5", square_view(first, 1e-5)),
+                     ("c^2 - c, 1e-5", square_view(first * first - c, 1e-5))]
+            if k == 0:
+                views += [("1920x1440", FULL_1920), ("0, 0.001", square_view(0j, 1e-3))]
+            for label, view in views:
+                orbit = f"orbit={SIEGEL_ORBIT * (10 if label == '0, 0.001' else 1)}"
+                rows.append((name, c, label, view, (ITERATIONS, orbit), (0, orbit)))
+        self.check("Siegel disks", sample(rows, 3))
 
     def test_dust_far_out_is_found_at_every_depth(self):
         # The whole set, and views at the repelling fixed point and at a point
