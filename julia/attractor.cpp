@@ -167,6 +167,7 @@ bool TurnsByAFraction(Complex multiplier) {
 
 bool AttractingCycleNear(Complex c, Complex z) {
   constexpr int kLongest = 4096;
+  constexpr int kRounds = 12;
   Complex w = z;
   int period = 0;
   double closest = std::numeric_limits<double>::infinity();
@@ -179,13 +180,20 @@ bool AttractingCycleNear(Complex c, Complex z) {
     }
   }
   if (period == 0 || !(closest < 1e-2)) return false;
-  for (int round = 0; round < 50; ++round) {
+  // Near an attracting cycle Newton's method closes in at once; an orbit
+  // that only passes near itself (turning round a Siegel disk's edge) is
+  // given up as soon as a round leaves it farther from returning.
+  double gap = closest;
+  for (int round = 0; round < kRounds; ++round) {
     Complex v = z, dv = 1;
     for (int k = 0; k < period; ++k) {
       dv *= 2.0 * v;
       v = Step(v, c);
     }
-    if (std::abs(v - z) < 1e-14 * (1 + std::abs(z))) return std::abs(dv) < 1 - 1e-9;
+    double now = std::abs(v - z);
+    if (now < 1e-14 * (1 + std::abs(z))) return std::abs(dv) < 1 - 1e-9;
+    if (round > 0 && !(now < gap)) return false;
+    gap = now;
     if (dv == 1.0) return false;
     Complex next = z - (v - z) / (dv - 1.0);
     if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) return false;

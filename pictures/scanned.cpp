@@ -268,6 +268,7 @@ constexpr int kGroups = 2;
 
 // An orbit runs out of steps on a fourth step, where the vectors ask.
 static_assert(kPasses % 4 == 0 && kInLocusIterations % 4 == 0);
+static_assert(kPasses * kMostCriticalStepsFinished <= kMostScanSteps);
 
 struct OrbitGroup {
   Lanes x, y, dx, dy;
@@ -680,17 +681,17 @@ class Scanner {
 
 CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps) {
   CriticalOrbit orbit{c, most_steps, -1};
+  // Past the explorer's count, a neutral cycle's orbit is not followed.
+  Complex multiplier;
+  bool finished = most_steps > kMostCriticalSteps;
+  orbit.Neutral = finished && NeutralCycle(c, multiplier);
   Complex last;
-  int steps = CriticalEscapeSteps(c, std::min(most_steps, kMostCriticalSteps), orbit.Settled, last);
-  if (steps < 0 && !orbit.Settled && most_steps > kMostCriticalSteps) {
-    Complex multiplier;
-    orbit.Neutral = NeutralCycle(c, multiplier);
-    if (!orbit.Neutral) steps = CriticalEscapeSteps(c, most_steps, orbit.Settled, last);
-    // An attracting cycle too weak for the orbit to come back onto its point.
-    if (steps < 0 && !orbit.Neutral && !orbit.Settled) orbit.Settled = AttractingCycleNear(c, last);
+  int steps =
+      CriticalEscapeSteps(c, orbit.Neutral ? kMostCriticalSteps : most_steps, orbit.Settled, last);
+  // An attracting cycle too weak for the orbit to come back onto its point.
+  if (finished && steps < 0 && !orbit.Neutral && !orbit.Settled) {
+    orbit.Settled = AttractingCycleNear(c, last);
   }
-  orbit.Left = steps;
-  if (steps >= 0 && most_steps > kMostCriticalSteps && steps > kMostScanSteps / kPasses) steps = -1;
   orbit.Steps = steps;
   return orbit;
 }
@@ -716,15 +717,10 @@ std::string WhyUnfinished(const CriticalOrbit& orbit, const ScanReport* scan) {
            "after " + std::to_string(kLookAhead * scan->Steps) + " steps, more than 3 in 100 of " +
            "those lit, and are drawn as if inside the set";
   }
-  if (orbit.Settled || orbit.Neutral) return {};
-  if (orbit.Left >= 0 && orbit.Steps < 0) {
-    return "c's critical orbit leaves only after " + std::to_string(orbit.Left) +
-           " steps, and its set, dust too slow for the scan's " + std::to_string(kMostScanSteps) +
-           " steps an orbit, is drawn as if c lay on the locus";
-  }
-  if (orbit.Left < 0) {
+  if (orbit.Steps < 0 && !orbit.Settled && !orbit.Neutral) {
     return "c's critical orbit neither left nor settled in " + std::to_string(orbit.Most) +
-           " steps; the set is drawn as connected, which it is only if c lies on the locus";
+           " steps, as many as a scan of its dust could use: the set is drawn as connected, "
+           "which it is only if c lies on the locus";
   }
   return {};
 }
@@ -734,7 +730,11 @@ bool ScannedRatherThanFollowed(const CriticalOrbit& orbit) {
 }
 
 bool NearlyNeutral(const CriticalOrbit& orbit) {
-  return orbit.Steps < 0 && WeaklyAttracting(orbit.C, FindCycleTrap(orbit.C));
+  if (orbit.Steps >= 0) return false;
+  // A finished picture's orbit that neither settled nor came near a cycle in
+  // its 2^19 steps has none that FindCycleTrap, which looks 200000 in, finds.
+  bool undecided = orbit.Most > kMostCriticalSteps && !orbit.Settled && !orbit.Neutral;
+  return WeaklyAttracting(orbit.C, undecided ? CycleTrap{} : FindCycleTrap(orbit.C));
 }
 
 namespace {

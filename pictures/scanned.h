@@ -17,20 +17,19 @@
 #include "pictures/grid.h"
 #include "pictures/tiled_bits.h"
 
-// How many steps of c's critical orbit tell dust from a connected set. Near a
+// How many steps of c's critical orbit tell dust from a connected set; a c
+// whose orbit takes longer to leave is drawn as if on the locus. Near a
 // parabolic parameter the orbit crawls through the gap between the set's
 // nearly touching pieces, about pi / sqrt(distance) steps a pass; just off the
 // locus by a point of its edge that is no root, it turns round the fixed point
 // some 1 / (|multiplier| - 1) times. A view the explorer redraws as c moves
-// stops at 20000 steps, a c whose orbit takes longer drawn as if on the locus;
-// a finished picture follows every orbit not known to stay to 2^26 steps.
+// stops at 20000 steps; a finished picture follows every orbit not known to
+// stay as far as the scan could follow its dust, which takes 8 passes of the
+// critical orbit's steps, 2^22 at most, and says that it is not finished when
+// the orbit neither leaves nor settles in that many.
 inline constexpr int kMostCriticalSteps = 20000;
-inline constexpr int kMostCriticalStepsFinished = 1 << 26;
-// The most steps the scan follows an orbit: the dust of a c whose critical
-// orbit takes longer than an eighth of this to leave (so that a few passes
-// through the gaps would need more) is drawn as if c lay on the locus, and a
-// finished picture of it says that it is not finished.
 inline constexpr int kMostScanSteps = 1 << 22;
+inline constexpr int kMostCriticalStepsFinished = kMostScanSteps / 8;
 
 // c's critical orbit followed for up to Most steps: Steps to leave the disc
 // that the filled set lies in, or -1 when it stays (or comes back onto a point
@@ -45,9 +44,6 @@ struct CriticalOrbit {
   // A fixed point or the 2-cycle is neutral to within rounding: c is taken
   // to lie on the locus's edge, its orbit not followed further.
   bool Neutral = false;
-  // The steps it took to leave, -1 if it did not: more than Steps says when
-  // its dust is too slow to scan.
-  int Left = -1;
 };
 CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps = kMostCriticalSteps);
 
