@@ -3,13 +3,14 @@
 this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
-sections, all by default: tracer screen large growth peer deep locus searched
-colour tiles explore explore-terminal window)
+sections, all by default: tracer screen large growth peer deep hard locus
+searched colour tiles explore explore-terminal window)
 """
 
 import cmath
 import fcntl
 import json
+import math
 import os
 import pty
 import random
@@ -484,6 +485,45 @@ def deep():
             figure(f"near-parabolic 1920x1440 {name} (s)", f"{a:.3f}", "-", "-", "(told)", True)
 
 
+def hard():
+    """The complete mode where the estimate alone is blind, at 1920x1440 beside
+    the rabbit: a Siegel disk whole and at its critical point, dust far from
+    the locus deep at its fixed point, c just off the locus's edge; each a
+    finished picture within 10 s. And c beside a root along the tangent, told
+    not finished, within the same."""
+    _, every, how = renderer_threads()
+    print(f"     (renderer threads: {how})")
+    golden = (math.sqrt(5) - 1) / 2
+    m = cmath.exp(2j * math.pi * golden)
+    siegel = -(m / 2 - m * m / 4)
+    beta = (1 + math.sqrt(41)) / 2
+    cases = [("rabbit", 0.123 - 0.745j, "0,0,3.6", True),
+             ("Siegel disk", siegel, "0,0,3.6", True),
+             ("Siegel disk at 0, 0.01", siegel, "0,0,0.01", True),
+             ("Siegel disk at -c, 1e-5", siegel, f"{-siegel.real!r},{-siegel.imag!r},1e-5", True),
+             ("c=10 at beta, 1e-7", 10, f"{beta!r},0,1e-7", True),
+             ("c=10 at beta, 1e-9", 10, f"{beta!r},0,1e-9", True),
+             ("seed 2032", 0.6761143493544851 + 0.30473657064539206j, "0,0,3.6", True),
+             ("3/11 root, 1e-5 along", -0.16870741173165354 - 0.5653492665589983j, "0,0,3.6",
+              False)]
+    for name, c, view, finished in cases:
+        c = complex(c)
+        argv = [RENDER, repr(c.real), repr(c.imag), "-s", "1920x1440", "--view", view, "-q",
+                "-o", os.devnull] + every[0]
+        walls, told = [], ""
+        for _ in range(3):
+            start = time.monotonic()
+            out = subprocess.run(argv, capture_output=True, text=True, check=True)
+            walls.append(time.monotonic() - start)
+            told = out.stderr
+        wall = statistics.median(walls)
+        said = "not finished" in told
+        figure(f"hard 1920x1440 {name} (s)", f"{wall:.3f}",
+               "told unfinished" if said else "finished", "-",
+               "<= 10 s, " + ("finished" if finished else "told"),
+               wall <= 10 and said != finished)
+
+
 def searched():
     """The complete mode's recall and precision on 30 c chosen by the parameter
     search (seeds 17 to 46, none of them in the tests) at 1920x1440, against the
@@ -705,7 +745,7 @@ def tiles():
 
 
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
-            "growth": render_growth, "peer": peer, "deep": deep, "locus": locus,
+            "growth": render_growth, "peer": peer, "deep": deep, "hard": hard, "locus": locus,
             "searched": searched,
             "colour": colour, "tiles": tiles, "explore": explore, "explore-terminal": explore_terminal,
             "window": window}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -127,6 +128,79 @@ void FindPetal(Complex z, Complex c, int period, CycleTrap& trap) {
 }
 
 }  // namespace
+
+bool NeutralCycle(Complex c, Complex& multiplier) {
+  constexpr double kNeutral = 1e-12;
+  Complex root = std::sqrt(1.0 + 4.0 * c);
+  for (Complex m : {1.0 + root, 1.0 - root, 4.0 * (1.0 - c)}) {
+    if (std::fabs(std::abs(m) - 1) <= kNeutral) {
+      multiplier = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The continued fraction's convergents p/q of the turn come nearest among
+// fractions of their size; a turn some 1e-10 from one is a fraction to within
+// the multiplier's rounding (the noblest turns, as the golden mean's, lie
+// farther than 1 / (3 q^2) from every p/q).
+bool TurnsByAFraction(Complex multiplier) {
+  constexpr double kLargestQ = 10000;
+  constexpr double kNear = 1e-10;
+  double turn = std::arg(multiplier) / (2 * std::numbers::pi);
+  turn -= std::floor(turn);
+  double p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double x = turn;
+  while (q1 <= kLargestQ) {
+    double a = std::floor(x);
+    double p2 = a * p1 + p0, q2 = a * q1 + q0;
+    if (q2 > kLargestQ) break;
+    if (std::fabs(turn - p2 / q2) < kNear) return true;
+    p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    double rest = x - a;
+    if (rest < 1e-15) return true;
+    x = 1 / rest;
+  }
+  return false;
+}
+
+bool AttractingCycleNear(Complex c, Complex z) {
+  constexpr int kLongest = 4096;
+  constexpr int kRounds = 12;
+  Complex w = z;
+  int period = 0;
+  double closest = std::numeric_limits<double>::infinity();
+  for (int p = 1; p <= kLongest; ++p) {
+    w = Step(w, c);
+    double gap = std::abs(w - z);
+    if (gap < closest) {
+      closest = gap;
+      period = p;
+    }
+  }
+  if (period == 0 || !(closest < 1e-2)) return false;
+  // Near an attracting cycle Newton's method closes in at once; an orbit
+  // that only passes near itself (turning round a Siegel disk's edge) is
+  // given up as soon as a round leaves it farther from returning.
+  double gap = closest;
+  for (int round = 0; round < kRounds; ++round) {
+    Complex v = z, dv = 1;
+    for (int k = 0; k < period; ++k) {
+      dv *= 2.0 * v;
+      v = Step(v, c);
+    }
+    double now = std::abs(v - z);
+    if (now < 1e-14 * (1 + std::abs(z))) return std::abs(dv) < 1 - 1e-9;
+    if (round > 0 && !(now < gap)) return false;
+    gap = now;
+    if (dv == 1.0) return false;
+    Complex next = z - (v - z) / (dv - 1.0);
+    if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) return false;
+    z = next;
+  }
+  return false;
+}
 
 // An attracting cycle draws in the critical point's orbit, so it is found by
 // following 0. Around one of its points, a disc is taken that the cycle's

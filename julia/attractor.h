@@ -34,3 +34,21 @@ struct CycleTrap {
 // for cycles up to 8 long with one petal); Radius2 < 0 when c has neither or
 // none was found.
 CycleTrap FindCycleTrap(Complex c);
+
+// True when a fixed point (multiplier 1 +- sqrt(1 + 4c)) or the 2-cycle
+// (4 (1 - c)) is neutral to within the rounding of its multiplier, which it
+// gives: c lies on the edge of the main cardioid or the period-2 disc, and its
+// critical orbit, which in exact arithmetic stays, would take far longer than
+// any budget to leave if rounding had put c just outside.
+bool NeutralCycle(Complex c, Complex& multiplier);
+
+// True when a neutral multiplier turns by a fraction p/q, q up to 10000, to
+// within rounding: the cycle is parabolic, and draws the critical orbit in.
+bool TurnsByAFraction(Complex multiplier);
+
+// True when an attracting cycle lies by z, a point of c's critical orbit long
+// after its start, however slowly the orbit settles on it: the cycle's period
+// from the orbit's closest return to z within 4096 steps, its point from
+// Newton's method, and its multiplier under 1. An attracting cycle draws in
+// the critical orbit, so c then lies in the locus.
+bool AttractingCycleNear(Complex c, Complex z);

@@ -3,19 +3,43 @@
 #include <algorithm>
 #include <memory>
 
+#include "julia/attractor.h"
 #include "pictures/inverse.h"
 #include "pictures/scanned.h"
+#include "pictures/siegel.h"
 
 namespace {
 
 // While views move, one whose whole set would take more marks a side than
 // this is scanned instead: the view is then a small part of the set.
 constexpr double kScanWhileMovingFrom = 4096;
+// The most points of a Siegel disk's critical orbit a picture lights, some
+// 3.5 s: enough for views 1e-5 wide at the first points of the orbit at
+// 1920 x 1440, and 0.01 wide at 0, by which it comes back most seldom.
+constexpr long kMostSiegelSteps = 1L << 29;
 
 }  // namespace
 
 CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, Drawing drawing,
                          DepthMap* depth) {
+  Draw(c, cells, threads, drawing, depth);
+  // A Siegel disk's boundary, through the critical point, from the orbit of it.
+  Complex multiplier;
+  if (drawing == Drawing::kPicture && NeutralCycle(c, multiplier) &&
+      !TurnsByAFraction(multiplier)) {
+    OrbitLights lights = LightTheCriticalOrbit(c, cells, lit_, kMostSiegelSteps);
+    lit_count_ = lit_.Count();
+    if (!lights.Finished) {
+      unfinished_ = "the Siegel disk's boundary is drawn from the first " +
+                    std::to_string(lights.Steps) +
+                    " points of the critical orbit, which reach it too seldom in this view to "
+                    "light every pixel it passes through";
+    }
+  }
+}
+
+void CompleteSet::Draw(Complex c, const PixelGrid& cells, int threads, Drawing drawing,
+                       DepthMap* depth) {
   double marks_a_side = 2 * FilledSetRadius(c) / std::min(cells.StepX, cells.StepY);
   const CriticalOrbit orbit = FollowCriticalOrbit(
       c, drawing == Drawing::kPicture ? kMostCriticalStepsFinished : kMostCriticalSteps);
@@ -29,9 +53,12 @@ CompleteSet::CompleteSet(Complex c, const PixelGrid& cells, int threads, Drawing
     inverse->Fill(threads, depth);
     lit_count_ = inverse->LitCount();
     lit_ = inverse->TakeLit();
+    unfinished_ = WhyUnfinished(orbit);
     return;
   }
   scanned_ = true;
-  lit_ = ScanTheSet(orbit, cells, threads);
+  ScanReport report;
+  lit_ = ScanTheSet(orbit, cells, threads, &report);
   lit_count_ = lit_.Count();
+  unfinished_ = WhyUnfinished(orbit, &report);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "julia/set_geometry.h"
 #include "pictures/grid.h"
@@ -36,9 +37,16 @@ class CompleteSet {
   long LitCount() const { return lit_count_; }
   // True when the view was scanned rather than the whole set followed.
   bool Scanned() const { return scanned_; }
+  // For a picture (Drawing::kPicture), why it is not finished, as a phrase:
+  // what c's orbits do that the budgets of steps do not reach. Empty when
+  // it is finished, and for the views of the other drawings.
+  const std::string& Unfinished() const { return unfinished_; }
 
  private:
+  void Draw(Complex c, const PixelGrid& cells, int threads, Drawing drawing, DepthMap* depth);
+
   TiledBits lit_;
   long lit_count_ = 0;
   bool scanned_ = false;
+  std::string unfinished_;
 };

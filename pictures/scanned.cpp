@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "julia/attractor.h"
+#include "pictures/distance_bounds.h"
 #include "pictures/lanes.h"
 #include "pictures/parallel.h"
 
@@ -27,6 +29,17 @@ constexpr double kEscapeSquared = 1e10;
 // orbit's, so the scan allows this many of them.
 constexpr int kPasses = 8;
 constexpr int kLeastIterations = 2000;
+// Dust's orbits are followed to the full count in rounds, from kFirstRound
+// steps, each round taking kRoundGrowth times as many for the tiles where an
+// orbit ran out of steps in the last (the others would come out the same),
+// and only while the steps that the next round could take keep the whole
+// within MostScanWork: the rest of the set is then drawn as the last round
+// found it. The last round follows the cells it leaves staying, all four
+// sides with them, kLookAhead times as far, and lights those it then finds
+// near the set; those that stay even so may hide more of it.
+constexpr int kFirstRound = 1 << 15;
+constexpr int kRoundGrowth = 4;
+constexpr int kLookAhead = 4;
 // In the locus, a cycle this weakly attracting (or of multiplier 1) draws
 // orbits in slowly, and the preimages of the repelling point reach the parts
 // of the set about it as slowly: the set is scanned. Near the cusp and the
@@ -56,15 +69,16 @@ constexpr int kTileSide = 64;
 
 struct Fate {
   bool Escapes = false;
-  double Estimate = 0;  // the distance to the set, within a factor of 4, when it escapes
+  // When it escapes: the distance to the set as the estimate has it, and as
+  // a bound that holds for c proves it at least.
+  double Estimate = 0;
+  double Clear = 0;
+  int Steps = 0;  // followed; the rules' Iterations when it ran out of them
 };
 
-// The fate of an orbit out at |z|^2 = r2 with derivative dx + dy i: G / |grad G|
-// for the escape rate G, |z| log |z| / |dz|; a derivative that overflowed
-// means a point extremely close to the set.
-Fate Escaped(double r2, double dx, double dy) {
-  double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
-  return {true, std::isfinite(estimate) ? estimate : 0};
+Fate At(Fate fate, int steps) {
+  fate.Steps = steps;
+  return fate;
 }
 
 // An orbit that comes back this near (squared) a point it held is taken as
@@ -77,7 +91,9 @@ constexpr double kReturn2 = 1e-26;
 // point it held (c is then in the locus; the point kept is renewed at every
 // power of two, so that a cycle of any length is caught, most within a few
 // hundred steps: only a c on the locus's edge takes the whole limit).
-int CriticalEscapeSteps(Complex c, int limit) {
+int CriticalEscapeSteps(Complex c, int limit, bool& settled, Complex& last) {
+  settled = true;
+  last = 0;
   // In the closed main cardioid (a fixed point's multiplier 1 +- sqrt(1 + 4c)
   // at most 1 across) or the closed disc of period 2 (the 2-cycle's 4 (1 - c)):
   // in the locus, the critical orbit no faster told by following it, which by
@@ -93,7 +109,10 @@ int CriticalEscapeSteps(Complex c, int limit) {
   for (int n = 0; n < limit; ++n) {
     double x2 = x * x;
     double y2 = y * y;
-    if (x2 + y2 > radius2) return n;
+    if (x2 + y2 > radius2) {
+      settled = false;
+      return n;
+    }
     y = 2 * x * y - c.imag();
     x = x2 - y2 - c.real();
     double gx = x - kept_x, gy = y - kept_y;
@@ -104,6 +123,8 @@ int CriticalEscapeSteps(Complex c, int limit) {
       renew_at *= 2;
     }
   }
+  settled = false;
+  last = Complex(x, y);
   return -1;
 }
 
@@ -131,23 +152,70 @@ struct OrbitRules {
   bool Settles;
   double Radius2;
   CycleTrap Trap;  // orbits that enter it stay bounded
+  // What the orbits prove of their starts' distance to the set, and from
+  // where: beyond |z|^2 = Escape2 an orbit is followed on by Leave.
+  const DistanceBounds* Bounds;
+  double Escape2;
 };
 
-// The rules for c's orbits; in_locus when c's critical orbit stays bounded.
-OrbitRules RulesFor(Complex c, int iterations, bool in_locus) {
-  CycleTrap trap = in_locus ? FindCycleTrap(c) : CycleTrap{};
+// The rules for c's orbits; in_locus when c's critical orbit stays bounded,
+// trap the trap of its cycle.
+OrbitRules RulesFor(Complex c, int iterations, bool in_locus, const CycleTrap& trap,
+                    const DistanceBounds& bounds) {
+  // A connected set's bound is read far out, any other's on the way there.
+  double escape2 = bounds.Kind() == SetIs::kConnected ? kEscapeSquared : bounds.Radius2();
   return {c.real(),
           c.imag(),
           iterations,
           in_locus && !WeaklyAttracting(c, trap),
           FilledSetRadius(c) * FilledSetRadius(c),
-          trap};
+          trap,
+          &bounds,
+          escape2};
+}
+
+// The fate of an orbit found at step n beyond |z|^2 = rules.Escape2, with
+// derivative dx + dy i: followed on out to kEscapeSquared by the same
+// arithmetic and tests (outside the set's disc an orbit only grows, so no
+// trap and no stretching can end it there), its estimate G / |grad G| for the
+// escape rate G, |z| log |z| / |dz|, taken there, and the bound the farthest
+// of those on the way. A derivative that overflowed means a point extremely
+// close to the set.
+Fate Leave(const OrbitRules& rules, double x, double y, double dx, double dy, int n) {
+  const DistanceBounds& bounds = *rules.Bounds;
+  const bool connected = bounds.Kind() == SetIs::kConnected;
+  double clear = 0;
+  for (;;) {
+    double x2 = x * x;
+    double y2 = y * y;
+    double r2 = x2 + y2;
+    if ((n & 3) == 0 && rules.Settles && n >= kSettledSteps &&
+        dx * dx + dy * dy < kSettledDerivative2) {
+      return At({}, n);
+    }
+    if (!connected) clear = std::max(clear, bounds.Clear(x, y, dx, dy, n));
+    if (r2 > kEscapeSquared) {
+      double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
+      if (!std::isfinite(estimate)) return At({true, 0, 0}, n);
+      if (connected) clear = bounds.Clear(x, y, dx, dy, n);
+      return At({true, estimate, clear}, n);
+    }
+    if (n + 1 >= rules.Iterations) return At({}, rules.Iterations);
+    double ndx = 2 * (x * dx - y * dy);
+    dy = 2 * (x * dy + y * dx);
+    dx = ndx;
+    y = 2 * x * y - rules.Ci;
+    x = x2 - y2 - rules.Cr;
+    ++n;
+  }
 }
 
 // How the orbit of x + y i fares; one found nearer the set than `near` may be
 // given as escaping at distance 0 without following it out. The derivative
-// needs no more than a double's precision.
-template <typename Real>
+// needs no more than a double's precision. kFar for dust far out, whose
+// estimate is the least of the upper bounds its orbit's points give, where
+// less than the distance estimate's.
+template <typename Real, bool kFar = false>
 Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
   const Real cr = static_cast<Real>(rules.Cr), ci = static_cast<Real>(rules.Ci);
   double dx = 1;
@@ -157,6 +225,7 @@ Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
   // within it: an orbit that crawls through a gap between the set's pieces
   // is stretched so, long before it is out.
   const double stretched2 = 64 * rules.Radius2 / (near * near);
+  double upper = std::numeric_limits<double>::infinity();
   for (int n = 0; n < rules.Iterations; ++n) {
     Real x2 = x * x;
     Real y2 = y * y;
@@ -165,18 +234,23 @@ Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
     auto v = static_cast<double>(y);
     if ((n & 3) == 0) {
       double d2 = dx * dx + dy * dy;
-      if (r2 <= rules.Radius2 && d2 > stretched2) return {true, 0};
-      if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
+      if (r2 <= rules.Radius2 && d2 > stretched2) return At({true, 0}, n);
+      if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return At({}, n);
     }
-    if (rules.Trap.Holds(u, v)) return {};
-    if (r2 > kEscapeSquared) return Escaped(r2, dx, dy);
+    if (rules.Trap.Holds(u, v)) return At({}, n);
+    if constexpr (kFar) upper = std::min(upper, rules.Bounds->UpperBound(u, v, dx, dy, n));
+    if (r2 > rules.Escape2) {
+      Fate fate = Leave(rules, u, v, dx, dy, n);
+      fate.Estimate = std::min(fate.Estimate, upper);
+      return fate;
+    }
     double ndx = 2 * (u * dx - v * dy);
     dy = 2 * (u * dy + v * dx);
     dx = ndx;
     y = 2 * x * y - ci;
     x = x2 - y2 - cr;
   }
-  return {};
+  return At({}, rules.Iterations);
 }
 
 // Orbits in doubles followed side by side, four lanes a vector and two
@@ -194,6 +268,7 @@ constexpr int kGroups = 2;
 
 // An orbit runs out of steps on a fourth step, where the vectors ask.
 static_assert(kPasses % 4 == 0 && kInLocusIterations % 4 == 0);
+static_assert(kPasses * kMostCriticalStepsFinished <= kMostScanSteps);
 
 struct OrbitGroup {
   Lanes x, y, dx, dy;
@@ -218,15 +293,16 @@ struct PointQueue {
 // The fate of an orbit that ended at this step, asked as Follow asks.
 Fate Ended(const OrbitRules& rules, double stretched2, double x, double y, double dx, double dy,
            LaneCount n) {
-  if (n >= rules.Iterations) return {};
+  if (n >= rules.Iterations) return At({}, rules.Iterations);
+  auto steps = static_cast<int>(n);
   double r2 = x * x + y * y;
   if ((n & 3) == 0) {
     double d2 = dx * dx + dy * dy;
-    if (r2 <= rules.Radius2 && d2 > stretched2) return {true, 0};
-    if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return {};
+    if (r2 <= rules.Radius2 && d2 > stretched2) return At({true, 0}, steps);
+    if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return At({}, steps);
   }
-  if (rules.Trap.Holds(x, y)) return {};
-  return Escaped(r2, dx, dy);
+  if (rules.Trap.Holds(x, y)) return At({}, steps);
+  return Leave(rules, x, y, dx, dy, steps);
 }
 
 // The lanes set in `ended`, `later` steps past the last fourth, hand in their
@@ -268,7 +344,7 @@ Fate Ended(const OrbitRules& rules, double stretched2, double x, double y, doubl
 template <bool kHole>
 [[gnu::always_inline]] inline void FollowQueue(const OrbitRules& rules, PointQueue& queue,
                                                double near) {
-  const double cr = rules.Cr, ci = rules.Ci, radius2 = rules.Radius2;
+  const double cr = rules.Cr, ci = rules.Ci, radius2 = rules.Radius2, escape2 = rules.Escape2;
   const double stretched2 = 64 * rules.Radius2 / (near * near);
   const LaneCount settle_from =
       rules.Settles ? kSettledSteps : std::numeric_limits<LaneCount>::max();
@@ -286,7 +362,7 @@ template <bool kHole>
       Lanes bx = g.x - hx, by = g.y - hy;
       ended &= bx * bx + by * by >= h2;
     }
-    ended |= r2 > kEscapeSquared;
+    ended |= r2 > escape2;
   };
   auto ends_fourth = [&](const OrbitGroup& g, LaneMask& ended) {
     ends(g, ended);
@@ -365,21 +441,34 @@ void FollowAll(const OrbitRules& rules, PointQueue& queue, double near) {
   FollowQueueBy(rules, queue, near);
 }
 
+struct Cell {
+  int I, J;
+};
+
+// What a tile's scan found besides its cells: no more than numbers, so that
+// the threads, which hand them in, make nothing (see Work).
+struct TileCount {
+  long Inside = 0;  // cells that stayed with all four sides staying too
+  long Unsure = 0;  // of those, the ones whose orbits ran out when followed further too
+  long RanOut = 0;  // orbits that ran out of steps, none of which ended them
+  long Steps = 0;   // followed, in all
+};
+
 // Real is double, or long double for pixels finer than doubles follow.
 template <typename Real>
 class Scanner {
  public:
-  Scanner(Complex c, const PixelGrid& cells, int iterations, bool settles, bool side_by_side)
-      : rules_(RulesFor(c, iterations, settles)),
+  Scanner(Complex c, const PixelGrid& cells, int iterations, bool settles, const CycleTrap& trap,
+          SetIs kind, int escape_steps, bool side_by_side)
+      : bounds_(c, kind, escape_steps),
+        rules_(RulesFor(c, iterations, settles, trap, bounds_)),
         cells_(cells),
         near_(std::max(cells.StepX, cells.StepY)),
         side_by_side_(side_by_side) {}
 
   static constexpr uint8_t kNear = 1, kFar = 2, kBounded = 3, kAsked = 4;
 
-  struct Spot {
-    int I, J;
-  };
+  using Spot = Cell;
   struct Point {
     Real X, Y;
   };
@@ -406,6 +495,7 @@ class Scanner {
       I0 = i0 - 1;
       J0 = j0 - 1;
       std::fill(Fates.begin(), Fates.end(), uint8_t{0});
+      Counted = {};
     }
     // Unknown until Ask; then kNear, kFar or kBounded.
     uint8_t& At(int i, int j) {
@@ -420,35 +510,39 @@ class Scanner {
     std::vector<Fate> Fared;
     std::vector<double> Xs, Ys;
     std::vector<Spot> Asked;
+    TileCount Counted;  // the tile's so far
   };
 
   // Lights the cells of the tile of kTileSide cells a side from (i0, j0) that
   // the set passes through. The squares are cut a size at a time, so that
   // the orbits of each size's centres, and then of the cells', are followed
-  // together.
+  // together; what else it found is counted in work.
   void Tile(int i0, int j0, Work& work, SharedTiledBits& lit) const {
     work.Reset(i0, j0);
     std::vector<Spot>& squares = work.Squares;
     std::vector<Spot>& halves = work.Halves;
     squares.assign(1, {i0, j0});
     for (int side = kTileSide; side > 1; side /= 2) {
-      // The set lies at least a quarter of the estimate away: then it misses
-      // every cell of the square, the near neighbourhood of their centres
-      // included. A square of 2 x 2 cells is not asked: its centre's orbit
-      // costs as much as a cell's, and few are dropped (3 in 100 at the
+      // A square is dropped when its centre's orbit proves the set farther
+      // than its half-diagonal and a cell (DistanceBounds::Clear): then the
+      // set misses every cell of the square, the near neighbourhood of their
+      // centres included. A square of 2 x 2 cells is not asked: its centre's
+      // orbit costs as much as a cell's, and few are dropped (3 in 100 at the
       // rabbit's alpha), so its cells are asked instead.
       double reach = 0.5 * std::hypot(side * cells_.StepX, side * cells_.StepY);
-      double clear = 4 * (reach + near_);
+      double clear = reach + near_;
+      // Orbits nearer the set than this are not followed out (Follow): those
+      // from squares that could be dropped, an estimate of 4 clear away.
       work.Points.clear();
       if (side > 2) {
         for (const Spot& s : squares)
           work.Points.push_back({X(s.I + 0.5 * side), Y(s.J + 0.5 * side)});
       }
-      FollowPoints(work, clear);
+      FollowPoints(work, 4 * clear);
       int half = side / 2;
       halves.clear();
       for (std::size_t k = 0; k < squares.size(); ++k) {
-        if (side > 2 && work.Fared[k].Escapes && work.Fared[k].Estimate > clear) continue;
+        if (side > 2 && work.Fared[k].Escapes && work.Fared[k].Clear > clear) continue;
         for (int b = 0; b < 2; ++b) {
           for (int a = 0; a < 2; ++a) {
             Spot s{squares[k].I + a * half, squares[k].J + b * half};
@@ -461,10 +555,26 @@ class Scanner {
     LightTheSet(squares, work, lit);
   }
 
+  // Follows the cells that Tile last left staying, all four sides with them,
+  // as this scanner's rules have it, lighting those near the set; counts its
+  // steps, and those whose orbits still ran out, in work.
+  void FollowInsideFurther(Work& work, SharedTiledBits& lit) const {
+    work.Points.clear();
+    for (const Spot& s : work.Bounded) work.Points.push_back({X(s.I + 0.5), Y(s.J + 0.5)});
+    FollowEach(work, near_);
+    for (std::size_t k = 0; k < work.Fared.size(); ++k) {
+      const Fate& fate = work.Fared[k];
+      work.Counted.Steps += fate.Steps;
+      if (fate.Escapes && fate.Estimate < near_) lit.Set(work.Bounded[k].I, work.Bounded[k].J);
+      if (!fate.Escapes && fate.Steps >= rules_.Iterations) ++work.Counted.Unsure;
+    }
+  }
+
  private:
   // Lights the cells of the set among `cells`: those whose centre's estimate
   // puts the set within a cell of it, and those whose centre has not escaped
-  // beside one (of the four sides, asked in turn) that has.
+  // beside one (of the four sides, asked in turn) that has; those that stayed
+  // with all four sides staying too are counted in work.
   void LightTheSet(const std::vector<Spot>& cells, Work& work, SharedTiledBits& lit) const {
     Ask(cells, work);
     std::vector<Spot>& bounded = work.Bounded;
@@ -491,6 +601,7 @@ class Scanner {
       }
       std::swap(bounded, still);
     }
+    work.Counted.Inside = static_cast<long>(bounded.size());
   }
 
   // Works out the fates of the cells among `cells` not yet known.
@@ -516,10 +627,19 @@ class Scanner {
   // The fates of work.Points into work.Fared: side by side in doubles, one
   // at a time in the long double, which has no vectors.
   void FollowPoints(Work& work, double near) const {
+    FollowEach(work, near);
+    for (const Fate& fate : work.Fared) {
+      work.Counted.Steps += fate.Steps;
+      if (!fate.Escapes && fate.Steps >= rules_.Iterations) ++work.Counted.RanOut;
+    }
+  }
+
+  void FollowEach(Work& work, double near) const {
     std::size_t count = work.Points.size();
     work.Fared.assign(count, Fate{});
     if constexpr (std::is_same_v<Real, double>) {
-      if (!side_by_side_) return FollowOneAtATime(work, near);
+      // Far dust's orbits are short, and each step asks its upper bound.
+      if (!side_by_side_ || bounds_.FarDust()) return FollowOneAtATime(work, near);
       work.Xs.resize(count);
       work.Ys.resize(count);
       for (std::size_t k = 0; k < count; ++k) {
@@ -535,7 +655,9 @@ class Scanner {
 
   void FollowOneAtATime(Work& work, double near) const {
     for (std::size_t k = 0; k < work.Points.size(); ++k) {
-      work.Fared[k] = Follow(rules_, work.Points[k].X, work.Points[k].Y, near);
+      const Point& p = work.Points[k];
+      work.Fared[k] = bounds_.FarDust() ? Follow<Real, true>(rules_, p.X, p.Y, near)
+                                        : Follow<Real>(rules_, p.X, p.Y, near);
     }
   }
 
@@ -553,7 +675,8 @@ class Scanner {
                static_cast<Real>(cells_.StepY);
   }
 
-  OrbitRules rules_;
+  DistanceBounds bounds_;
+  OrbitRules rules_;  // which point to bounds_
   PixelGrid cells_;
   double near_;
   bool side_by_side_;  // doubles' orbits are followed in lanes
@@ -561,40 +684,50 @@ class Scanner {
 
 }  // namespace
 
-// True when c's critical orbit, at step n, crawls by a cycle of period up to
-// kCrawlPeriods: for a window of steps each point comes back within kCrawl of
-// itself after the same number of steps. So it does through the gap between a
-// near-parabolic dust set's nearly touching pieces, for as many steps as the
-// gap is narrow; an orbit turning round a disc by an irrational angle (a
-// Siegel disk's edge) does not.
-constexpr int kCrawlPeriods = 8;
-constexpr int kCrawlWindow = 64;
-constexpr double kCrawl = 0.01;
-
-bool CrawlsByACycle(Complex c, int n) {
-  std::vector<Complex> orbit;
-  orbit.reserve(static_cast<std::size_t>(kCrawlWindow + kCrawlPeriods));
-  Complex z = 0;
-  for (int step = 0; step < n + kCrawlWindow + kCrawlPeriods; ++step) {
-    if (step >= n) orbit.push_back(z);
-    z = z * z - c;
+CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps) {
+  CriticalOrbit orbit{c, most_steps, -1};
+  // Past the explorer's count, a neutral cycle's orbit is not followed.
+  Complex multiplier;
+  bool finished = most_steps > kMostCriticalSteps;
+  orbit.Neutral = finished && NeutralCycle(c, multiplier);
+  Complex last;
+  int steps =
+      CriticalEscapeSteps(c, orbit.Neutral ? kMostCriticalSteps : most_steps, orbit.Settled, last);
+  // An attracting cycle too weak for the orbit to come back onto its point.
+  if (finished && steps < 0 && !orbit.Neutral && !orbit.Settled) {
+    orbit.Settled = AttractingCycleNear(c, last);
   }
-  for (std::size_t q = 1; q <= kCrawlPeriods; ++q) {
-    bool crawls = true;
-    for (std::size_t i = 0; i < kCrawlWindow && crawls; ++i)
-      crawls = std::abs(orbit[i + q] - orbit[i]) < kCrawl;
-    if (crawls) return true;
-  }
-  return false;
+  orbit.Steps = steps;
+  return orbit;
 }
 
-CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps) {
-  int steps = CriticalEscapeSteps(c, std::min(most_steps, kMostCriticalSteps));
-  // Beyond the explorer's count, only an orbit that crawls by a cycle is
-  // followed further: the slow dust is by a parabolic parameter.
-  if (steps < 0 && most_steps > kMostCriticalSteps && CrawlsByACycle(c, kMostCriticalSteps))
-    steps = CriticalEscapeSteps(c, most_steps);
-  return {c, most_steps, steps};
+double MostScanWork(const PixelGrid& cells) {
+  return std::max(kLeastScanWork, kScanWorkACell * static_cast<double>(cells.Width) * cells.Height);
+}
+
+std::string WhyUnfinished(const CriticalOrbit& orbit, const ScanReport* scan) {
+  if (orbit.Most <= kMostCriticalSteps) return {};
+  if (scan && scan->Cut) {
+    return "its dust's orbits take more steps to leave than the budget of " +
+           std::to_string(static_cast<long>(kScanWorkACell)) +
+           " a cell allows: those that had not left after " + std::to_string(scan->Steps) +
+           " are drawn as if inside the set";
+  }
+  // Every orbit of dust leaves: cells whose orbits had not, even when followed
+  // further, beside none that had, are drawn as if inside the set. Any of them
+  // may hide the set; more than 3 in 100 of the cells lit would cost the
+  // recall the quality tables ask for.
+  if (scan && orbit.Steps >= 0 && scan->Unsure * 100 > 3 * scan->Lit) {
+    return "the orbits from " + std::to_string(scan->Unsure) + " of its cells had not left " +
+           "after " + std::to_string(kLookAhead * scan->Steps) + " steps, more than 3 in 100 of " +
+           "those lit, and are drawn as if inside the set";
+  }
+  if (orbit.Steps < 0 && !orbit.Settled && !orbit.Neutral) {
+    return "c's critical orbit neither left nor settled in " + std::to_string(orbit.Most) +
+           " steps, as many as a scan of its dust could use: the set is drawn as connected, "
+           "which it is only if c lies on the locus";
+  }
+  return {};
 }
 
 bool ScannedRatherThanFollowed(const CriticalOrbit& orbit) {
@@ -602,19 +735,31 @@ bool ScannedRatherThanFollowed(const CriticalOrbit& orbit) {
 }
 
 bool NearlyNeutral(const CriticalOrbit& orbit) {
-  return orbit.Steps < 0 && WeaklyAttracting(orbit.C, FindCycleTrap(orbit.C));
+  if (orbit.Steps >= 0) return false;
+  // A finished picture's orbit that neither settled nor came near a cycle in
+  // its 2^19 steps has none that FindCycleTrap, which looks 200000 in, finds.
+  bool undecided = orbit.Most > kMostCriticalSteps && !orbit.Settled && !orbit.Neutral;
+  return WeaklyAttracting(orbit.C, undecided ? CycleTrap{} : FindCycleTrap(orbit.C));
 }
 
 namespace {
 
 template <typename Real>
-TiledBits Scan(const CriticalOrbit& orbit, const PixelGrid& cells, int threads, bool side_by_side) {
+TiledBits Scan(const CriticalOrbit& orbit, const PixelGrid& cells, int threads, bool side_by_side,
+               ScanReport* report) {
   const Complex c = orbit.C;
   int steps = orbit.Steps;
   int iterations = steps < 0 ? kInLocusIterations
                              : kPasses * std::clamp(steps, kLeastIterations / kPasses, orbit.Most);
-  Scanner<Real> scanner(c, cells, iterations, steps < 0, side_by_side);
-  SharedTiledBits lit(cells.Width, cells.Height);
+  const CycleTrap trap = steps < 0 ? FindCycleTrap(c) : CycleTrap{};
+  // A trap is an attracting cycle's (or a petal's), so c lies in the locus; a
+  // neutral cycle puts it on the locus's edge, to within rounding.
+  const SetIs kind = steps >= 0                                            ? SetIs::kDust
+                     : orbit.Settled || orbit.Neutral || trap.Radius2 >= 0 ? SetIs::kConnected
+                                                                           : SetIs::kUnknown;
+  // Only a finished picture's dust is followed in rounds; the explorer's
+  // views, redrawn as they move, in one.
+  const bool dust = kind == SetIs::kDust && orbit.Most > kMostCriticalSteps;
   int across = (cells.Width + kTileSide - 1) / kTileSide;
   int down = (cells.Height + kTileSide - 1) / kTileSide;
   // The tasks borrow buffers made here, one for each task at work at once:
@@ -624,20 +769,76 @@ TiledBits Scan(const CriticalOrbit& orbit, const PixelGrid& cells, int threads, 
   std::vector<Work*> idle;
   for (Work& work : works) idle.push_back(&work);
   std::mutex idle_mutex;
-  // Each task's cells are its own tile's, so the threads never share a word.
-  RunTasks(across * down, threads, [&](int t) {
-    Work* work;
-    {
-      std::lock_guard<std::mutex> hold(idle_mutex);
-      work = idle.back();
-      idle.pop_back();
+  std::vector<TileCount> counts(static_cast<std::size_t>(across * down));
+  std::vector<int> pending(counts.size());
+  for (std::size_t t = 0; t < pending.size(); ++t) pending[t] = static_cast<int>(t);
+  // Each round's cells, and the round each tile was last scanned in.
+  std::vector<std::unique_ptr<SharedTiledBits>> rounds;
+  std::vector<uint8_t> round_of(counts.size());
+  int count = dust ? std::min(iterations, kFirstRound) : iterations;
+  double work_done = 0;
+  bool cut = false;
+  for (;;) {
+    Scanner<Real> scanner(c, cells, count, steps < 0, trap, kind, steps, side_by_side);
+    std::unique_ptr<Scanner<Real>> ahead;
+    if (dust && count == iterations) {
+      ahead = std::make_unique<Scanner<Real>>(c, cells, kLookAhead * count, false, trap, kind,
+                                              steps, side_by_side);
     }
-    int i = (t % across) * kTileSide, j = (t / across) * kTileSide;
-    scanner.Tile(i, j, *work, lit);
-    std::lock_guard<std::mutex> hold(idle_mutex);
-    idle.push_back(work);
-  });
-  return lit.Take();
+    rounds.push_back(std::make_unique<SharedTiledBits>(cells.Width, cells.Height));
+    SharedTiledBits& lit = *rounds.back();
+    // Each task's cells are its own tile's, so the threads never share a word.
+    RunTasks(static_cast<int>(pending.size()), threads, [&](int k) {
+      Work* work;
+      {
+        std::lock_guard<std::mutex> hold(idle_mutex);
+        work = idle.back();
+        idle.pop_back();
+      }
+      auto t = static_cast<std::size_t>(pending[static_cast<std::size_t>(k)]);
+      int i = static_cast<int>(t % static_cast<std::size_t>(across)) * kTileSide;
+      int j = static_cast<int>(t / static_cast<std::size_t>(across)) * kTileSide;
+      scanner.Tile(i, j, *work, lit);
+      if (ahead && work->Counted.Inside > 0) ahead->FollowInsideFurther(*work, lit);
+      counts[t] = work->Counted;
+      std::lock_guard<std::mutex> hold(idle_mutex);
+      idle.push_back(work);
+    });
+    std::vector<int> again;
+    double next_work = 0;
+    int next = std::min(iterations, kRoundGrowth * count);
+    // The look-ahead follows at most the orbits that ran out, that far again.
+    int next_ahead = next == iterations ? next + kLookAhead * next : next;
+    for (int t : pending) {
+      const TileCount& tile = counts[static_cast<std::size_t>(t)];
+      round_of[static_cast<std::size_t>(t)] = static_cast<uint8_t>(rounds.size() - 1);
+      work_done += static_cast<double>(tile.Steps);
+      if (tile.RanOut == 0) continue;
+      again.push_back(t);
+      next_work += static_cast<double>(tile.Steps) +
+                   static_cast<double>(tile.RanOut) * static_cast<double>(next_ahead - count);
+    }
+    if (count == iterations || again.empty()) break;
+    if (work_done + next_work > MostScanWork(cells)) {
+      cut = true;
+      break;
+    }
+    count = next;
+    pending = std::move(again);
+  }
+  TiledBits lit(cells.Width, cells.Height);
+  for (std::size_t t = 0; t < counts.size(); ++t) rounds[round_of[t]]->CopyTiles(t, t + 1, lit);
+  if (report) {
+    *report = {};
+    report->Steps = count;
+    report->Cut = cut;
+    for (const TileCount& tile : counts) {
+      report->Inside += tile.Inside;
+      report->Unsure += tile.Unsure;
+    }
+    report->Lit = lit.Count();
+  }
+  return lit;
 }
 
 }  // namespace
@@ -653,9 +854,9 @@ bool InDoubles(const CriticalOrbit& orbit, const PixelGrid& cells) {
 }
 
 TiledBits ScanWith(const CriticalOrbit& orbit, const PixelGrid& cells, int threads,
-                   bool side_by_side) {
-  return InDoubles(orbit, cells) ? Scan<double>(orbit, cells, threads, side_by_side)
-                                 : Scan<long double>(orbit, cells, threads, side_by_side);
+                   bool side_by_side, ScanReport* report = nullptr) {
+  return InDoubles(orbit, cells) ? Scan<double>(orbit, cells, threads, side_by_side, report)
+                                 : Scan<long double>(orbit, cells, threads, side_by_side, report);
 }
 
 }  // namespace
@@ -664,8 +865,9 @@ bool ScannedInDoubles(Complex c, const PixelGrid& cells) {
   return InDoubles(FollowCriticalOrbit(c), cells);
 }
 
-TiledBits ScanTheSet(const CriticalOrbit& orbit, const PixelGrid& cells, int threads) {
-  return ScanWith(orbit, cells, threads, true);
+TiledBits ScanTheSet(const CriticalOrbit& orbit, const PixelGrid& cells, int threads,
+                     ScanReport* report) {
+  return ScanWith(orbit, cells, threads, true, report);
 }
 
 TiledBits ScanTheSetOneAtATime(Complex c, const PixelGrid& cells) {

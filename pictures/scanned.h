@@ -11,33 +11,62 @@
 // of it, or when its centre stays bounded beside one that escapes.
 #pragma once
 
+#include <string>
+
 #include "julia/set_geometry.h"
 #include "pictures/grid.h"
 #include "pictures/tiled_bits.h"
 
-// How many steps of c's critical orbit tell dust from a connected set, which
-// is also the slowest dust set scanned: a c whose orbit takes longer to leave
-// is followed as if on the locus, its gaps finer than a pixel but their
-// insides left out. Near a parabolic parameter the orbit crawls through the
-// gap between the set's nearly touching pieces, about pi / sqrt(distance)
-// steps a pass, and a picture's cost is its lit cells times a few passes. A
-// view the explorer redraws as c moves stops at 20000 steps; a finished
-// picture reaches every c 1e-4 from the roots of the components of period up
-// to 6 (the slowest, by the period-3 root, some 236000), taking up to a
-// minute at 1920 x 1440 on 13 cores.
+// How many steps of c's critical orbit tell dust from a connected set; a c
+// whose orbit takes longer to leave is drawn as if on the locus. Near a
+// parabolic parameter the orbit crawls through the gap between the set's
+// nearly touching pieces, about pi / sqrt(distance) steps a pass; just off the
+// locus by a point of its edge that is no root, it turns round the fixed point
+// some 1 / (|multiplier| - 1) times. A view the explorer redraws as c moves
+// stops at 20000 steps; a finished picture follows every orbit not known to
+// stay as far as the scan could follow its dust, which takes 8 passes of the
+// critical orbit's steps, 2^22 at most, and says that it is not finished when
+// the orbit neither leaves nor settles in that many.
 inline constexpr int kMostCriticalSteps = 20000;
-inline constexpr int kMostCriticalStepsFinished = 250000;
+inline constexpr int kMostScanSteps = 1 << 22;
+inline constexpr int kMostCriticalStepsFinished = kMostScanSteps / 8;
 
-// c's critical orbit followed for up to Most steps (past kMostCriticalSteps
-// only while it crawls by a cycle, as through a near-parabolic set's gaps):
-// Steps to leave the disc that the filled set lies in, or -1 when it stays (or
-// comes back onto a point it held). Followed once a picture.
+// c's critical orbit followed for up to Most steps: Steps to leave the disc
+// that the filled set lies in, or -1 when it stays (or comes back onto a point
+// it held) or is drawn as if it did. Followed once a picture.
 struct CriticalOrbit {
   Complex C;
   int Most;
   int Steps;
+  // Known to stay: c lies in the closed main cardioid or period-2 disc, or
+  // the orbit came back onto a point it held.
+  bool Settled = false;
+  // A fixed point or the 2-cycle is neutral to within rounding: c is taken
+  // to lie on the locus's edge, its orbit not followed further.
+  bool Neutral = false;
 };
 CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps = kMostCriticalSteps);
+
+// The steps a finished picture's scan of dust follows its orbits for, in all,
+// at most: some 30000 a cell (10 s at 1920 x 1440 on this machine's 13
+// cores, which take some 1.3 ns a step each), and never fewer than 2^35.
+inline constexpr double kScanWorkACell = 30000;
+inline constexpr double kLeastScanWork = 34359738368.0;
+double MostScanWork(const PixelGrid& cells);
+
+// What a scan found besides the cells it lit.
+struct ScanReport {
+  int Steps = 0;     // the most any orbit was followed
+  bool Cut = false;  // dust whose orbits needed more steps than MostScanWork allows
+  long Inside = 0;   // cells that stayed, and all four beside each stayed too
+  long Unsure = 0;   // of those, the dust's whose orbits ran out when followed further too
+  long Lit = 0;      // cells lit
+};
+
+// Why a finished picture of the set that FollowCriticalOrbit found (and a
+// scan drew, if one did) is not finished, as a phrase; empty when it is, or
+// when Most is the explorer's.
+std::string WhyUnfinished(const CriticalOrbit& orbit, const ScanReport* scan = nullptr);
 
 // True for a c whose set is dust grown so close to connected that it is
 // scanned rather than followed.
@@ -53,8 +82,9 @@ inline bool ScannedRatherThanFollowed(Complex c) {
 bool NearlyNeutral(const CriticalOrbit& orbit);
 
 // The cells of grid that the Julia set of c passes through, on up to `threads`
-// threads; the same for any number.
-TiledBits ScanTheSet(const CriticalOrbit& orbit, const PixelGrid& cells, int threads = 1);
+// threads; the same for any number. report, when given, takes what else was found.
+TiledBits ScanTheSet(const CriticalOrbit& orbit, const PixelGrid& cells, int threads = 1,
+                     ScanReport* report = nullptr);
 inline TiledBits ScanTheSet(Complex c, const PixelGrid& cells, int threads = 1) {
   return ScanTheSet(FollowCriticalOrbit(c), cells, threads);
 }

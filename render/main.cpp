@@ -233,6 +233,11 @@ int main(int argc, char** argv) {
     // Said even with -q: the user did not name the file.
     if (!named.empty()) std::fprintf(stderr, "cgajulia-render: wrote %s\n", Escaped(named).c_str());
     Tell(options, report);
+    // Said even with -q: a picture that is not what it seems to be.
+    if (!report.Unfinished.empty()) {
+      std::fprintf(stderr, "cgajulia-render: the picture is not finished: %s\n",
+                   report.Unfinished.c_str());
+    }
     // Said even with -q: an empty file is easily taken for a failure.
     if (report.Blank) {
       std::fprintf(stderr, "cgajulia-render: %s\n",

@@ -135,6 +135,7 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
       for (int w = 0; w < ScreenImage::kWords; ++w) image->SetRowWord(y, w, set.RowWord(y, w));
     }
     report.LitCount = set.LitCount();
+    report.Unfinished = set.Unfinished();
   }
   report.Blank = image->CountLit() == 0;
   picture.BitDepth = 1;
@@ -209,6 +210,7 @@ bool RenderPlaneView(const PicturePlan& plan, const Colouring& look, Complex c,
   }
   auto set = std::make_shared<const CompleteSet>(c, fine, plan.Threads);
   report.LitCount = set->LitCount();
+  report.Unfinished = set->Unfinished();
   report.Blank = report.LitCount == 0;
   if (k == 1 && look.Weight == 1) {
     picture.Row = CompleteRows(set, plan.Grid.Width);

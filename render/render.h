@@ -22,6 +22,8 @@ struct RenderReport {
   bool Blank = false;  // nothing of the set (or of the locus) was found in the picture
   bool Locus = false;  // the locus was drawn, and Tally says what it found
   LocusTally Tally;
+  // Why the complete mode's picture is not finished, or empty when it is.
+  std::string Unfinished;
 };
 
 // Draws what options ask for into picture, or only window of it. False, with

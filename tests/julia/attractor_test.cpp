@@ -100,4 +100,56 @@ TEST(CycleTraps, HoldsIsTheDiscLessTheHole) {
   EXPECT_FALSE(CycleTrap{}.Holds(0, 0));  // no trap holds nothing
 }
 
+// A fixed point's multiplier m gives c = -(m/2 - m^2/4), a 2-cycle's 1 - m/4.
+Complex FixedPointC(Complex m) {
+  return -(m / 2.0 - m * m / 4.0);
+}
+Complex TwoCycleC(Complex m) {
+  return 1.0 - m / 4.0;
+}
+Complex Turn(double turns, double size = 1) {
+  return std::polar(size, 2 * std::acos(-1.0) * turns);
+}
+
+struct NeutralCase {
+  const char* name;
+  Complex c;
+  bool neutral;   // a fixed point or the 2-cycle turns without growing or shrinking
+  bool fraction;  // and by a fraction: the cycle is parabolic
+};
+
+void PrintTo(const NeutralCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const double kGolden = (std::sqrt(5.0) - 1) / 2;
+const NeutralCase kNeutral[] = {
+    {"GoldenMeanSiegelDisk", FixedPointC(Turn(kGolden)), true, false},
+    {"SilverMeanSiegelDisk", FixedPointC(Turn(std::sqrt(2.0) - 1)), true, false},
+    {"TwoCycleSiegelDisk", TwoCycleC(Turn(kGolden)), true, false},
+    {"Cusp", {-0.25, 0}, true, true},
+    {"HalfTurnRoot", {0.75, 0}, true, true},
+    {"ThreeElevenths", FixedPointC(Turn(3.0 / 11)), true, true},
+    {"ATurnOf137OverAThousand", FixedPointC(Turn(137.0 / 1000)), true, true},
+    {"JustOutside", FixedPointC(Turn(kGolden, 1 + 1e-9)), false, false},
+    {"JustInside", FixedPointC(Turn(kGolden, 1 - 1e-9)), false, false},
+    {"Rabbit", {0.123, -0.745}, false, false},
+};
+
+class NeutralCycles : public ::testing::TestWithParam<NeutralCase> {};
+
+TEST_P(NeutralCycles, AreKnownAndTheirTurnsTold) {
+  const NeutralCase& known = GetParam();
+  Complex multiplier;
+  ASSERT_EQ(NeutralCycle(known.c, multiplier), known.neutral);
+  if (!known.neutral) return;
+  EXPECT_NEAR(std::abs(multiplier), 1, 1e-12);
+  EXPECT_EQ(TurnsByAFraction(multiplier), known.fraction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NeutralCycles, ::testing::ValuesIn(kNeutral),
+                         [](const ::testing::TestParamInfo<NeutralCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace

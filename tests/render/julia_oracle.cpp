@@ -5,7 +5,14 @@
 // or when it holds both escaping and bounded samples.
 //
 // Usage: julia_oracle RE IM WIDTH HEIGHT LEFT TOP STEP_X STEP_Y SAMPLES ITERATIONS
-// Writes the pixels on the set as a PBM (P4) image on standard output. Deep
+//                     [orbit=N] [preimages=D]
+// Writes the pixels on the set as a PBM (P4) image on standard output. Where
+// the estimate is blind, points known to lie on the set light their pixels
+// too: orbit=N the first N points of the critical orbit and their negatives
+// (for a c with a Siegel disk, whose boundary the orbit is dense in, and whose
+// outside near it escapes too slowly to be followed), preimages=D every
+// preimage of the repelling fixed point down to depth D (for dust far from the
+// locus, whose estimate overshoots the distance many times over). Deep
 // views are followed in the long double. Where c has an attracting cycle, an
 // orbit that enters a disc about one of its points that the cycle's return
 // map takes well inside itself stays bounded, and is ended there. Orbits are
@@ -407,11 +414,67 @@ void FindTrap(Job& job) {
   }
 }
 
+// Calls light(i, j) for the pixel each point of the set known outright falls
+// in: the critical orbit's first `orbit` points and their negatives (its
+// points' other preimages), and the preimages of the repelling fixed point
+// down to depth `depth`, all in the long double.
+template <typename Light>
+void LightKnownPoints(const Job& job, long orbit, int depth, Light light) {
+  using Point = std::complex<long double>;
+  const Point c(job.cr, job.ci);
+  // The offsets from the grid's corner in the long double, their pixels in
+  // doubles: a long double's conversion to a whole number costs many times more.
+  auto at = [&](Point z) {
+    double u = static_cast<double>(z.real() - job.left) / job.sx;
+    double v = static_cast<double>(job.top - z.imag()) / job.sy;
+    if (u >= 0 && v >= 0 && u < job.width && v < job.height) {
+      light(static_cast<int>(u), static_cast<int>(v));
+    }
+  };
+  // In reals: the library's complex product checks for infinities at every step.
+  long double x = 0, y = 0;
+  for (long n = 0; n <= orbit; ++n) {
+    at(Point(x, y));
+    at(Point(-x, -y));
+    long double t = x * x - y * y - job.cr;
+    y = 2 * x * y - job.ci;
+    x = t;
+  }
+  if (depth < 0) return;
+  // Depth first, so that the memory is the depth's, not the generation's.
+  struct Visit {
+    const Point& c;
+    decltype(at)& light;
+    void operator()(Point w, int left) const {
+      light(w);
+      if (left == 0) return;
+      Point r = std::sqrt(w + c);
+      (*this)(r, left - 1);
+      (*this)(-r, left - 1);
+    }
+  };
+  Point beta = (1.0L + std::sqrt(1.0L + 4.0L * c)) / 2.0L;
+  Visit visit{c, at};
+  visit(beta, depth);
+  visit(-beta, depth);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 11) {
-    std::fprintf(stderr, "usage: julia_oracle RE IM W H LEFT TOP SX SY SAMPLES ITERATIONS\n");
+  long orbit = -1;
+  int depth = -1;
+  bool usage = argc < 11;
+  for (int k = 11; k < argc && !usage; ++k) {
+    if (std::sscanf(argv[k], "orbit=%ld", &orbit) != 1 &&
+        std::sscanf(argv[k], "preimages=%d", &depth) != 1) {
+      usage = true;
+    }
+  }
+  if (usage || depth > 30) {
+    std::fprintf(stderr,
+                 "usage: julia_oracle RE IM W H LEFT TOP SX SY SAMPLES ITERATIONS [orbit=N] "
+                 "[preimages=D]\n");
     return 2;
   }
   Job job{std::atof(argv[1]), std::atof(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
@@ -458,6 +521,10 @@ int main(int argc, char** argv) {
     } else {
       FollowSamples<double>(job, rows, centres, state, on);
     }
+  });
+  LightKnownPoints(job, orbit, depth, [&](int i, int j) {
+    on[static_cast<std::size_t>(j) * static_cast<std::size_t>(job.width) +
+       static_cast<std::size_t>(i)] = 1;
   });
   for (int j = 0; j < job.height; ++j) {
     for (int i = 0; i < job.width; ++i) {

@@ -50,10 +50,11 @@ def score(lit, reference, width):
     return precision, recall
 
 
-def reference(oracle, re, im, grid, samples, iterations):
+def reference(oracle, re, im, grid, samples, iterations, *known):
+    """The reference's pixels; known names points it lights too (orbit=N, preimages=D)."""
     width, height, left, top, sx, sy = grid
     out = subprocess.run([oracle, repr(re), repr(im), str(width), str(height), repr(left),
-                          repr(top), repr(sx), repr(sy), str(samples), str(iterations)],
+                          repr(top), repr(sx), repr(sy), str(samples), str(iterations), *known],
                          capture_output=True, check=True, timeout=600)
     w, rows = read_pbm(out.stdout)
     assert w == width and len(rows) == height

@@ -9,6 +9,7 @@ to 1e-10 wide in the same way, and the share of pixels it shows inside. The
 tables are printed whether the targets are met or not."""
 
 import cmath
+import math
 import os
 import random
 import re
@@ -122,10 +123,11 @@ class QualityTable(unittest.TestCase):
     def test_near_parabolic_c_keep_the_whole_set(self):
         # Just outside the locus the set is dust whose pieces nearly touch: the
         # orbits crawl through the gaps, and so do the preimages, so the
-        # reference follows every orbit out (all of them escape). Inside, an
-        # orbit not out after 5000 steps is taken as bounded: only those within
-        # a thousandth of the weakly repelling cycle are out later, well inside
-        # a pixel.
+        # reference follows every orbit out (all of them escape; the slowest by
+        # the period-2 root, which the picture follows for 1 million steps,
+        # after some 250000 steps come near the set). Inside, an orbit not out
+        # after 5000 steps is taken as bounded: only those within a thousandth
+        # of the weakly repelling cycle are out later, well inside a pixel.
         table, failures = [], []
         for size, grid, samples, extra, names in (
                 ("640x200", SCREEN, 3, ["--raw"], None),
@@ -134,7 +136,7 @@ class QualityTable(unittest.TestCase):
             for name, cr, ci in sample(NEAR_PARABOLIC, 3):
                 if names and name not in names:
                     continue
-                iterations = 200000 if escapes(cr, ci) else 5000
+                iterations = 1000000 if escapes(cr, ci) else 5000
                 ref = reference(ORACLE, cr, ci, grid, samples, iterations)
                 precision, recall = score(lit_rows(cr, ci, *extra, "-m", "complete"), ref,
                                           grid[0])
@@ -306,6 +308,170 @@ class SearchedTable(unittest.TestCase):
             print(f"| {seed} | {cr:.6g} {ci:+.6g}i | {precision:.4f} | {recall:.4f} |",
                   file=sys.stderr)
         self.assertEqual(failures, [])
+
+
+# A cycle's multiplier e^(2 pi i theta) for a theta badly approximated by
+# fractions gives a Siegel disk, a disc the cycle turns by theta, its boundary
+# through the critical point 0 (the critical orbit is dense in it). In the
+# program's sign, c for a fixed point of multiplier m is -(m/2 - m^2/4), for a
+# 2-cycle of multiplier m 1 - m/4; m a little longer puts c just outside the
+# locus, by a point of its edge that is no root.
+GOLDEN = (math.sqrt(5) - 1) / 2
+SILVER = math.sqrt(2) - 1
+
+
+def fixed_point_c(theta, size=1.0):
+    m = size * cmath.exp(2j * math.pi * theta)
+    return -(m / 2 - m * m / 4)
+
+
+def two_cycle_c(theta, size=1.0):
+    m = size * cmath.exp(2j * math.pi * theta)
+    return 1 - m / 4
+
+
+def root_c(p, q, along=0.0):
+    """The root of the p/q bulb on the main cardioid, moved `along` its tangent."""
+    m = cmath.exp(2j * math.pi * p / q)
+    tangent = -1j * m * (1 - m)
+    return -(m / 2 - m * m / 4) + along * tangent / abs(tangent)
+
+
+def square_view(z, width, size=(200, 150)):
+    """The grid and the renderer's arguments of a view width wide centred on z."""
+    w, h = size
+    step = width / w
+    return ((w, h, z.real - w / 2 * step, z.imag + h / 2 * step, step, step),
+            ["-s", f"{w}x{h}", "--view", f"{z.real!r},{z.imag!r},{width!r}"])
+
+
+# c = 10 and others as far out: dust whose pieces lie a few pixels apart at any
+# depth, where the distance estimate overshoots the distance many times over.
+FAR_DUST = [("c = 10", 10), ("c = -6", -6), ("c = 5i", 5j)]
+# The depth of the repelling fixed point's preimages the reference lights for
+# dust: their pieces are then far finer than the finest pixels here.
+DUST_DEPTH = 22
+SIEGEL = [("golden mean", fixed_point_c(GOLDEN)), ("silver mean", fixed_point_c(SILVER)),
+          ("golden mean, 2-cycle", two_cycle_c(GOLDEN))]
+# The critical orbit's points the reference lights for a Siegel disk: enough
+# to reach every pixel of its boundary in the views below, by 0 the most
+# seldom, and ten times as many for the narrowest view there.
+SIEGEL_ORBIT = 10_000_000
+# Just off the locus by a point of its edge that is no root: the critical
+# orbit turns round the fixed point tens of thousands of times before it
+# leaves, and the set is dust that fills the disc it turns round.
+OFF_THE_EDGE = [("seed 2032", None), ("golden mean, 2e-5 out", fixed_point_c(GOLDEN, 1 + 2e-5)),
+                ("golden mean 2-cycle, 2e-5 out", two_cycle_c(GOLDEN, 1 + 2e-5))]
+# Beside the roots of bulbs on the cardioid, along the tangent, the set is dust
+# whose orbits keep passing through its gaps: past 4 million steps a tenth of
+# the screen's have not left, and their picture changes still.
+BY_THE_ROOTS = [("3/11 root, 1e-5 along", complex(-0.16870741173165354, -0.5653492665589983)),
+                ("2/5 root, 1e-5 along", root_c(2, 5, 1e-5)),
+                ("3/11 root, 1e-4 along", root_c(3, 11, 1e-4))]
+FULL_800 = ((800, 600, -1.8, 1.35, 3.6 / 800, 3.6 / 800), ["-s", "800x600", "--view", "0,0,3.6"])
+FULL_1920 = (LARGE_GRID, ["-s", "1920x1440", "--view", "0,0,3.6"])
+SCREEN_VIEW = (SCREEN, ["--raw", "-m", "complete"])
+
+
+def rendered(c, args):
+    """The lit pixels, and what the renderer told even when asked to keep quiet."""
+    out = subprocess.run([RENDER, repr(c.real), repr(c.imag), "--seed", "1", "-q", "-o", "-",
+                          *args], capture_output=True, check=True, timeout=600)
+    return read_png(out.stdout).lit(), out.stderr.decode()
+
+
+class HardTable(unittest.TestCase):
+    """The complete mode where the estimate alone is blind: Siegel disks, dust
+    far out, and c just off the locus's edge."""
+
+    def check(self, title, rows):
+        """Scores each row's picture, which must be finished and found whole;
+        a row is (name, c, view label, (grid, renderer arguments), the
+        reference's iterations and known points, those of a second reference
+        for its recall alone or None)."""
+        table, failures = [], []
+        for name, c, label, (grid, args), oracle_args, boundary_args in rows:
+            lit, told = rendered(c, args)
+            ref = reference(ORACLE, c.real, c.imag, grid, 3, *oracle_args)
+            precision, recall = score(lit, ref, grid[0])
+            scores = [precision, recall]
+            if boundary_args:
+                boundary = reference(ORACLE, c.real, c.imag, grid, 3, *boundary_args)
+                scores.append(score(lit, boundary, grid[0])[1])
+            table.append((name, c, label, scores, told.strip()))
+            if min(scores) < 0.97 or told:
+                failures.append(f"{name} {label}: " + ", ".join(f"{s:.3f}" for s in scores) +
+                                (f" ({told.strip()})" if told else ""))
+        heads = ["precision", "recall"] + (["boundary recall"] if rows[0][5] else [])
+        print(f"\n{title}\n| c | name | view | " + " | ".join(heads) + " |\n|---|---|---|" +
+              "---|" * len(heads), file=sys.stderr)
+        for name, c, label, scores, told in table:
+            print(f"| {c.real:.6g} {c.imag:+.6g}i | {name} | {label} | " +
+                  " | ".join(f"{s:.3f}" for s in scores) + " |", file=sys.stderr)
+        self.assertEqual(failures, [])
+
+    def test_siegel_disks_are_drawn_whole_at_every_view(self):
+        # The whole set, and views centred on 0 and on the first points of its
+        # orbit, scored against the reference and, apart, against the critical
+        # orbit's pixels alone: the boundary of the disk.
+        rows = []
+        for k, (name, c) in enumerate(SIEGEL):
+            first = -c
+            views = [("800x600", FULL_800), ("0, 0.01", square_view(0j, 0.01)),
+                     ("-c, 1e-5", square_view(first, 1e-5)),
+                     ("c^2 - c, 1e-5", square_view(first * first - c, 1e-5))]
+            if k == 0:
+                views += [("1920x1440", FULL_1920), ("0, 0.001", square_view(0j, 1e-3))]
+            for label, view in views:
+                orbit = f"orbit={SIEGEL_ORBIT * (10 if label == '0, 0.001' else 1)}"
+                rows.append((name, c, label, view, (ITERATIONS, orbit), (0, orbit)))
+        self.check("Siegel disks", sample(rows, 3))
+
+    def test_dust_far_out_is_found_at_every_depth(self):
+        # The whole set, and views at the repelling fixed point and at a point
+        # of a backward orbit of it, down to a pixel of 5e-10.
+        chooser = random.Random(11)
+        rows = []
+        for name, c in FAR_DUST:
+            c = complex(c)
+            beta = (1 + cmath.sqrt(1 + 4 * c)) / 2
+            z = beta
+            for _ in range(30):
+                z = cmath.sqrt(z + c) * (1 if chooser.random() < 0.5 else -1)
+            radius = (1 + math.sqrt(1 + 4 * abs(c))) / 2
+            views = [("whole", square_view(0j, 2.2 * radius, (800, 600)))]
+            views += [(f"beta, {w:g}", square_view(beta, w)) for w in (1e-3, 1e-5, 1e-7)]
+            views += [(f"{z:.4g}, {w:g}", square_view(z, w)) for w in (1e-4, 1e-8)]
+            for label, view in views:
+                rows.append((name, c, label, view, (ITERATIONS, f"preimages={DUST_DEPTH}"), None))
+        self.check("Dust far from the locus", sample(rows, 3))
+
+
+    def test_c_just_off_the_locus_is_drawn_as_the_dust_it_is(self):
+        # Every orbit leaves, the slowest after some 400000 steps.
+        rows = []
+        for name, c in OFF_THE_EDGE:
+            c = complex(*chosen_c(2032)) if c is None else c
+            views = [("640x200", SCREEN_VIEW), ("800x600", FULL_800)]
+            if name == "seed 2032":
+                views.append(("1920x1440", FULL_1920))
+            for label, view in views:
+                rows.append((name, c, label, view, (400000,), None))
+        self.check("Just off the locus's edge", sample(rows, 3))
+
+    def test_dust_beside_the_roots_says_it_is_not_finished(self):
+        # Slower than any budget of steps could follow; the file is written
+        # all the same, with the set as far as it was found.
+        for name, c in sample(BY_THE_ROOTS, 3):
+            with self.subTest(name=name):
+                out = subprocess.run([RENDER, repr(c.real), repr(c.imag), "-q", "-o", "-",
+                                      *SCREEN_VIEW[1]], capture_output=True, timeout=600)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertRegex(out.stderr.decode(),
+                                 r"^cgajulia-render: the picture is not finished: [^\n]+\n$")
+                picture = read_png(out.stdout)
+                self.assertEqual((picture.width, picture.height), SCREEN[:2])
+                self.assertGreater(sum(bin(row).count("1") for row in picture.lit()), 1000)
 
 
 if __name__ == "__main__":
