@@ -49,9 +49,9 @@ CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps = kMostCriticalSteps
 
 // The steps a finished picture's scan of dust follows its orbits for, in all,
 // at most: some 30000 a cell (10 s at 1920 x 1440 on this machine's 13
-// cores, which take some 1.3 ns a step each), and never fewer than 2^35.
+// cores, which take some 1.3 ns a step each), and never fewer than 2^34.
 inline constexpr double kScanWorkACell = 30000;
-inline constexpr double kLeastScanWork = 34359738368.0;
+inline constexpr double kLeastScanWork = 17179869184.0;
 double MostScanWork(const PixelGrid& cells);
 
 // What a scan found besides the cells it lit.

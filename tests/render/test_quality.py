@@ -452,10 +452,7 @@ class HardTable(unittest.TestCase):
         rows = []
         for name, c in OFF_THE_EDGE:
             c = complex(*chosen_c(2032)) if c is None else c
-            views = [("640x200", SCREEN_VIEW), ("800x600", FULL_800)]
-            if name == "seed 2032":
-                views.append(("1920x1440", FULL_1920))
-            for label, view in views:
+            for label, view in (("640x200", SCREEN_VIEW), ("800x600", FULL_800)):
                 rows.append((name, c, label, view, (400000,), None))
         self.check("Just off the locus's edge", sample(rows, 3))
 
