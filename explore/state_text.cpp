@@ -31,26 +31,7 @@ std::vector<std::string_view> Words(std::string_view text) {
 }
 
 bool ReadVersion(std::string_view word, std::string& error) {
-  if (!word.starts_with(kMark)) {
-    error = "a state starts with its version mark, " + std::string(kMark) + "N (got " +
-            Quoted(word) + ")";
-    return false;
-  }
-  std::string digits(word.substr(kMark.size()));
-  char* end = nullptr;
-  errno = 0;
-  long version = std::strtol(digits.c_str(), &end, 10);
-  if (digits.empty() || *end != '\0' || digits[0] < '0' || digits[0] > '9' || errno != 0 ||
-      version < 1) {
-    error = "the version mark " + Quoted(word) + " needs a version from 1";
-    return false;
-  }
-  if (version > kStateVersion) {
-    error = "the state is of version " + digits + ", newer than this program reads (up to " +
-            std::to_string(kStateVersion) + ")";
-    return false;
-  }
-  return true;
+  return ReadVersionMark(word, kMark, kStateVersion, "state", error);
 }
 
 bool ReadFlag(std::string_view name, std::string_view value, bool& flag, std::string& error) {
@@ -63,6 +44,30 @@ bool ReadFlag(std::string_view name, std::string_view value, bool& flag, std::st
 }
 
 }  // namespace
+
+bool ReadVersionMark(std::string_view word, std::string_view mark, int newest,
+                     std::string_view what, std::string& error) {
+  if (!word.starts_with(mark)) {
+    error = "a " + std::string(what) + " starts with its version mark, " + std::string(mark) +
+            "N (got " + Quoted(word) + ")";
+    return false;
+  }
+  std::string digits(word.substr(mark.size()));
+  char* end = nullptr;
+  errno = 0;
+  long version = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || digits[0] < '0' || digits[0] > '9' || errno != 0 ||
+      version < 1) {
+    error = "the version mark " + Quoted(word) + " needs a version from 1";
+    return false;
+  }
+  if (version > newest) {
+    error = "the " + std::string(what) + " is of version " + digits +
+            ", newer than this program reads (up to " + std::to_string(newest) + ")";
+    return false;
+  }
+  return true;
+}
 
 bool ExploreState::operator==(const ExploreState& other) const {
   return C == other.C && SameView(Julia, other.Julia) && SameView(Locus, other.Locus) &&

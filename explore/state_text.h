@@ -60,6 +60,12 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error,
 // file): at its version mark; npos when text has none.
 std::size_t StateStart(std::string_view text);
 
+// Reads a version mark, `mark` then a version from 1 to `newest`, of a text
+// form named `what` ("state", "path"); false, with a one-line message in
+// error, when it is none, or of a version newer than this program reads.
+bool ReadVersionMark(std::string_view word, std::string_view mark, int newest,
+                     std::string_view what, std::string& error);
+
 // Reads what it can of a text form into state, a field at a time, for an
 // address that a visitor may have typed or cut short: a field that cannot be
 // read, or whose c, centre or width lies beyond `limit` from 0, keeps state's

@@ -37,26 +37,7 @@ std::string_view NextWord(std::string_view line, std::size_t& at) {
 }
 
 bool ReadMark(std::string_view word, std::string& error) {
-  if (!word.starts_with(kMark)) {
-    error = "a path starts with its version mark, " + std::string(kMark) + "N (got " +
-            Quoted(word) + ")";
-    return false;
-  }
-  std::string digits(word.substr(kMark.size()));
-  char* end = nullptr;
-  errno = 0;
-  long version = std::strtol(digits.c_str(), &end, 10);
-  if (digits.empty() || *end != '\0' || digits[0] < '0' || digits[0] > '9' || errno != 0 ||
-      version < 1) {
-    error = "the version mark " + Quoted(word) + " needs a version from 1";
-    return false;
-  }
-  if (version > kPathVersion) {
-    error = "the path is of version " + digits + ", newer than this program reads (up to " +
-            std::to_string(kPathVersion) + ")";
-    return false;
-  }
-  return true;
+  return ReadVersionMark(word, kMark, kPathVersion, "path", error);
 }
 
 bool ReadKeyframe(std::string_view line, Keyframe& key, std::string& error) {
