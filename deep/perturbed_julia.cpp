@@ -18,6 +18,10 @@ namespace {
 // below the doubles' least, are far below what the sum they join counts.
 constexpr double kWideBelow = 1e-290;
 constexpr double kNarrowFrom = 1e-280;
+// Dust's orbits, crawling between its pieces, were measured to lose up to
+// 4e-6 of the distance estimate in doubles (the long double's 11 more bits
+// keep it to 4e-9): a set not known connected is followed in the long double
+// throughout.
 
 // A reference orbit, stored in both widths; Z_0 .. Z_{size-1}.
 struct Reference {
@@ -79,9 +83,14 @@ struct PerturbedJulia::Parts {
   SetIs kind;
   DistanceBounds bounds;
   double radius2;
+  bool wide_only;
 
   Parts(Complex c0, SetIs k, int escape_steps)
-      : c(c0), kind(k), bounds(c0, k, escape_steps), radius2(bounds.Radius2()) {}
+      : c(c0),
+        kind(k),
+        bounds(c0, k, escape_steps),
+        radius2(bounds.Radius2()),
+        wide_only(k != SetIs::kConnected) {}
 
   template <typename Real>
   Went Run(Walk<Real>& w, DeepFate& fate) const {
@@ -117,8 +126,13 @@ struct PerturbedJulia::Parts {
         return Went::kStays;
       }
       if (Size(x, y) < Size(w.x, w.y) || w.m == last) {
-        w.x = x;
-        w.y = y;
+        // The pixel's point from here on is its own orbit's: summed in the
+        // long double, so that the reference's rounding to doubles, which is
+        // as large as the difference, does not enter it.
+        w.x = static_cast<Real>(ref->WideRe[w.m] + static_cast<long double>(w.x));
+        w.y = static_cast<Real>(ref->WideIm[w.m] + static_cast<long double>(w.y));
+        x = w.x;
+        y = w.y;
         w.m = 0;
         rx = 0;
         ry = 0;
@@ -144,7 +158,7 @@ struct PerturbedJulia::Parts {
         if (Size(w.x, w.y) < kWideBelow || Size(w.dx, w.dy) < kWideBelow) return Went::kWiden;
       } else {
         ++w.wide_steps;
-        if (Size(w.x, w.y) >= kNarrowFrom && Size(w.dx, w.dy) >= kNarrowFrom) {
+        if (!wide_only && Size(w.x, w.y) >= kNarrowFrom && Size(w.dx, w.dy) >= kNarrowFrom) {
           return Went::kNarrow;
         }
       }
@@ -244,7 +258,8 @@ DeepFate PerturbedJulia::Follow(double a, double b) const {
   const Parts& p = *parts_;
   DeepFate fate;
   Walk<long double> wide{a * p.pixel, b * p.pixel, p.pixel, 0};
-  bool narrow = Size(wide.x, wide.y) >= kNarrowFrom && Size(wide.dx, wide.dy) >= kNarrowFrom;
+  bool narrow =
+      !p.wide_only && Size(wide.x, wide.y) >= kNarrowFrom && Size(wide.dx, wide.dy) >= kNarrowFrom;
   Walk<double> walk = Convert<double>(wide);
   for (;;) {
     Went went;
