@@ -273,6 +273,7 @@ DeepFate PerturbedJulia::Follow(double a, double b) const {
     if (went == Went::kOut || went == Went::kStays) {
       fate.Rebases = narrow ? walk.rebases : wide.rebases;
       fate.WideSteps = narrow ? walk.wide_steps : wide.wide_steps;
+      fate.Taken = narrow ? walk.n : wide.n;
       return fate;
     }
     narrow = !narrow;

@@ -41,6 +41,7 @@ struct DeepFate {
   double Im = 0;
   int Rebases = 0;    // times the difference was taken again against 0's orbit
   int WideSteps = 0;  // steps followed in the long double
+  int Taken = 0;      // steps followed in all
 };
 
 class PerturbedJulia {
