@@ -118,3 +118,9 @@ bool ExactNumber::IsZero() const {
   ToBig(big.get());
   return mpfr_zero_p(big.get()) != 0;
 }
+
+ExactNumber ExactNumber::Negated() const {
+  if (text_[0] == '-') return ExactNumber(text_.substr(1));
+  if (text_[0] == '+') return ExactNumber("-" + text_.substr(1));
+  return ExactNumber("-" + text_);
+}

@@ -57,10 +57,19 @@ class ExactNumber {
   // where the number's leading bit lies, for precisions counted from there.
   long Exponent2() const;
   bool IsZero() const;
+  // -x, its digits as they were.
+  ExactNumber Negated() const;
 
   bool operator==(const ExactNumber& other) const = default;
 
  private:
   explicit ExactNumber(std::string text) : text_(std::move(text)) {}
   std::string text_;
+};
+
+// A view of the plane in numbers as typed: its centre and its width across.
+struct DeepView {
+  ExactNumber CentreRe;
+  ExactNumber CentreIm;
+  ExactNumber Width;
 };

@@ -66,6 +66,9 @@ struct Walk {
 
 enum class Went { kOut, kStays, kWiden, kNarrow };
 
+// Estimates and bounds past this many pixels are as good as this far.
+constexpr double kFarthest = 1e300;
+
 template <typename Real>
 Real Size(Real a, Real b) {
   return std::abs(a) + std::abs(b);
@@ -92,6 +95,20 @@ struct PerturbedJulia::Parts {
         radius2(bounds.Radius2()),
         wide_only(k != SetIs::kConnected) {}
 
+  // The bounds' lower bound at the pixel's point (u, v), in pixels: the
+  // bound is inversely as the derivative, which is brought within the
+  // doubles' range by a power of 2 first.
+  template <typename Real>
+  double ClearOf(double u, double v, const Walk<Real>& w) const {
+    Real size = std::max(std::abs(w.dx), std::abs(w.dy));
+    if (!(size > 0) || !std::isfinite(static_cast<long double>(size))) return 0;
+    int e = std::ilogb(size);
+    auto dx = static_cast<double>(std::scalbn(w.dx, -e));
+    auto dy = static_cast<double>(std::scalbn(w.dy, -e));
+    long double clear = std::scalbn(static_cast<long double>(bounds.Clear(u, v, dx, dy, w.n)), -e);
+    return clear > kFarthest ? kFarthest : static_cast<double>(clear);
+  }
+
   template <typename Real>
   Went Run(Walk<Real>& w, DeepFate& fate) const {
     const Reference* ref = w.critical ? &critical : &centre;
@@ -106,21 +123,24 @@ struct PerturbedJulia::Parts {
       auto u = static_cast<double>(x), v = static_cast<double>(y);
       double r2 = u * u + v * v;
       if (r2 > radius2) {
-        auto dx = static_cast<double>(w.dx), dy = static_cast<double>(w.dy);
-        if (!connected) w.clear = std::max(w.clear, bounds.Clear(u, v, dx, dy, w.n));
+        if (!connected) w.clear = std::max(w.clear, ClearOf(u, v, w));
         if (r2 > kDeepEscapeSquared) {
           fate.Escapes = true;
           fate.Steps = w.n;
           fate.Re = u;
           fate.Im = v;
-          double stretch = std::hypot(dx, dy);
-          double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / stretch;
-          fate.Estimate = std::isfinite(estimate) ? estimate : 0;
-          fate.Clear = connected ? bounds.Clear(u, v, dx, dy, w.n) : w.clear;
+          // The derivative may lie beyond the doubles' range either way.
+          Real stretch = std::hypot(w.dx, w.dy);
+          Real estimate = static_cast<Real>(std::sqrt(r2) * 0.5 * std::log(r2)) / stretch;
+          fate.Estimate = estimate != estimate                      ? 0
+                          : estimate > static_cast<Real>(kFarthest) ? kFarthest
+                                                                    : static_cast<double>(estimate);
+          fate.Clear = connected ? ClearOf(u, v, w) : w.clear;
           return Went::kOut;
         }
       }
       if (trap.Holds(u, v)) {
+        fate.Trapped = true;
         fate.Re = u;
         fate.Im = v;
         return Went::kStays;

@@ -20,13 +20,6 @@
 #include "julia/set_geometry.h"
 #include "pictures/distance_bounds.h"
 
-// A view of the plane in numbers as typed: its centre and its width across.
-struct DeepView {
-  ExactNumber CentreRe;
-  ExactNumber CentreIm;
-  ExactNumber Width;
-};
-
 // Orbits are followed until |z|^2 passes this; the estimates are read there.
 inline constexpr double kDeepEscapeSquared = 1e10;
 
@@ -39,9 +32,10 @@ struct DeepFate {
                         // (DistanceBounds::Clear); 0 when nothing is proved
   double Re = 0;        // z where the orbit ended
   double Im = 0;
-  int Rebases = 0;    // times the difference was taken again against 0's orbit
-  int WideSteps = 0;  // steps followed in the long double
-  int Taken = 0;      // steps followed in all
+  int Rebases = 0;       // times the difference was taken again against 0's orbit
+  int WideSteps = 0;     // steps followed in the long double
+  int Taken = 0;         // steps followed in all
+  bool Trapped = false;  // the orbit entered the trap of c's attracting cycle
 };
 
 class PerturbedJulia {
