@@ -56,8 +56,7 @@ std::string PowerOf10Text(double log10) {
 
 bool DeepRequest(const RenderOptions& options, int samples, std::string& error) {
   if (!options.TypedView || options.Locus || options.ChosenMethod == Method::kTracer ||
-      !options.TilesFolder.empty() || !options.PathFile.empty() || options.Look.Weight > 1 ||
-      options.Look.Mode == ColourMode::kDepth) {
+      !options.TilesFolder.empty() || !options.PathFile.empty() || options.Look.Weight > 1) {
     return false;
   }
   double pixel = PixelLog10(options.TypedView->Width, samples);
@@ -92,7 +91,9 @@ Colour Shade(const Colouring& look, const DeepFate& fate, const CycleTrap& trap)
     Colour shade = look.Gradient.At(Along(look, (basin + 0.5) / trap.Period));
     return Mix(look.Background, shade, 256 * kHalfShadePeriods / (kHalfShadePeriods + periods));
   }
-  if (!fate.Escapes) return look.Background;
+  // The depth mode's depths are those of inverse iteration, which a scanned
+  // picture has not: its line is in the set's colour.
+  if (!fate.Escapes || look.Mode == ColourMode::kDepth) return look.Background;
   if (look.Mode == ColourMode::kPotential) {
     double r2 = fate.Re * fate.Re + fate.Im * fate.Im;
     double ratio = std::log2(std::log2(r2) / std::log2(kDeepEscapeSquared));
@@ -179,6 +180,10 @@ bool RenderDeepView(const RenderOptions& options, const PicturePlan& plan, Compl
           int i = x * k + a, j = y * k + b;
           if (lit->Get(i, j)) {
             sum.Add(look.Set);
+            continue;
+          }
+          if (look.Mode == ColourMode::kDepth) {
+            sum.Add(look.Background);
             continue;
           }
           DeepFate fate = julia->Follow(i + 0.5 - across / 2.0, down / 2.0 - j - 0.5);

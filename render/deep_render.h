@@ -24,7 +24,8 @@ bool ReadTypedView(std::string_view text, DeepView& view);
 
 // True when options (a view finer than the arithmetic resolves at `samples`
 // across) are drawn by perturbation: a Julia set by the complete method, in
-// any colour mode but depth, one picture, its line one pixel wide, no deeper
+// any colour mode (depth's line in the set's colour, as in any scanned
+// view), one picture, its line one pixel wide, no deeper
 // than kDeepestPixelLog10. False otherwise, with error set when it is past
 // what perturbation draws, and left empty when the request is of another kind.
 bool DeepRequest(const RenderOptions& options, int samples, std::string& error);

@@ -74,11 +74,11 @@ class DeepViews(unittest.TestCase):
                         self.assertEqual(result.returncode, 0, result.stderr.decode())
                         self.assertEqual(read_png_file(again).lines, png.lines)
 
-    def test_every_colour_mode_but_depth_draws_deep(self):
+    def test_every_colour_mode_draws_deep(self):
         re, im = PLACES[0][1:]
         centre = on_the_set(re, im)
         with tempfile.TemporaryDirectory() as folder:
-            for mode in ("potential", "distance", "inside"):
+            for mode in ("potential", "distance", "inside", "depth"):
                 for width in ("1e-100", "1e-1000"):
                     with self.subTest(mode=mode, width=width):
                         path = os.path.join(folder, f"{mode}.png")
@@ -88,12 +88,12 @@ class DeepViews(unittest.TestCase):
                         self.assertEqual(result.returncode, 0, result.stderr.decode())
                         png = read_png_file(path)
                         self.assertEqual(png.channels, 3)
-                        self.assertGreater(len({tuple(row) for row in png.rows}), 4,
+                        colours = {pixel for row in png.rows for pixel in row}
+                        self.assertGreater(len(colours), 2 if mode == "depth" else 8,
                                            "a deep colour picture is all one colour")
 
     def test_past_the_deepest_view_one_line_and_status_2(self):
         for args in (["--view", "0.5,0.5,1e-3998"], ["--view", "0.5,0.5,1e-5000"],
-                     ["--view", "0.5,0.5,1e-100", "--mode", "depth"],
                      ["--view", "0.5,0.5,1e-100", "--locus"],
                      ["--view", "0.5,0.5,1e-100", "--weight", "2"]):
             with self.subTest(args=args), tempfile.TemporaryDirectory() as folder:

@@ -433,7 +433,7 @@ class Usage(Folder):
         for width, extra, refused in (("3e-14", [], False), ("1e-12", [], False),
                                       ("1e-12", ["-a", "8"], False), ("1e-13", ["--locus"], True),
                                       ("1e-13", ["-m", "tracer"], True),
-                                      ("1e-13", ["--mode", "depth"], True),
+                                      ("1e-13", ["--weight", "2"], True),
                                       ("1e-3998", [], True), ("3e-3998", ["-a", "8"], True)):
             with self.subTest(width=width, extra=extra):
                 out = self.path(f"{width}{len(extra)}.png")
