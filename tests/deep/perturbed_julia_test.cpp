@@ -106,12 +106,13 @@ TEST_P(PerturbedJuliaTest, FollowsEachPixelAsMpfrDoes) {
   }
   for (auto& thread : threads) thread.join();
 
-  int same = 0, rebased = 0, escaped = 0;
+  int same = 0, rebased = 0, escaped = 0, wide = 0;
   double worst = 0;
   for (std::size_t k = 0; k < points.size(); ++k) {
     const DeepFate& fate = fates[k];
     const Direct& direct = directs[k];
     rebased += fate.Rebases > 0;
+    wide += fate.WideSteps > 0;
     if (fate.Steps != direct.Steps) {
       ADD_FAILURE_AT(__FILE__, __LINE__)
           << "pixel " << points[k].first << ", " << points[k].second << ": perturbation "
@@ -135,6 +136,15 @@ TEST_P(PerturbedJuliaTest, FollowsEachPixelAsMpfrDoes) {
   EXPECT_GE(same * 1000, 999 * kPixels);
   EXPECT_GE(rebased * 10, kPixels);
   EXPECT_LE(worst, 1e-6);
+  // Doubles while they hold: a connected set's pixels of 1e-100 and wider take
+  // no step in the long double; every pixel of 1e-1000 takes some.
+  const bool connected = place.Period > 0 || std::string(place.Name) == "dendrite";
+  if (connected && julia.Pixel() > 1e-200L) {
+    EXPECT_EQ(wide, 0);
+  }
+  if (julia.Pixel() < 1e-900L) {
+    EXPECT_EQ(wide, kPixels);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deep, PerturbedJuliaTest,
