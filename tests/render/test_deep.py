@@ -44,6 +44,7 @@ def on_the_set(re, im, depth=12, seed=34):
 
 
 def render(*args):
+    """cgajulia-render run with args, its output kept."""
     return subprocess.run([RENDER, *args], capture_output=True, timeout=600,
                           stdin=subprocess.DEVNULL)
 
@@ -73,6 +74,21 @@ class DeepViews(unittest.TestCase):
                         result = render(*words[1:], "-q", "-o", again)
                         self.assertEqual(result.returncode, 0, result.stderr.decode())
                         self.assertEqual(read_png_file(again).lines, png.lines)
+
+    def test_a_textbook_c_is_kept_as_typed_in_the_programs_sign(self):
+        re, im = PLACES[0][1:]
+        centre = on_the_set(re, im)
+        view = f"{centre[0]},{centre[1]},1e-300"
+        with tempfile.TemporaryDirectory() as folder:
+            ours, theirs = os.path.join(folder, "book.png"), os.path.join(folder, "own.png")
+            negated = [x[1:] if x[0] == "-" else "-" + x for x in (re, im)]
+            book = render("--textbook", *negated, "-s", "48x36", "--view", view, "-q", "-o",
+                          ours)
+            own = render(re, im, "-s", "48x36", "--view", view, "-q", "-o", theirs)
+            self.assertEqual((book.returncode, own.returncode), (0, 0), book.stderr.decode())
+            book_png, own_png = read_png_file(ours), read_png_file(theirs)
+            self.assertEqual(book_png.lines, own_png.lines)
+            self.assertIn(f" {re} {im} ", book_png.texts["cgajulia-render command"])
 
     def test_every_colour_mode_draws_deep(self):
         re, im = PLACES[0][1:]
