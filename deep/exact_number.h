@@ -1,34 +1,14 @@
 // Numbers of any precision: a decimal kept exactly as it was typed (any number
-// of digits, an exponent such as 1.5e-300 too), read into MPFR at whatever
-// precision a picture needs, and printed back digit for digit.
+// of digits, an exponent such as 1.5e-300 too), printed back digit for digit,
+// and read into MPFR at whatever precision a picture needs (deep/big_real.h).
 //
 //   ExactNumber width;
 //   if (!ExactNumber::Read("1.5e-300", width)) ...;
-//   BigReal w(200);  width.ToBig(w);  // 200 bits
-//   width.Text();                     // "1.5e-300", as typed
+//   width.Text();  // "1.5e-300", as typed
 #pragma once
-
-#include <mpfr.h>
 
 #include <string>
 #include <string_view>
-
-// An MPFR number of a fixed precision, owned: made at its precision, cleared
-// when it goes.
-class BigReal {
- public:
-  explicit BigReal(long precision_bits);
-  ~BigReal();
-  BigReal(const BigReal&) = delete;
-  BigReal& operator=(const BigReal&) = delete;
-
-  mpfr_ptr get() { return value_; }
-  mpfr_srcptr get() const { return value_; }
-  long Precision() const { return static_cast<long>(mpfr_get_prec(value_)); }
-
- private:
-  mpfr_t value_;
-};
 
 class ExactNumber {
  public:
@@ -41,13 +21,9 @@ class ExactNumber {
   static bool Read(std::string_view text, ExactNumber& number);
   // The shortest decimal that reads back as exactly this double.
   static ExactNumber FromDouble(double value);
-  // The decimal of big, rounded to `digits` significant digits.
-  static ExactNumber FromBig(mpfr_srcptr big, int digits);
 
   // As typed, every digit.
   const std::string& Text() const { return text_; }
-  // Rounded to the nearest at big's precision.
-  void ToBig(mpfr_ptr big) const;
   double ToDouble() const;
   long double ToLongDouble() const;
   // The binary bits the number's significant digits hold, about 3.32 a digit:
@@ -58,7 +34,10 @@ class ExactNumber {
   long Exponent2() const;
   bool IsZero() const;
   // -x, its digits as they were.
-  ExactNumber Negated() const;
+  ExactNumber Negated() const {
+    if (text_[0] == '-') return ExactNumber(text_.substr(1));
+    return ExactNumber("-" + (text_[0] == '+' ? text_.substr(1) : text_));
+  }
 
   bool operator==(const ExactNumber& other) const = default;
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "deep/big_real.h"
 #include "pictures/scanned.h"
 
 static_assert(std::numeric_limits<long double>::max_exponent10 >= 4000,
@@ -229,7 +230,7 @@ PerturbedJulia::PerturbedJulia(const ExactNumber& c_re, const ExactNumber& c_im,
   p.trap = trap;
 
   BigReal width(std::max(64L, view.Width.DigitBits()));
-  view.Width.ToBig(width.get());
+  ToBig(view.Width, width.get());
   mpfr_div_si(width.get(), width.get(), pixels_across, MPFR_RNDN);
   p.pixel = mpfr_get_ld(width.get(), MPFR_RNDN);
   p.most = most_steps > 0 ? most_steps : MostStepsFor(p.pixel);
@@ -243,10 +244,10 @@ PerturbedJulia::PerturbedJulia(const ExactNumber& c_re, const ExactNumber& c_im,
 
   BigReal x(p.precision), y(p.precision), cr(p.precision), ci(p.precision);
   BigReal x2(p.precision), y2(p.precision), xy(p.precision);
-  view.CentreRe.ToBig(x.get());
-  view.CentreIm.ToBig(y.get());
-  c_re.ToBig(cr.get());
-  c_im.ToBig(ci.get());
+  ToBig(view.CentreRe, x.get());
+  ToBig(view.CentreIm, y.get());
+  ToBig(c_re, cr.get());
+  ToBig(c_im, ci.get());
   for (int n = 0;; ++n) {
     long double re = mpfr_get_ld(x.get(), MPFR_RNDN), im = mpfr_get_ld(y.get(), MPFR_RNDN);
     p.centre.Add(re, im);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "deep/big_real.h"
 #include "deep/deep_scan.h"
 #include "deep/perturbed_julia.h"
 #include "julia/attractor.h"
@@ -22,7 +23,7 @@ bool ReadTypedView(std::string_view text, DeepView& view) {
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
   }
   BigReal width(64);
-  parts[2].ToBig(width.get());
+  ToBig(parts[2], width.get());
   if (!(mpfr_sgn(width.get()) > 0)) return false;
   for (int i = 0; i < 2; ++i) {
     if (!std::isfinite(parts[i].ToDouble())) return false;
@@ -38,7 +39,7 @@ constexpr double kLog10Of2 = 0.30102999566398120;
 // log10 of a pixel of the view, `samples` across.
 double PixelLog10(const ExactNumber& width, int samples) {
   BigReal w(64);
-  width.ToBig(w.get());
+  ToBig(width, w.get());
   long exponent = 0;
   double mantissa = mpfr_get_d_2exp(&exponent, w.get(), MPFR_RNDN);
   return std::log10(mantissa) + static_cast<double>(exponent) * kLog10Of2 -

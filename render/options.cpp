@@ -353,11 +353,10 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   if (!options.PathFile.empty()) {
     if (options.Output.empty()) {
       error = "--path needs -o FILE.mp4, -o FILE.webm or -o DIR/";
-    } else if (options.ParamRe || options.PlaneView || options.Raw || options.Locus ||
-               options.MarkC || options.ChosenMethod || options.Seed || options.PaletteGiven ||
-               options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
-               options.Foreground != Colour{255, 255, 255} ||
-               options.Background != Colour{0, 0, 0}) {
+    } else if (options.ParamRe || options.PlaneView || options.Raw || options.Locus || options.MarkC ||
+        options.ChosenMethod || options.Seed || options.PaletteGiven ||
+        options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
+        options.Foreground != Colour{255, 255, 255} || options.Background != Colour{0, 0, 0}) {
       error =
           "--path takes c, the views, the pane and the colours from its keyframes; it takes no "
           "RE IM, --view, --locus, --mark, --raw, --method, --seed, --colours, --mode, --palette "

@@ -307,7 +307,10 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
       RenderScreen(plan, *c, std::move(session), picture, report);
       return true;
     case PictureKind::kPlaneView:
+#ifndef __EMSCRIPTEN__
+      // The page has no MPFR, and asks for no deep view.
       if (options.Deep) return RenderDeepView(options, plan, *c, picture, report, error);
+#endif
       return RenderPlaneView(plan, LookOf(options), *c, std::move(session), picture, report, error);
   }
   return false;

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "deep/exact_number.h"
+#include "deep/big_real.h"
 #include "deep/perturbed_julia.h"
 
 namespace deep_places {
@@ -72,8 +72,8 @@ inline DeepView CentredOnTheSet(const Place& place, const char* width, int depth
     Root(w, (branches() & 1) != 0, kBits);
   }
   DeepView view;
-  view.CentreRe = ExactNumber::FromBig(w.Re.get(), 1060);
-  view.CentreIm = ExactNumber::FromBig(w.Im.get(), 1060);
+  view.CentreRe = FromBig(w.Re.get(), 1060);
+  view.CentreIm = FromBig(w.Im.get(), 1060);
   ExactNumber::Read(width, view.Width);
   return view;
 }

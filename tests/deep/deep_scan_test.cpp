@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "deep/big_real.h"
 #include "deep_places.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr int kSamples = 2;
 Quad ReadQuad(const ExactNumber& number) {
   // Two doubles hold the 106 bits a view of 1e-20 asks of its centre.
   BigReal big(240), part(240);
-  number.ToBig(big.get());
+  ToBig(number, big.get());
   double high = mpfr_get_d(big.get(), MPFR_RNDN);
   mpfr_sub_d(part.get(), big.get(), high, MPFR_RNDN);
   double low = mpfr_get_d(part.get(), MPFR_RNDN);

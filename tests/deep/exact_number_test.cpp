@@ -1,9 +1,9 @@
-#include "deep/exact_number.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include "deep/big_real.h"
 
 namespace {
 
@@ -48,16 +48,16 @@ TEST(ExactNumberTest, MpfrHoldsEveryDigit) {
     while (!digits.empty() && digits.back() == '0') digits.pop_back();
     if (digits.empty()) continue;
     BigReal big(number.DigitBits());
-    number.ToBig(big.get());
+    ToBig(number, big.get());
     mpfr_exp_t exponent;
     char* printed = mpfr_get_str(nullptr, &exponent, 10, digits.size(), big.get(), MPFR_RNDN);
     std::string back = printed[0] == '-' ? printed + 1 : printed;
     mpfr_free_str(printed);
     EXPECT_EQ(back, digits);
     // And the decimal made from it reads back as the same number.
-    ExactNumber again = ExactNumber::FromBig(big.get(), static_cast<int>(digits.size()));
+    ExactNumber again = FromBig(big.get(), static_cast<int>(digits.size()));
     BigReal other(number.DigitBits());
-    again.ToBig(other.get());
+    ToBig(again, other.get());
     EXPECT_EQ(mpfr_cmp(big.get(), other.get()), 0) << again.Text();
   }
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "deep/big_real.h"
 #include "deep_places.h"
 
 namespace {
@@ -40,10 +41,10 @@ Direct FollowDirectly(const Place& place, const DeepView& view, const Trap& trap
   BigReal x(bits), y(bits), cr(bits), ci(bits), h(bits), t(bits), x2(bits), y2(bits);
   mpfr_set_str(cr.get(), place.Re, 10, MPFR_RNDN);
   mpfr_set_str(ci.get(), place.Im, 10, MPFR_RNDN);
-  view.Width.ToBig(h.get());
+  ToBig(view.Width, h.get());
   mpfr_div_ui(h.get(), h.get(), kAcross, MPFR_RNDN);
-  view.CentreRe.ToBig(x.get());
-  view.CentreIm.ToBig(y.get());
+  ToBig(view.CentreRe, x.get());
+  ToBig(view.CentreIm, y.get());
   mpfr_mul_d(t.get(), h.get(), a, MPFR_RNDN);
   mpfr_add(x.get(), x.get(), t.get(), MPFR_RNDN);
   mpfr_mul_d(t.get(), h.get(), b, MPFR_RNDN);
