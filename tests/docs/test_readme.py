@@ -6,12 +6,12 @@ README's order (a later command may open a file an earlier one wrote), with
 the built programs first on PATH. A renderer's command must exit 0 and every
 PNG it writes must decode; an explorer's or the program's opens (a window
 under a private X server, or a pseudo-terminal) and is ended with a key, as a
-user ends it, and must then exit 0. The page's commands are checked as far as
-a test can without building and serving for real: the make targets run dry,
-and the page's addresses (the `http://` lines of a block marked `text`) are
-fetched from the built site, served as `make serve-web` serves it. A line of
-no known kind fails, and so does a fenced block with no mark. The table of
-famous c is checked as well: its two conventions draw the same pixels.
+user ends it, and must then exit 0. The make targets run dry (the real ones
+install packages, and make test would run this test again); the page's
+addresses, the `http://` lines of a block marked `text`, are opened in a
+browser by test_readme_page.py. A line of no known kind fails, and so does a
+fenced block with no mark. The table of famous c is checked as well: its two
+conventions draw the same pixels.
 """
 
 import os
@@ -21,13 +21,11 @@ import select
 import shlex
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -42,11 +40,6 @@ PROGRAMS = {"cgajulia": os.environ.get("CGAJULIA", os.path.join(BUILD, "cgajulia
             "cgajulia-render": os.environ.get("CGAJULIA_RENDER",
                                               os.path.join(BUILD, "cgajulia-render")),
             "cgajulia-explore": os.environ.get("CGAJULIA_EXPLORE", "")}
-# The built site, where the page's tests have one; make serve-web serves this folder.
-SITE = os.environ.get("WEB_SITE", "")
-SERVED_SITE = os.path.join(SOURCE, "build", "web", "site")
-# The README's own address for the served page.
-README_ORIGIN = "http://127.0.0.1:8000"
 DEADLINE_S = 120
 ENTER = b"\x1b[?1049h"
 LEAVE = b"\x1b[?1049l"
@@ -317,47 +310,6 @@ class ReadmeCommands(unittest.TestCase):
         words = shlex.split(line, comments=True)
         result = dry_make(words[1:])
         self.assertEqual(result.returncode, 0, result.stderr)
-        if words[1] == "serve-web":
-            self.serve(result.stdout.splitlines()[-1])
-
-    def serve(self, recipe):
-        """Serves the site with serve-web's own command, on a port of its own,
-        and fetches the README's addresses from it."""
-        if not SITE or not os.path.isfile(os.path.join(SERVED_SITE, "index.html")):
-            return  # no page built in this configuration: the make target ran dry
-        words = shlex.split(recipe)
-        self.assertEqual(words[:3], ["python3", "-m", "http.server"], recipe)
-        with open(README, encoding="utf-8") as f:
-            addresses = page_addresses(f.read())
-        self.assertTrue(addresses)
-        with socket.socket() as probe:  # a free port, in place of the README's 8000
-            probe.bind(("127.0.0.1", 0))
-            words[3] = str(probe.getsockname()[1])
-        origin = f"http://127.0.0.1:{words[3]}"
-        server = subprocess.Popen(words, cwd=SOURCE, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE, text=True)
-
-        def answers():
-            self.assertIsNone(server.poll(), "the server ended")
-            try:
-                urllib.request.urlopen(origin + "/index.html", timeout=5).close()
-            except OSError:
-                return False
-            return True
-        try:
-            wait_until(answers, "the page served")
-            for address in addresses:
-                self.assertTrue(address.startswith(README_ORIGIN + "/"), address)
-                with urllib.request.urlopen(origin + address[len(README_ORIGIN):],
-                                            timeout=30) as answer:
-                    self.assertEqual(answer.status, 200, address)
-                    body = answer.read().decode()
-                    # The page's own scripts, as the browser asks for them.
-                    for script in re.findall(r'<script src="([^"]+)"', body):
-                        urllib.request.urlopen(origin + "/" + script, timeout=30).close()
-        finally:
-            server.terminate()
-            server.communicate(timeout=30)
 
     def install(self, line):
         words = shlex.split(line, comments=True)
