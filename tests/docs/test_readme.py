@@ -95,6 +95,12 @@ def famous_rows(text):
     return rows
 
 
+def heading_anchors(text):
+    """The anchors that a Markdown viewer gives the headings, as GitHub makes them."""
+    return {re.sub(r"[^\w\- ]", "", m.group(1).strip().lower()).replace(" ", "-")
+            for m in re.finditer(r"^#+ (.*)$", text, re.M)}
+
+
 def classify(line):
     """What kind of command a README line is, or None for one this test cannot run."""
     words = shlex.split(line, comments=True)
@@ -137,6 +143,25 @@ class ReadmeText(unittest.TestCase):
         for line in commands:
             with self.subTest(line=line):
                 self.assertIsNotNone(classify(line), "a command this test cannot run")
+
+    def test_every_link_of_the_readme_and_the_documents_leads_somewhere(self):
+        documents = [README] + sorted(
+            os.path.join(SOURCE, "docs", name) for name in os.listdir(os.path.join(SOURCE, "docs"))
+            if name.endswith(".md"))
+        for document in documents:
+            with open(document, encoding="utf-8") as f:
+                text = f.read()
+            for target in re.findall(r"\]\(([^)\s]+)\)", text):
+                if re.match(r"[a-z]+:", target):
+                    continue
+                with self.subTest(document=os.path.basename(document), link=target):
+                    path, _, anchor = target.partition("#")
+                    path = os.path.normpath(os.path.join(os.path.dirname(document), path)) \
+                        if path else document
+                    self.assertTrue(os.path.exists(path), "no such file")
+                    if anchor:
+                        with open(path, encoding="utf-8") as f:
+                            self.assertIn(anchor, heading_anchors(f.read()), "no such heading")
 
     def test_the_command_ci_runs_is_the_readmes(self):
         with open(os.path.join(SOURCE, ".ci", "run")) as f:
