@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     zr = nr;
   }
 
-  std::vector<unsigned char> lit(static_cast<std::size_t>(width) * height);
+  const auto across = static_cast<std::size_t>(width);
+  std::vector<unsigned char> lit(across * static_cast<std::size_t>(height));
   double total = 0;
 #pragma omp parallel for schedule(dynamic) reduction(+ : total)
   for (int j = 0; j < height; ++j) {
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         dx = ndx;
         ++m;
       }
-      lit[static_cast<std::size_t>(j) * width + i] = near;
+      lit[across * static_cast<std::size_t>(j) + static_cast<std::size_t>(i)] = near;
       total += n;
     }
   }
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < width; i += 8) {
       int byte = 0;
       for (int k = 0; k < 8 && i + k < width; ++k) {
-        bool on = lit[static_cast<std::size_t>(j) * width + i + k] != 0;
+        bool on = lit[across * static_cast<std::size_t>(j) + static_cast<std::size_t>(i + k)] != 0;
         count += on;
         byte |= on << (7 - k);
       }
