@@ -89,6 +89,11 @@ class DeepViews(unittest.TestCase):
             book_png, own_png = read_png_file(ours), read_png_file(theirs)
             self.assertEqual(book_png.lines, own_png.lines)
             self.assertIn(f" {re} {im} ", book_png.texts["cgajulia-render command"])
+            # And the line that tells c, every digit, as typed and in the program's sign.
+            told = render("--textbook", *negated, "-s", "48x36", "--view", view, "-o", ours)
+            self.assertEqual(told.returncode, 0, told.stderr.decode())
+            self.assertIn(f"drew c = {' '.join(negated)} (textbook)", told.stderr.decode())
+            self.assertIn(f"or cgajulia {re} {im}\n", told.stderr.decode())
 
     def test_every_colour_mode_draws_deep(self):
         re, im = PLACES[0][1:]
