@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/main_sequence.h"
+#include "julia/scales.h"
 #include "pictures/grid.h"
 #include "render/png_file.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "control/draw_state.h"
+#include "julia/draw_state.h"
 #include "julia/extended.h"
 
 namespace {

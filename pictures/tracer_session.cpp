@@ -1,6 +1,6 @@
 #include "pictures/tracer_session.h"
 
-#include "control/draw_state.h"
+#include "julia/draw_state.h"
 #include "julia/parameter_search.h"
 #include "julia/tracer.h"
 #include "platform/headless.h"

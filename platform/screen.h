@@ -66,8 +66,8 @@ class ScreenImage {
 
 class Screen {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 200;
+  static constexpr int kWidth = ScreenImage::kWidth;
+  static constexpr int kHeight = ScreenImage::kHeight;
   static constexpr int kWords = kWidth / 64;  // 64-bit words in a row
 
   // Reserves the address space of the whole plane; Reserved() tells whether it could.

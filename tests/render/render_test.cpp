@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
+#include "julia/draw_state.h"
+#include "julia/scales.h"
 #include "julia/tracer.h"
 #include "pictures/grid.h"
 #include "pictures/tracer_session.h"

@@ -1,4 +1,4 @@
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 
 #include <charconv>
 #include <cmath>
