@@ -214,10 +214,6 @@ Fate Follow(Real cr, Real ci, long budget, Orbit<Real>& o) {
 // with no fused multiply-add, so that every build (the page's too) draws the
 // same picture; a lane stops where Follow's tests would, and Decide goes on
 // from there as it does for Follow.
-using Lanes = double __attribute__((vector_size(32)));
-using LaneMask = decltype(Lanes{} < Lanes{});
-using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
-constexpr int kLanes = 4;
 constexpr int kGroups = 2;
 
 // The points as the lanes take them: their c, their orbits (taken up where
@@ -239,10 +235,6 @@ struct OrbitGroup {
   LaneMask n, renew_at;
   std::array<int, kLanes> point;
 };
-
-[[gnu::always_inline]] inline bool AnyLane(const LaneMask& m) {
-  return (m[0] | m[1] | m[2] | m[3]) != 0;
-}
 
 // An idle lane: NaN meets none of the tests that end an orbit, and its
 // count never reaches the budget nor the step to keep a point at.
@@ -312,12 +304,6 @@ struct OrbitGroup {
     Step(q.Cr[p], q.Ci[p], o);
     Load(q, g, lane, p);
   }
-}
-
-// Into `to`, the lanes of `from` where m is set (in place: a vector returned by
-// value would be passed differently by each build).
-[[gnu::always_inline]] inline void TakeWhere(const LaneMask& m, const Lanes& from, Lanes& to) {
-  to = (Lanes)(((LaneMask)from & m) | ((LaneMask)to & ~m));
 }
 
 [[gnu::always_inline]] inline void FollowQueueBy(PointQueue& q) {

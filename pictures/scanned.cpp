@@ -260,10 +260,6 @@ Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
 // same picture. Follow asks about the derivative every fourth step; the lanes
 // take their points only on such a step, so that the vectors ask then alone,
 // at the cost of a lane idling up to three steps when its orbit ends between.
-using Lanes = double __attribute__((vector_size(32)));
-using LaneMask = decltype(Lanes{} < Lanes{});
-using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
-constexpr int kLanes = 4;
 constexpr int kGroups = 2;
 
 // An orbit runs out of steps on a fourth step, where the vectors ask.
@@ -285,10 +281,6 @@ struct PointQueue {
   int next = 0;  // the next point to hand out
   int busy = 0;  // lanes holding a point
 };
-
-[[gnu::always_inline]] inline bool AnyLane(const LaneMask& m) {
-  return (m[0] | m[1] | m[2] | m[3]) != 0;
-}
 
 // The fate of an orbit that ended at this step, asked as Follow asks.
 Fate Ended(const OrbitRules& rules, double stretched2, double x, double y, double dx, double dy,
