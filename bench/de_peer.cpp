@@ -22,6 +22,7 @@
 #include "julia/scales.h"
 #include "pictures/grid.h"
 #include "render/png_file.h"
+#include "render/whole_file.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "render/pyramid.h"
 #include "render/render.h"
 #include "render/slices.h"
+#include "render/whole_file.h"
 
 namespace {
 
