@@ -1,3 +1,5 @@
+// The main sequence: the display opened, c read or chosen, the set traced, the
+// tone, the key, the exit.
 #include "control/main_sequence.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The parameter search: random parameters bisected toward the locus's edge.
 #include "julia/parameter_search.h"
 
 #include "julia/bounded.h"

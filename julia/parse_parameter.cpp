@@ -1,3 +1,5 @@
+// c's digits read in extended precision, and written back as the shortest that
+// read back the same.
 #include "julia/parse_parameter.h"
 
 #include <charconv>

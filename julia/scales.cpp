@@ -1,3 +1,4 @@
+// A display's scales from its pixel aspect and rows.
 #include "julia/scales.h"
 
 #include "julia/draw_state.h"

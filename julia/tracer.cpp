@@ -1,3 +1,4 @@
+// The inverse-iteration tracer, depth-first on the screen's marks.
 #include "julia/tracer.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The grids of the pictures: the CGA screen's, square ones fitted to a view,
+// and the finest widths doubles and the long double tell apart.
 #include "pictures/grid.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The program's tracer and search as a session: Draw, the screen and the
+// random generator set and read through it.
 #include "pictures/tracer_session.h"
 
 #include "julia/draw_state.h"

@@ -1,3 +1,5 @@
+// The screen's marks over the whole plane (reserved, or in tiles on the page),
+// and its visible pixels.
 #include "platform/screen.h"
 
 #ifndef __EMSCRIPTEN__
