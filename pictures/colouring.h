@@ -78,6 +78,10 @@ struct RgbPicture {
   std::vector<uint8_t, UnfilledAllocator<uint8_t>> Rgb;  // every byte written by its maker
   long LitCount = 0;  // the set's cells (or the locus's samples) lit
   Colour At(int x, int y) const;
+  // Row y's 3 Width bytes.
+  const uint8_t* Row(int y) const {
+    return Rgb.data() + 3 * static_cast<std::size_t>(Width) * static_cast<std::size_t>(y);
+  }
 };
 
 // The Julia set of c over grid, k x k samples a pixel, coloured, as rows

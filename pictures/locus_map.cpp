@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -17,6 +16,7 @@
 #include "pictures/locus_lanes.h"
 #include "pictures/locus_orbit.h"
 #include "pictures/parallel.h"
+#include "pictures/picture_rows.h"
 
 namespace {
 
@@ -341,14 +341,10 @@ std::vector<uint8_t> MapLocus(const PixelGrid& grid, int k, bool textbook, int t
                               static_cast<std::size_t>(grid.Height));
   if (k == 1) {
     // A cell a pixel: the rows' words, a bit a pixel.
-    for (int j = 0; j < grid.Height; ++j) {
-      uint8_t* row =
-          levels.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.Width);
-      for (int w = 0; w * 64 < grid.Width; ++w) {
-        uint64_t bits = set.RowWord(j, w);
-        for (; bits != 0; bits &= bits - 1) row[w * 64 + std::countr_zero(bits)] = 255;
-      }
-    }
+    ForEachLit(set, grid.Width, grid.Height, [&](int i, int j) {
+      levels[static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.Width) +
+             static_cast<std::size_t>(i)] = 255;
+    });
     return levels;
   }
   RunTasks(grid.Height, threads, [&](int j) {

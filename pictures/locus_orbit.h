@@ -7,6 +7,7 @@
 //   locus::Fate fate = locus::Follow(cr, ci, budget, o);  // or on, from o
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>

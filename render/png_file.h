@@ -4,6 +4,8 @@
 // and a text chunk read back from a file.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +45,43 @@ inline Colour LevelColour(const PngPicture& picture, int level) {
   return {mix(picture.Background.Red, picture.Foreground.Red),
           mix(picture.Background.Green, picture.Foreground.Green),
           mix(picture.Background.Blue, picture.Foreground.Blue)};
+}
+
+// A row as the file holds it (as Row fills it) in the colours the file shows,
+// four bytes a pixel (red, green, blue, 255): LevelColour's of each level, or
+// the row's own when Rgb.
+inline void ShownRow(const PngPicture& picture, const uint8_t* file_row, uint8_t* rgba) {
+  for (int x = 0; x < picture.Width; ++x, rgba += 4) {
+    rgba[3] = 255;
+    if (picture.Rgb) {
+      std::copy_n(file_row + 3 * x, 3, rgba);
+      continue;
+    }
+    int level = picture.BitDepth == 1 ? (file_row[x / 8] >> (7 - x % 8)) & 1 : file_row[x];
+    Colour colour = LevelColour(picture, level);
+    rgba[0] = colour.Red;
+    rgba[1] = colour.Green;
+    rgba[2] = colour.Blue;
+  }
+}
+
+// The bytes of a row as the file holds it.
+inline std::size_t FileRowBytes(const PngPicture& picture) {
+  auto width = static_cast<std::size_t>(picture.Width);
+  return picture.Rgb ? 3 * width : picture.BitDepth == 1 ? (width + 7) / 8 : width;
+}
+
+// The whole picture as its file shows it, as ShownRow gives each row, rows top
+// to bottom.
+inline std::vector<uint8_t> ShownRgba(const PngPicture& picture) {
+  auto across = 4 * static_cast<std::size_t>(picture.Width);
+  std::vector<uint8_t> rgba(across * static_cast<std::size_t>(picture.Height));
+  std::vector<uint8_t> row(FileRowBytes(picture));
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Row(y, row.data());
+    ShownRow(picture, row.data(), rgba.data() + across * static_cast<std::size_t>(y));
+  }
+  return rgba;
 }
 
 // The PNG file's bytes: true colour when Rgb; else greyscale when the colours
