@@ -93,9 +93,7 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
     report.LitCount = session->LitCount();
   } else {
     CompleteSet set(c, plan.Grid, plan.Threads);
-    for (int y = 0; y < plan.Grid.Height; ++y) {
-      for (int w = 0; w < ScreenImage::kWords; ++w) image->SetRowWord(y, w, set.RowWord(y, w));
-    }
+    *image = ScreenImage::Of(set);
     report.LitCount = set.LitCount();
     report.Unfinished = set.Unfinished();
   }
