@@ -98,7 +98,7 @@ struct ColouredJulia::Parts {
   RgbPicture Under;
   std::vector<uint16_t, UnfilledAllocator<uint16_t>> Shades;
   std::unique_ptr<CompleteSet> Set;
-  std::unique_ptr<LevelRows> Levels;
+  std::unique_ptr<LineLevelRows> Levels;
   std::vector<uint16_t> Depths;
   uint16_t Deepest = 0;
 };
@@ -261,7 +261,7 @@ ColouredJulia::ColouredJulia(Complex c, const PixelGrid& grid, int k, const Colo
   } else {
     p.Set = std::make_unique<CompleteSet>(c, p.Fine, threads, drawing, depth.get());
   }
-  p.Levels = std::make_unique<LevelRows>(*p.Set, grid.Width, grid.Height, k, colouring.Weight);
+  p.Levels = std::make_unique<LineLevelRows>(*p.Set, grid.Width, grid.Height, k, colouring.Weight);
   if (p.DepthMode) {
     // A pixel lit only by the widened line takes its depth from those round it.
     std::vector<uint8_t> levels =

@@ -10,8 +10,8 @@
 
 namespace {
 
-Disc DiscAcross(int d) {
-  Disc disc;
+LineDisc DiscAcross(int d) {
+  LineDisc disc;
   int centre = (d - 1) / 2;
   disc.Top = -centre;
   for (int dy = 0; dy < d; ++dy) {
@@ -60,7 +60,7 @@ struct WidenScratch {
 
 }  // namespace
 
-LevelRows::LevelRows(const CompleteSet& set, int width, int height, int k, int weight)
+LineLevelRows::LineLevelRows(const CompleteSet& set, int width, int height, int k, int weight)
     : set_(set),
       width_(width),
       k_(k),
@@ -70,7 +70,7 @@ LevelRows::LevelRows(const CompleteSet& set, int width, int height, int k, int w
   for (int lit = 0; lit <= k * k; ++lit) lifted_.push_back(Lifted(lit, k * k));
 }
 
-void LevelRows::Fill(int y, uint8_t* row) const {
+void LineLevelRows::Fill(int y, uint8_t* row) const {
   const int k = k_;
   // Kept from row to row, as the colour modes' row buffers are.
   WidenScratch& scratch = ThreadScratch<WidenScratch>();
@@ -118,7 +118,7 @@ void LevelRows::Fill(int y, uint8_t* row) const {
 
 std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, int k, int weight,
                                 int threads) {
-  const LevelRows rows(set, width, height, k, weight);
+  const LineLevelRows rows(set, width, height, k, weight);
   std::vector<uint8_t> levels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   RunTasks(height, threads,
            [&](int y) { rows.Fill(y, levels.data() + static_cast<std::ptrdiff_t>(y) * width); });

@@ -2,7 +2,7 @@
 // the line covers, a row at a time, from the complete set's cells (k x k a
 // pixel), for the coloured pictures to draw the line over what lies under it:
 //
-//   const LevelRows rows(set, width, height, k, weight);
+//   const LineLevelRows rows(set, width, height, k, weight);
 //   rows.Fill(y, levels);  // width levels 0 .. 255; from any thread
 #pragma once
 
@@ -15,15 +15,15 @@
 
 // The line's widening: for each row offset, the column offsets of a disc d
 // cells across.
-struct Disc {
+struct LineDisc {
   int Top = 0;                             // the first row offset
   std::vector<std::pair<int, int>> Spans;  // [low, high] column offsets, a row each
 };
 
 // The line's levels (as LineLevels gives them) a row at a time.
-class LevelRows {
+class LineLevelRows {
  public:
-  LevelRows(const CompleteSet& set, int width, int height, int k, int weight);
+  LineLevelRows(const CompleteSet& set, int width, int height, int k, int weight);
 
   // Row y's width levels into row.
   void Fill(int y, uint8_t* row) const;
@@ -34,7 +34,7 @@ class LevelRows {
   int k_;
   long fine_height_;
   std::size_t words_;
-  Disc disc_;
+  LineDisc disc_;
   std::vector<uint8_t> lifted_;  // Lifted(lit, k * k) for each lit
 };
 
