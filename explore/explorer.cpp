@@ -21,6 +21,7 @@
 #include "render/picture_text.h"
 #include "render/png_file.h"
 #include "render/render.h"
+#include "render/whole_file.h"
 #endif
 
 namespace {
