@@ -299,6 +299,10 @@ void Explorer::ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms)
 }
 
 void Explorer::Key(ExploreKey key, double now_ms) {
+  if (player_ && key != ExploreKey::kQuit && key != ExploreKey::kHelp) {
+    player_.reset();
+    status_ = "stopped playing " + played_;
+  }
   double step = kArrowStepPixels * state_.Locus.Width / locus_rect_.Width;
   Complex shown = ShownC(state_);
   // The keys zoom at the pointer in a pane, or else at the very centre of
@@ -381,6 +385,12 @@ void Explorer::Key(ExploreKey key, double now_ms) {
       panned.CentreIm += key == ExploreKey::kPanDown ? -pan : key == ExploreKey::kPanUp ? pan : 0;
       SetView(pane, panned, now_ms);
       break;
+    case ExploreKey::kAddKeyframe:
+      AddKeyframe(now_ms);
+      break;
+    case ExploreKey::kWritePath:
+      WritePath();
+      break;
     case ExploreKey::kSwitchPane:
       key_pane_ = key_pane_ == Pane::kJulia ? Pane::kLocus : Pane::kJulia;
       PointerLeft();
@@ -411,6 +421,7 @@ int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
 }
 
 DrawPlan Explorer::Plan(double now_ms) {
+  if (player_) ShowPlayed(now_ms);
   DrawPlan plan;
   if (std::optional<bool> fast =
           julia_.Next(drag_ != Drag::kNone, now_ms, ScannedRatherThanFollowed(state_.C))) {
@@ -433,6 +444,9 @@ DrawPlan Explorer::Plan(double now_ms) {
 int Explorer::MsUntilRefine(double now_ms) const {
   int julia = julia_.MsUntilRefine(drag_ != Drag::kNone, now_ms);
   int locus = locus_.MsUntilRefine(drag_ != Drag::kNone, now_ms);
+  // A path played moves on a frame at a time.
+  constexpr int kPlayedFrameMs = 20;
+  if (player_) julia = julia < 0 ? kPlayedFrameMs : std::min(julia, kPlayedFrameMs);
   if (julia < 0 || locus < 0) return std::max(julia, locus);
   return std::min(julia, locus);
 }
@@ -496,6 +510,8 @@ std::vector<std::string> Explorer::KeyHelp() {
       "P                   print the state and a cgajulia-render command",
       "                    (the state goes on the clipboard too)",
       "B                   bookmark the state",
+      "A                   add the state to the path recorded, a keyframe",
+      "E                   write the path recorded to a new file",
       "] and [             the next bookmark and the one before",
       "O                   hide or show the notes and the scale bar",
       "F11                 fullscreen, or a window again",
@@ -689,6 +705,50 @@ void Explorer::GoToBookmark(int steps, double now_ms) {
       "bookmark " + std::to_string(at + 1) + " of " + std::to_string(count) + ": " + mark.Name;
 }
 
+void Explorer::AddKeyframe(double now_ms) {
+  Pane pane = PaneAt(pointer_x_, pointer_y_);
+  if (pane == Pane::kNone) pane = key_pane_;
+  recording_.Add(state_, pane == Pane::kLocus ? FilmedPane::kLocus : FilmedPane::kJulia, now_ms);
+  const Keyframe& key = recording_.Path().Keys.back();
+  status_ = "keyframe " + std::to_string(recording_.Count()) + " at " + NumberText(key.Time) +
+            " s, filming the " + (key.Filmed == FilmedPane::kLocus ? "locus" : "Julia set") +
+            (recording_.Count() < 2 ? " (A adds the next, E writes the path)" : "");
+}
+
+void Explorer::Play(MoviePath path, std::string name) {
+  played_ = std::move(name);
+  player_.emplace(std::move(path));
+  status_ = "playing " + played_ + " (any key stops it)";
+}
+
+void Explorer::ShowPlayed(double now_ms) {
+  PathFrame frame = player_->At(now_ms);
+  const ExploreState& read = frame.State;
+  bool changed = !(read.Foreground == state_.Foreground && read.Background == state_.Background &&
+                   read.Mode == state_.Mode && read.Gradient == state_.Gradient &&
+                   read.Textbook == state_.Textbook);
+  state_.Textbook = read.Textbook;
+  state_.Foreground = read.Foreground;
+  state_.Background = read.Background;
+  state_.Mode = keep_plain_ ? ColourMode::kPlain : read.Mode;
+  state_.Gradient = read.Gradient;
+  key_pane_ = frame.Filmed == FilmedPane::kLocus ? Pane::kLocus : Pane::kJulia;
+  SetC(ShownC(read), now_ms);
+  SetView(Pane::kJulia, read.Julia, now_ms);
+  SetView(Pane::kLocus, read.Locus, now_ms);
+  if (changed) {
+    JuliaChanged(now_ms);
+    LocusChanged(now_ms);
+  }
+  if (player_->Ended(now_ms)) {
+    player_.reset();
+    Say(false, "played: " + played_);
+    // The last picture is the path's last keyframe's, drawn in full.
+    julia_.ChangedMs = std::min(julia_.ChangedMs, now_ms - kSettleMs);
+    locus_.ChangedMs = std::min(locus_.ChangedMs, now_ms - kSettleMs);
+  }
+}
+
 // The page has no folder to save in: its Save is a download, in web/explore_binding.cpp.
 #ifndef __EMSCRIPTEN__
 void Explorer::Save() {
@@ -733,6 +793,29 @@ void Explorer::SaveLocus() {
   });
 }
 
+void Explorer::WritePath() {
+  if (recording_.Count() < 2) {
+    Say(true, "a path needs two keyframes at least: A adds the state as one (" +
+                  std::to_string(recording_.Count()) + " so far)");
+    return;
+  }
+  std::string folder = save_dir_.empty() ? "." : save_dir_;
+  NewFile file(folder + (folder.back() == '/' ? "" : "/"));
+  std::string text = PrintPath(recording_.Path());
+  std::string path, error;
+  auto name = [](int n) { return "cgajulia-" + std::to_string(n) + ".path"; };
+  constexpr int kMostPaths = 100000;
+  if (!file.Made(error) ||
+      !file.Finish(std::vector<uint8_t>(text.begin(), text.end()), name, kMostPaths, path, error)) {
+    Say(true, "cannot write the path in " + folder + ": " + error);
+    return;
+  }
+  Say(false, "path: " + path + " (" + std::to_string(recording_.Count()) + " keyframes)");
+  Say(false, "render: cgajulia-render --path " + ShellWord(path) + " -s " +
+                 std::to_string(julia_rect_.Width / 2 * 2) + "x" +
+                 std::to_string(julia_rect_.Height / 2 * 2) + " -o movie.mp4");
+}
+
 void Explorer::SaveAs(const RenderOptions& options, const std::string& smaller,
                       const std::function<std::string(const std::string&)>& command) {
   std::string folder = save_dir_.empty() ? "." : save_dir_;
@@ -774,5 +857,9 @@ void Explorer::SaveAs(const RenderOptions& options, const std::string& smaller,
 #else
 void Explorer::SaveLocus() {
   status_ = "the page saves the Julia pane";
+}
+
+void Explorer::WritePath() {
+  status_ = "the page plays paths; the window records them";
 }
 #endif

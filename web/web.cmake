@@ -90,8 +90,10 @@ add_dependencies(web_bench precision_probe)
 add_library(cgajulia_explore_web STATIC
   explore/explorer.cpp
   explore/pane_drawer.cpp
+  explore/path_recorder.cpp
   explore/state_text.cpp
   render/option_readers.cpp
+  render/path.cpp
   render/picture_text.cpp
   render/plan.cpp
   render/render.cpp)
