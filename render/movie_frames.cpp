@@ -108,21 +108,30 @@ int KeyPixels(int pixels) {
 // Rows of a frame that one task resamples.
 constexpr int kBandRows = 32;
 
-// The frame resampled from the keyframe picture, each pixel the keyframe's
-// averaged over the frame pixel's square: a box reconstruction under a box
-// of the frame pixel's size.
-void Resample(const RgbFrame& key, const ZoomKey& where, int threads, RgbFrame& frame) {
-  auto pack = [](const RgbFrame& rgb, std::vector<uint32_t>& words) {
-    words.resize(static_cast<std::size_t>(rgb.Width) * static_cast<std::size_t>(rgb.Height));
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      const uint8_t* p = rgb.Pixels.data() + 3 * i;
-      words[i] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+// The picture's pixels as pixman's x8r8g8b8 words, for each frame made from it.
+void Pack(const RgbFrame& rgb, int threads, KeyPicture& key) {
+  key.Width = rgb.Width;
+  key.Height = rgb.Height;
+  std::size_t width = static_cast<std::size_t>(rgb.Width);
+  key.Words.resize(width * static_cast<std::size_t>(rgb.Height));
+  RunTasks(rgb.Height, threads, [&](int y) {
+    std::size_t row = static_cast<std::size_t>(y) * width;
+    for (std::size_t x = row; x < row + width; ++x) {
+      const uint8_t* p = rgb.Pixels.data() + 3 * x;
+      key.Words[x] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
-  };
-  std::vector<uint32_t> source;
-  pack(key, source);
-  std::vector<uint32_t> out(static_cast<std::size_t>(frame.Width) *
-                            static_cast<std::size_t>(frame.Height));
+  });
+}
+
+// The frame resampled from the two keyframe pictures, each pixel theirs
+// averaged over the frame pixel's square (a box reconstruction under a box of
+// the frame pixel's size), the two blended so that the set's line is as wide
+// as a frame drawn whole has it: a pixel. light's line spans 1 / Scale of a
+// frame's pixel, heavy's 2 / Scale.
+void Resample(const KeyPicture& light, const KeyPicture& heavy, const ZoomKey& where, int threads,
+              RgbFrame& frame) {
+  std::size_t width = static_cast<std::size_t>(frame.Width);
+  frame.Pixels.resize(width * 3 * static_cast<std::size_t>(frame.Height));
   pixman_transform_t transform;
   pixman_transform_init_identity(&transform);
   transform.matrix[0][0] = pixman_double_to_fixed(where.Scale);
@@ -135,29 +144,39 @@ void Resample(const RgbFrame& key, const ZoomKey& where, int threads, RgbFrame& 
           &count, pixman_double_to_fixed(where.Scale), pixman_double_to_fixed(where.Scale),
           PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4),
       &std::free);
+  int weight = static_cast<int>(std::lround(std::clamp(where.Scale - 1, 0.0, 1.0) * 256));
   int bands = (frame.Height + kBandRows - 1) / kBandRows;
-  // An image a band: pixman readies an image on first use, so none is shared.
+  // Images of their own to each band: pixman readies an image on first use.
   RunTasks(bands, threads, [&](int band) {
-    pixman_image_t* from = pixman_image_create_bits(PIXMAN_x8r8g8b8, key.Width, key.Height,
-                                                    source.data(), key.Width * 4);
-    pixman_image_t* to = pixman_image_create_bits(PIXMAN_x8r8g8b8, frame.Width, frame.Height,
-                                                  out.data(), frame.Width * 4);
-    pixman_image_set_transform(from, &transform);
-    pixman_image_set_filter(from, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, filter.get(), count);
-    pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
     int top = band * kBandRows;
     int rows = std::min(kBandRows, frame.Height - top);
-    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, top, 0, 0, 0, top, frame.Width,
-                             rows);
-    pixman_image_unref(from);
-    pixman_image_unref(to);
+    std::vector<uint32_t> out[2];
+    const KeyPicture* from[2] = {&light, &heavy};
+    for (int k = 0; k < 2; ++k) {
+      out[k].resize(width * static_cast<std::size_t>(rows));
+      pixman_image_t* source = pixman_image_create_bits(
+          PIXMAN_x8r8g8b8, from[k]->Width, from[k]->Height,
+          const_cast<uint32_t*>(from[k]->Words.data()), from[k]->Width * 4);
+      pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, frame.Width, rows,
+                                                        out[k].data(), frame.Width * 4);
+      pixman_image_set_transform(source, &transform);
+      pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, filter.get(), count);
+      pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+      pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, top, 0, 0, 0, 0,
+                               frame.Width, rows);
+      pixman_image_unref(source);
+      pixman_image_unref(target);
+    }
+    uint8_t* bytes = frame.Pixels.data() + static_cast<std::size_t>(top) * width * 3;
+    for (std::size_t i = 0; i < out[0].size(); ++i) {
+      for (int shift = 16, c = 0; c < 3; shift -= 8, ++c) {
+        int a = static_cast<int>(out[0][i] >> shift & 0xff);
+        int b = static_cast<int>(out[1][i] >> shift & 0xff);
+        bytes[3 * i + static_cast<std::size_t>(c)] =
+            static_cast<uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
+      }
+    }
   });
-  frame.Pixels.resize(out.size() * 3);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    frame.Pixels[3 * i] = static_cast<uint8_t>(out[i] >> 16);
-    frame.Pixels[3 * i + 1] = static_cast<uint8_t>(out[i] >> 8);
-    frame.Pixels[3 * i + 2] = static_cast<uint8_t>(out[i]);
-  }
 }
 
 // The plane view of the keyframe picture: its central twice the frame's
@@ -252,10 +271,13 @@ bool FrameMaker::Make(int n, RgbFrame& frame, std::string& error) {
   if (!have_key_ || key.Segment != key_segment_ || key.Doubling != key_doubling_) {
     have_key_ = false;
     View view = KeyPictureView(settings_, key);
-    if (!Draw(FrameOptions(settings_, key.State, key.Width, key.Height, view), settings_.Threads,
-              key_, error)) {
-      return false;
-    }
+    RenderOptions options = FrameOptions(settings_, key.State, key.Width, key.Height, view);
+    RgbFrame drawn;
+    if (!Draw(options, settings_.Threads, drawn, error)) return false;
+    Pack(drawn, settings_.Threads, light_);
+    options.Look.Weight = 2;
+    if (!Draw(options, settings_.Threads, drawn, error)) return false;
+    Pack(drawn, settings_.Threads, heavy_);
     ++keyframes_drawn_;
     have_key_ = true;
     key_segment_ = key.Segment;
@@ -263,6 +285,6 @@ bool FrameMaker::Make(int n, RgbFrame& frame, std::string& error) {
   }
   frame.Width = settings_.Width;
   frame.Height = settings_.Height;
-  Resample(key_, key, settings_.Threads, frame);
+  Resample(light_, heavy_, key, settings_.Threads, frame);
   return true;
 }

@@ -2,8 +2,10 @@
 // A frame of a zoom (a stretch of the path where only the filmed view moves)
 // is resampled from the zoom's keyframe: a larger picture drawn once at each
 // doubling of the width, at twice the frame's pixels across, its pixels
-// averaged over each of the frame's (pixman's box filter); any other frame,
-// and every frame with --whole, is drawn whole by the renderer.
+// averaged over each of the frame's (pixman's box filter). The keyframe is
+// drawn twice, the set's line one and two of its pixels wide, and the two
+// blended by the scale so that the line stays a frame's pixel wide. Any other
+// frame, and every frame with --whole, is drawn whole by the renderer.
 //
 //   FrameMaker frames(settings);
 //   frames.Make(n, frame, error);  // the keyframe kept for the frames after it
@@ -39,6 +41,13 @@ RenderOptions MovieFrameOptions(const MovieSettings& settings, const PathFrame& 
 // The zoom keyframe of frame n, Found when the frame can be made from one.
 ZoomKey ZoomKeyOf(const MovieSettings& settings, int n);
 
+// A keyframe picture as pixman takes it: a word a pixel, 0x00rrggbb.
+struct KeyPicture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Words;
+};
+
 // The frames of a movie in turn: the last zoom keyframe drawn is kept.
 class FrameMaker {
  public:
@@ -54,7 +63,8 @@ class FrameMaker {
   bool have_key_ = false;
   std::size_t key_segment_ = 0;
   int key_doubling_ = 0;
-  RgbFrame key_;
+  KeyPicture light_;  // the keyframe, the set's line a pixel of it wide
+  KeyPicture heavy_;  // and two
   long keyframes_drawn_ = 0;
   long whole_drawn_ = 0;
 };

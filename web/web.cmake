@@ -105,7 +105,7 @@ set(CGAJULIA_EXPLORE_CALLS
   ExploreWheel ExploreZoom ExploreTypeKey ExplorePlan ExploreMsUntilRefine ExploreDrawn
   ExploreLayout ExploreLocusPixel ExploreStateText ExploreNotes ExploreKeyHelp ExploreScaleLabel ExploreOutput
   ExploreRenderCommand ExploreDrawJulia ExploreDrawLocus ExploreSavePicture ExplorePictureInfo
-  ExplorePictureError malloc free)
+  ExplorePictureError ExplorePlay malloc free)
 list(TRANSFORM CGAJULIA_EXPLORE_CALLS PREPEND "_")
 list(JOIN CGAJULIA_EXPLORE_CALLS "," CGAJULIA_EXPLORE_EXPORTS)
 target_link_options(cgajulia_explore PRIVATE

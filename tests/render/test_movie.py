@@ -215,7 +215,9 @@ class Movies(Folder):
         # ...and are nearer the whole frames than the same frames aliased.
         for n, (p, q) in enumerate(zip(near, aliased)):
             self.assertGreater(p, q, f"frame {n}: {near} against {aliased}")
-        self.assertGreater(sum(near) / len(near), 24, near)
+        # The set's line, a pixel wide in every frame drawn whole, is as wide
+        # between the keyframes too.
+        self.assertGreater(min(near), 24, near)
 
     def test_bad_paths_get_one_line_naming_the_line_and_status_2_and_no_file(self):
         cases = [
