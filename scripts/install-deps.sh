@@ -7,7 +7,7 @@ packages=(g++ cmake ninja-build make libsdl2-dev libsdl2-ttf-dev fonts-dejavu-co
           libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libpixman-1-dev)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool xclip imagemagick tmux strace ffmpeg clang libclang-rt-14-dev parallel
+  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool xclip imagemagick tmux strace ffmpeg webp clang libclang-rt-14-dev parallel
                    libopenmpi-dev openmpi-bin libjs-leaflet
                    emscripten chromium chromium-driver python3-selenium) ;;
   bench) packages+=(libbenchmark-dev xaos ffmpeg libopenmpi-dev openmpi-bin libvips-tools python3 xvfb xdotool emscripten chromium chromium-driver python3-selenium) ;;
