@@ -705,50 +705,6 @@ void Explorer::GoToBookmark(int steps, double now_ms) {
       "bookmark " + std::to_string(at + 1) + " of " + std::to_string(count) + ": " + mark.Name;
 }
 
-void Explorer::AddKeyframe(double now_ms) {
-  Pane pane = PaneAt(pointer_x_, pointer_y_);
-  if (pane == Pane::kNone) pane = key_pane_;
-  recording_.Add(state_, pane == Pane::kLocus ? FilmedPane::kLocus : FilmedPane::kJulia, now_ms);
-  const Keyframe& key = recording_.Path().Keys.back();
-  status_ = "keyframe " + std::to_string(recording_.Count()) + " at " + NumberText(key.Time) +
-            " s, filming the " + (key.Filmed == FilmedPane::kLocus ? "locus" : "Julia set") +
-            (recording_.Count() < 2 ? " (A adds the next, E writes the path)" : "");
-}
-
-void Explorer::Play(MoviePath path, std::string name) {
-  played_ = std::move(name);
-  player_.emplace(std::move(path));
-  status_ = "playing " + played_ + " (any key stops it)";
-}
-
-void Explorer::ShowPlayed(double now_ms) {
-  PathFrame frame = player_->At(now_ms);
-  const ExploreState& read = frame.State;
-  bool changed = !(read.Foreground == state_.Foreground && read.Background == state_.Background &&
-                   read.Mode == state_.Mode && read.Gradient == state_.Gradient &&
-                   read.Textbook == state_.Textbook);
-  state_.Textbook = read.Textbook;
-  state_.Foreground = read.Foreground;
-  state_.Background = read.Background;
-  state_.Mode = keep_plain_ ? ColourMode::kPlain : read.Mode;
-  state_.Gradient = read.Gradient;
-  key_pane_ = frame.Filmed == FilmedPane::kLocus ? Pane::kLocus : Pane::kJulia;
-  SetC(ShownC(read), now_ms);
-  SetView(Pane::kJulia, read.Julia, now_ms);
-  SetView(Pane::kLocus, read.Locus, now_ms);
-  if (changed) {
-    JuliaChanged(now_ms);
-    LocusChanged(now_ms);
-  }
-  if (player_->Ended(now_ms)) {
-    player_.reset();
-    Say(false, "played: " + played_);
-    // The last picture is the path's last keyframe's, drawn in full.
-    julia_.ChangedMs = std::min(julia_.ChangedMs, now_ms - kSettleMs);
-    locus_.ChangedMs = std::min(locus_.ChangedMs, now_ms - kSettleMs);
-  }
-}
-
 // The page has no folder to save in: its Save is a download, in web/explore_binding.cpp.
 #ifndef __EMSCRIPTEN__
 void Explorer::Save() {
@@ -793,29 +749,6 @@ void Explorer::SaveLocus() {
   });
 }
 
-void Explorer::WritePath() {
-  if (recording_.Count() < 2) {
-    Say(true, "a path needs two keyframes at least: A adds the state as one (" +
-                  std::to_string(recording_.Count()) + " so far)");
-    return;
-  }
-  std::string folder = save_dir_.empty() ? "." : save_dir_;
-  NewFile file(folder + (folder.back() == '/' ? "" : "/"));
-  std::string text = PrintPath(recording_.Path());
-  std::string path, error;
-  auto name = [](int n) { return "cgajulia-" + std::to_string(n) + ".path"; };
-  constexpr int kMostPaths = 100000;
-  if (!file.Made(error) ||
-      !file.Finish(std::vector<uint8_t>(text.begin(), text.end()), name, kMostPaths, path, error)) {
-    Say(true, "cannot write the path in " + folder + ": " + error);
-    return;
-  }
-  Say(false, "path: " + path + " (" + std::to_string(recording_.Count()) + " keyframes)");
-  Say(false, "render: cgajulia-render --path " + ShellWord(path) + " -s " +
-                 std::to_string(julia_rect_.Width / 2 * 2) + "x" +
-                 std::to_string(julia_rect_.Height / 2 * 2) + " -o movie.mp4");
-}
-
 void Explorer::SaveAs(const RenderOptions& options, const std::string& smaller,
                       const std::function<std::string(const std::string&)>& command) {
   std::string folder = save_dir_.empty() ? "." : save_dir_;
@@ -857,9 +790,5 @@ void Explorer::SaveAs(const RenderOptions& options, const std::string& smaller,
 #else
 void Explorer::SaveLocus() {
   status_ = "the page saves the Julia pane";
-}
-
-void Explorer::WritePath() {
-  status_ = "the page plays paths; the window records them";
 }
 #endif

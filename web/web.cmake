@@ -89,6 +89,7 @@ add_dependencies(web_bench precision_probe)
 # emscripten has no libpng), so the renderer's encoder and file writer are left out.
 add_library(cgajulia_explore_web STATIC
   explore/explorer.cpp
+  explore/explorer_paths.cpp
   explore/pane_drawer.cpp
   explore/path_recorder.cpp
   explore/state_text.cpp
