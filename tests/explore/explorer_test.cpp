@@ -250,7 +250,10 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
   };
   for (const Case& zoom :
        {Case{{0, 0}, 0.5, 0.5}, Case{{-0.7, 0.3}, 0.5, 0.5}, Case{{1.9, -1.2}, 0.5, 0.5},
-        Case{{0, 0}, 0.05, 0.9}, Case{{-0.7, 0.3}, 0.8, 0.2}, Case{{1.9, -1.2}, 0.3, 0.97}}) {
+        Case{{0, 0}, 0.05, 0.9}, Case{{-0.7, 0.3}, 0.8, 0.2}, Case{{1.9, -1.2}, 0.3, 0.97},
+        // Where the arithmetic's limit steps, at a power of two between the
+        // centre and the pointer.
+        Case{{1.999, 0.2}, 0.9, 0.5}, Case{{-0.2, 0.51}, 0.4, 0.1}, Case{{2.01, 0}, 0.1, 0.5}}) {
     SCOPED_TRACE(testing::Message()
                  << zoom.centre << " at " << zoom.x_share << ", " << zoom.y_share);
     ExploreState state;
@@ -259,11 +262,14 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
     int x = static_cast<int>(zoom.x_share * (explorer.JuliaRect().Width - 1));
     int y = static_cast<int>(zoom.y_share * (explorer.JuliaRect().Height - 1));
     Complex under = explorer.PointAt(Pane::kJulia, x, y);
-    for (int i = 0; i < 200; ++i) explorer.Wheel(x, y, 1, i);
-    // Past the limit the wheel zooms no further, and so moves nothing: the
-    // point under the pointer stays there.
-    EXPECT_LT(PixelsApart(explorer, Pane::kJulia, explorer.PointAt(Pane::kJulia, x, y), under),
-              0.5);
+    for (int i = 0; i < 200; ++i) {
+      explorer.Wheel(x, y, 1, i);
+      // Past the limit the wheel zooms no further, and so moves nothing: the
+      // point under the pointer stays there, at every step.
+      ASSERT_LT(PixelsApart(explorer, Pane::kJulia, explorer.PointAt(Pane::kJulia, x, y), under),
+                0.5)
+          << "after " << i + 1 << " steps";
+    }
     const View& view = explorer.State().Julia;
     double step = view.Width / explorer.JuliaRect().Width;
     double largest = std::max({1.0, std::fabs(view.CentreRe), std::fabs(view.CentreIm)});
