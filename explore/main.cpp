@@ -32,7 +32,6 @@ namespace {
 constexpr int kUsageStatus = 2;
 constexpr int kFailureStatus = 1;
 constexpr int kLargestWindow = 16384;
-constexpr int kMostThreads = 1024;
 
 enum LongOnly {
   kVersionOption = 256,
@@ -183,21 +182,6 @@ bool ReadStateArgument(const std::string& value, Arguments& arguments, std::stri
   return true;
 }
 
-bool ReadWhole(const std::string& text, const std::string& what, long low, long high, long& value,
-               std::string& error) {
-  char* end = nullptr;
-  errno = 0;
-  long long n = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || text[0] < '0' || text[0] > '9' || errno != 0 || n < low ||
-      n > high) {
-    error = what + " " + Quoted(text) + " must be a whole number from " + std::to_string(low) +
-            " to " + std::to_string(high);
-    return false;
-  }
-  value = static_cast<long>(n);
-  return true;
-}
-
 bool ReadSize(const std::string& value, const std::string& option, long smallest, int& width,
               int& height, std::string& error) {
   std::size_t cross = value.find_first_of("xX");
@@ -234,7 +218,6 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
     int ch = getopt_long(count, words.data(), kShortOptions, kLongOptions, &index);
     if (ch == -1) break;
     std::string value = optarg ? optarg : "";
-    long n = 0;
     switch (ch) {
       case 's':
         ReadSize(value, "--size", 2, arguments.Width, arguments.Height, error);
@@ -271,9 +254,7 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         break;
       }
       case kThreadsOption:
-        if (ReadWhole(value, "--threads", 1, kMostThreads, n, error)) {
-          arguments.Threads = static_cast<int>(n);
-        }
+        if (int threads = 0; ReadThreads(value, threads, error)) arguments.Threads = threads;
         break;
       case kSaveDirOption:
         if (value.empty()) error = "--save-dir: the folder's name is empty";

@@ -80,34 +80,17 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool ReadInteger(std::string_view text, const std::string& what, long low, long high, long& value,
-                 std::string& error) {
-  std::string copy(text);
-  char* end = nullptr;
-  errno = 0;
-  long long n = std::strtoll(copy.c_str(), &end, 10);
-  bool whole = !copy.empty() && *end == '\0' && copy[0] != ' ' && copy[0] != '+' && errno == 0;
-  if (!whole || n < low || n > high) {
-    error = what + " " + Quoted(text) + " must be a whole number from " + std::to_string(low) +
-            " to " + std::to_string(high);
-    return false;
-  }
-  value = static_cast<long>(n);
-  return true;
-}
-
 // A pyramid's picture may be larger than one file's.
 bool ReadSize(std::string_view text, long largest, RenderOptions& options, std::string& error) {
   std::size_t cross = text.find_first_of("xX");
   long width = 0, height = 0;
   std::string why;
   // A width alone takes the default view's shape, 4:3.
-  bool alone =
-      cross == std::string_view::npos && ReadInteger(text, "width", 1, largest, width, why);
+  bool alone = cross == std::string_view::npos && ReadWhole(text, "width", 1, largest, width, why);
   if (alone) height = std::max(1L, width * 3 / 4);
   if (!alone && (cross == std::string_view::npos ||
-                 !ReadInteger(text.substr(0, cross), "width", 1, largest, width, why) ||
-                 !ReadInteger(text.substr(cross + 1), "height", 1, largest, height, why))) {
+                 !ReadWhole(text.substr(0, cross), "width", 1, largest, width, why) ||
+                 !ReadWhole(text.substr(cross + 1), "height", 1, largest, height, why))) {
     error = "--size " + Quoted(text) + ": give WIDTHxHEIGHT or WIDTH, each from 1 to " +
             std::to_string(largest) + (largest > kLargestSide ? " with --tiles" : "") +
             (why.empty() ? "" : " (" + why + ")");
@@ -186,7 +169,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         break;
       }
       case 'a':
-        if (ReadInteger(value, "--supersample", 1, kLargestSupersample, n, error)) {
+        if (ReadWhole(value, "--supersample", 1, kLargestSupersample, n, error)) {
           options.Supersample = static_cast<int>(n);
         }
         break;
@@ -224,7 +207,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         break;
       }
       case kWeightOption:
-        if (ReadInteger(value, "--weight", 1, kLargestWeight, n, error)) {
+        if (ReadWhole(value, "--weight", 1, kLargestWeight, n, error)) {
           options.Look.Weight = static_cast<int>(n);
         }
         break;
@@ -232,9 +215,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         options.Locus = true;
         break;
       case kThreadsOption:
-        if (ReadInteger(value, "--threads", 1, kMostThreads, n, error)) {
-          options.Threads = static_cast<int>(n);
-        }
+        if (int threads = 0; ReadThreads(value, threads, error)) options.Threads = threads;
         break;
       case kMarkOption:
         options.MarkC = true;
@@ -276,12 +257,12 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         options.PathFile = value;
         break;
       case kFpsOption:
-        if (ReadInteger(value, "--fps", 1, kMostFramesPerSecond, n, error)) {
+        if (ReadWhole(value, "--fps", 1, kMostFramesPerSecond, n, error)) {
           options.FramesPerSecond = static_cast<int>(n);
         }
         break;
       case kCrfOption:
-        if (ReadInteger(value, "--crf", 0, 63, n, error)) options.Crf = static_cast<int>(n);
+        if (ReadWhole(value, "--crf", 0, 63, n, error)) options.Crf = static_cast<int>(n);
         break;
       case kWholeOption:
         options.Whole = true;
@@ -339,10 +320,11 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   if (!options.PathFile.empty()) {
     if (options.Output.empty()) {
       error = "--path needs -o FILE.mp4, -o FILE.webm or -o DIR/";
-    } else if (options.ParamRe || options.PlaneView || options.Raw || options.Locus || options.MarkC ||
-        options.ChosenMethod || options.Seed || options.PaletteGiven ||
-        options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
-        options.Foreground != Colour{255, 255, 255} || options.Background != Colour{0, 0, 0}) {
+    } else if (options.ParamRe || options.PlaneView || options.Raw || options.Locus ||
+               options.MarkC || options.ChosenMethod || options.Seed || options.PaletteGiven ||
+               options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
+               options.Foreground != Colour{255, 255, 255} ||
+               options.Background != Colour{0, 0, 0}) {
       error =
           "--path takes c, the views, the pane and the colours from its keyframes; it takes no "
           "RE IM, --view, --locus, --mark, --raw, --method, --seed, --colours, --mode, --palette "

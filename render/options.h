@@ -69,5 +69,4 @@ const char* RenderUsage();
 // The largest width or height a picture may have (a pyramid's: render/pyramid.h).
 inline constexpr int kLargestSide = 16384;
 inline constexpr int kLargestSupersample = 8;
-inline constexpr int kMostThreads = 1024;
 inline constexpr int kMostFramesPerSecond = 240;

@@ -109,6 +109,9 @@ class CommandLine(unittest.TestCase):
                  (("--mode", "glow"), "--mode 'glow': give one of plain, potential"),
                  (("--palette", "#12,#34"), "--palette '#12,#34': give a gradient's name"),
                  (("--threads", "0"), "--threads '0' must be a whole number from 1"),
+                 # As cgajulia-render reads it, with the same words: digits alone.
+                 (("--threads", "\t2"), r"--threads '\t2' must be a whole number from 1 to 1024"),
+                 (("--threads", "+2"), "--threads '+2' must be a whole number from 1 to 1024"),
                  (("--save-size", "0x10"), "--save-size '0x10': give WIDTHxHEIGHT, each from 1"),
                  (("--size", "1x10"), "--size '1x10': give WIDTHxHEIGHT, each from 2"),
                  (("--state", "cgajulia-explore/9 c=1,0"), "--state: the state is of version 9"),
