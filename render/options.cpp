@@ -404,6 +404,54 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   return error.empty() ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }
 
+namespace {
+
+// The words of a shell's command line as ShellWord writes them: apart at
+// spaces, in single quotes or not, a backslash quoting the next character.
+bool SplitShellWords(std::string_view text, std::vector<std::string>& words, std::string& error) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::string word;
+    while (at < text.size() && text[at] != ' ') {
+      if (text[at] == '\\' && at + 1 < text.size()) {
+        word += text[at + 1];
+        at += 2;
+      } else if (text[at] != '\'') {
+        word += text[at++];
+      } else {
+        std::size_t end = text.find('\'', at + 1);
+        if (end == std::string_view::npos) {
+          error = "a quote is not closed in " + Quoted(text);
+          return false;
+        }
+        word += text.substr(at + 1, end - at - 1);
+        at = end + 1;
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseOutcome ReadRequest(std::string_view command, PictureRequest& request, std::string& error) {
+  std::vector<std::string> words;
+  if (!SplitShellWords(command, words, error)) return ParseOutcome::kUsageError;
+  if (words.empty() || words[0] != "cgajulia-render") {
+    error = "a request's text starts with cgajulia-render (got " + Quoted(command) + ")";
+    return ParseOutcome::kUsageError;
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return ParseRenderOptions(static_cast<int>(words.size()), argv.data(), request, error);
+}
+
 const char* RenderUsage() {
   return R"(Usage: cgajulia-render [OPTION]... [RE IM] [-o FILE]
 Write the Julia set of f(z) = z^2 - c, c = RE + IM i, to a PNG file. Without

@@ -3,20 +3,6 @@
 #include "explore/state_text.h"
 #include "julia/set_geometry.h"
 
-namespace {}  // namespace
-
-std::string ShellWord(const std::string& word) {
-  if (!word.empty() &&
-      word.find_first_not_of(
-          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,") ==
-          std::string::npos) {
-    return word;
-  }
-  std::string quoted = "'";
-  for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return quoted + "'";
-}
-
 namespace {
 
 // The rectangle a grid covers, as a view: its centre and its width.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pictures/locus_map.h"
-#include "render/options.h"
+#include "render/request.h"
 #include "render/plan.h"
 #include "render/png_file.h"
 

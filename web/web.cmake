@@ -94,7 +94,8 @@ add_library(cgajulia_explore_web STATIC
   render/option_readers.cpp
   render/picture_text.cpp
   render/plan.cpp
-  render/render.cpp)
+  render/render.cpp
+  render/request.cpp)
 target_link_libraries(cgajulia_explore_web PUBLIC cgajulia_drawing)
 add_executable(cgajulia_explore web/explore_binding.cpp)
 target_link_libraries(cgajulia_explore PRIVATE cgajulia_explore_web)
