@@ -13,7 +13,6 @@
 // for kSettleMs, or a drag let go), the full picture follows.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>

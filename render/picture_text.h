@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "render/request.h"
 #include "render/plan.h"
 #include "render/render.h"
+#include "render/request.h"
 
 // The text chunks' keywords.
 inline constexpr const char* kStateKeyword = "cgajulia-explore state";

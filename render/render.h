@@ -6,9 +6,9 @@
 #include <string>
 
 #include "pictures/locus_map.h"
-#include "render/request.h"
 #include "render/plan.h"
 #include "render/png_file.h"
+#include "render/request.h"
 
 // What was drawn, for the line that tells the user.
 struct RenderReport {

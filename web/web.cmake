@@ -89,6 +89,7 @@ add_dependencies(web_bench precision_probe)
 # emscripten has no libpng), so the renderer's encoder and file writer are left out.
 add_library(cgajulia_explore_web STATIC
   explore/explorer.cpp
+  explore/job_text.cpp
   explore/pane_drawer.cpp
   explore/state_text.cpp
   render/option_readers.cpp
@@ -101,10 +102,10 @@ add_executable(cgajulia_explore web/explore_binding.cpp)
 target_link_libraries(cgajulia_explore PRIVATE cgajulia_explore_web)
 set(CGAJULIA_EXPLORE_CALLS
   ExploreOpen ExploreResize ExplorePointerMoved ExplorePointerPressed ExplorePointerReleased
-  ExploreWheel ExploreZoom ExploreTypeKey ExplorePlan ExploreMsUntilRefine ExploreDrawn
+  ExploreWheel ExploreZoom ExploreTypeKey ExplorePlan ExploreJob ExploreMsUntilRefine ExploreDrawn
   ExploreLayout ExploreLocusPixel ExploreStateText ExploreNotes ExploreKeyHelp ExploreScaleLabel ExploreOutput
-  ExploreRenderCommand ExploreDrawJulia ExploreDrawLocus ExploreSavePicture ExplorePictureInfo
-  ExplorePictureError malloc free)
+  ExploreSetSaveSize ExploreTakeSave ExploreSaveCommand ExploreSaveDone ExploreDraw
+  ExploreSavePicture ExplorePictureInfo ExplorePictureError malloc free)
 list(TRANSFORM CGAJULIA_EXPLORE_CALLS PREPEND "_")
 list(JOIN CGAJULIA_EXPLORE_CALLS "," CGAJULIA_EXPLORE_EXPORTS)
 target_link_options(cgajulia_explore PRIVATE
