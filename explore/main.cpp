@@ -105,10 +105,10 @@ negative ones included.
 Keys: drag on the locus to move c; F makes c follow the pointer; arrows move c
 by a pixel; the wheel, + and - zoom at the pointer in the pane under it; a
 double click zooms in; drag in the Julia pane to pan; R resets the views; S
-saves the Julia pane as a PNG (a new name each time) and prints the
-cgajulia-render command that draws it again; W saves the locus pane so; P
-prints the state and that command, and puts the state on the clipboard; B
-bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt, by default
+saves the Julia pane as a PNG (a new name each time, drawn while you go on)
+and prints the cgajulia-render command that draws it again; W saves the locus
+pane so; P prints the state and that command, and puts the state on the
+clipboard; B bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt, by default
 ~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next bookmark and the
 one before; M the next colour mode and C the next gradient; O hides or shows
 the notes; F11 fills the screen; H or ? shows the keys; Q or Escape quits. Every PNG written carries its state and its
