@@ -108,11 +108,12 @@ double click zooms in; drag in the Julia pane to pan; R resets the views; S
 saves the Julia pane as a PNG (a new name each time, drawn while you go on)
 and prints the cgajulia-render command that draws it again; W saves the locus
 pane so; P prints the state and that command, and puts the state on the
-clipboard; B bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt, by default
-~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next bookmark and the
-one before; M the next colour mode and C the next gradient; O hides or shows
-the notes; F11 fills the screen; H or ? shows the keys; Q or Escape quits. Every PNG written carries its state and its
-cgajulia-render command in text chunks.
+clipboard; B bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt,
+by default ~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next
+bookmark and the one before; M the next colour mode and C the next gradient;
+O hides or shows the notes; F11 fills the screen; H or ? shows the keys; Q or
+Escape quits. Every PNG written carries its state and its cgajulia-render
+command in text chunks.
 
 In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
 pane that Tab chooses; a click or drag on the locus moves c and the wheel
