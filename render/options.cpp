@@ -81,7 +81,7 @@ const option kLongOptions[] = {
 };
 
 // A pyramid's picture may be larger than one file's.
-bool ReadSize(std::string_view text, long largest, RenderOptions& options, std::string& error) {
+bool ReadSize(std::string_view text, long largest, PictureRequest& options, std::string& error) {
   std::size_t cross = text.find_first_of("xX");
   long width = 0, height = 0;
   std::string why;
@@ -102,20 +102,21 @@ bool ReadSize(std::string_view text, long largest, RenderOptions& options, std::
   return true;
 }
 
-bool ReadView(std::string_view text, RenderOptions& options, std::string& error) {
+bool ReadView(std::string_view text, PictureRequest& options, std::string& error) {
   View view{};
   if (!::ReadView(text, "--view", view, error)) return false;
   options.PlaneView = view;
   return true;
 }
 
-bool ReadColours(std::string_view text, RenderOptions& options, std::string& error) {
+bool ReadColours(std::string_view text, PictureRequest& options, std::string& error) {
   return ::ReadColours(text, options.Foreground, options.Background, error);
 }
 
 }  // namespace
 
-ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error) {
+ParseOutcome ParseRenderOptions(int argc, char** argv, PictureRequest& options,
+                                std::string& error) {
   std::vector<char*> words;
   std::vector<std::string> positional;
   SplitArguments(argc, argv, kShortOptions, kLongOptions, words, positional);

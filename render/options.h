@@ -12,7 +12,7 @@ enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };
 
 // Reads argv into options; on kUsageError, error holds a message naming the
 // argument and what is wrong with it.
-ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
+ParseOutcome ParseRenderOptions(int argc, char** argv, PictureRequest& options, std::string& error);
 
 // The same for a request's text form, a cgajulia-render command as
 // RequestCommand writes it (its words apart at spaces, or in single quotes).

@@ -114,7 +114,7 @@ void TakeColours(RgbPicture coloured, PngPicture& picture) {
   };
 }
 
-Colouring LookOf(const RenderOptions& options) {
+Colouring LookOf(const PictureRequest& options) {
   Colouring look = options.Look;
   look.Set = options.Foreground;
   look.Background = options.Background;

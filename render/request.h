@@ -26,8 +26,10 @@ struct TileAddress {
 
 struct PictureRequest {
   // The numbers of the plane, these three alone: c as typed, when given, and
-  // the plane's rectangle. A wider number for them is a change here, in
-  // PrintRequest's place words and in ParseRenderOptions's readers of them.
+  // the plane's rectangle. A wider number for them is a change here, in their
+  // printers (CWords and ViewText, render/request.cpp) and in their readers
+  // (RE IM and --view, render/options.cpp); the job texts of the page carry
+  // them too (explore/job_text.cpp).
   std::optional<double> ParamRe;
   std::optional<double> ParamIm;
   std::optional<View> PlaneView;
@@ -63,7 +65,7 @@ struct PictureRequest {
   std::optional<TileAddress> OneTile;
 };
 
-// cgajulia-render's options are the request its command line reads.
+// The name the renderer's other parts know the request by: its options.
 using RenderOptions = PictureRequest;
 
 // The request's command line after the program's name, a word each: every

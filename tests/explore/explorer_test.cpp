@@ -44,7 +44,7 @@ double PixelsApart(const Explorer& explorer, Pane pane, Complex a, Complex b) {
 
 // A printed cgajulia-render command (its words apart at spaces, unquoted) read
 // as the renderer reads its command line.
-ParseOutcome ParseCommand(const std::string& command, RenderOptions& options, std::string& error) {
+ParseOutcome ParseCommand(const std::string& command, PictureRequest& options, std::string& error) {
   std::vector<std::string> words;
   for (std::size_t at = 0; at < command.size();) {
     std::size_t end = command.find(' ', at);
@@ -306,7 +306,7 @@ TEST(Limits, AViewAtTheLimitIsBroughtWithinItWhenThePaneGrows) {
                                          mode == ColourMode::kPlain ? Arithmetic::kExtended
                                                                     : Arithmetic::kDouble));
     // So the command that P prints for the pane runs.
-    RenderOptions options;
+    PictureRequest options;
     std::string error;
     std::string command = explorer.RenderCommand("out.png");
     EXPECT_EQ(ParseCommand(command, options, error), ParseOutcome::kRun)
@@ -933,7 +933,7 @@ TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesTheLargestItCanWithANote) {
       if (line.Error) note = line.Text;
     }
     ASSERT_FALSE(saved.empty()) << note;
-    RenderOptions options;
+    PictureRequest options;
     std::string error;
     ASSERT_EQ(ParseCommand(command, options, error), ParseOutcome::kRun)
         << command << ": " << error;
@@ -1079,10 +1079,10 @@ TEST(Colouring, MAndCCycleTheModesAndGradientsAndTheCommandCarriesThem) {
   std::string command = explorer.RenderCommand("out.png");
   EXPECT_NE(command.find(" --mode potential --palette magma "), std::string::npos) << command;
   // The command reads back as the options the explorer saves with.
-  RenderOptions parsed;
+  PictureRequest parsed;
   std::string error;
   ASSERT_EQ(ParseCommand(command, parsed, error), ParseOutcome::kRun) << error;
-  RenderOptions saved = explorer.RenderRequest("out.png");
+  PictureRequest saved = explorer.RenderRequest("out.png");
   EXPECT_EQ(parsed.Look.Mode, saved.Look.Mode);
   EXPECT_EQ(parsed.Look.Gradient, saved.Look.Gradient);
 
