@@ -1,3 +1,4 @@
+// The jobs' texts that cross the page's boundary: their one writer and reader.
 #include "explore/job_text.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The saves of the window and the terminal, each drawn, encoded and written
+// on the saver's own thread.
 #include "explore/saver.h"
 
 #include <new>

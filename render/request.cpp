@@ -23,11 +23,13 @@ std::vector<std::string> PrintRequest(const PictureRequest& request) {
     words.push_back(name);
     words.push_back(std::move(value));
   };
+  // The seed and c first, then the size and the view, as users type them.
   if (request.Textbook) words.push_back("--textbook");
-  // c first, then the size and the view, as users type them.
+  if (request.Seed) option("--seed", std::to_string(*request.Seed));
   if (request.ParamRe && request.ParamIm) {
     for (std::string& word : CWords(*request.ParamRe, *request.ParamIm)) words.push_back(word);
   }
+  if (request.Raw) words.push_back("--raw");
   if (request.SizeGiven) {
     option("-s", std::to_string(request.Width) + "x" + std::to_string(request.Height));
   }
@@ -35,8 +37,6 @@ std::vector<std::string> PrintRequest(const PictureRequest& request) {
   if (request.ChosenMethod) {
     option("-m", *request.ChosenMethod == Method::kTracer ? "tracer" : "complete");
   }
-  if (request.Raw) words.push_back("--raw");
-  if (request.Seed) option("--seed", std::to_string(*request.Seed));
   if (request.Supersample != plain.Supersample) {
     option("-a", std::to_string(request.Supersample));
   }
