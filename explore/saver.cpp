@@ -8,6 +8,7 @@
 
 #include "render/png_file.h"
 #include "render/render.h"
+#include "render/whole_file.h"
 
 SaveOutcome SavePicture(const SaveRequest& asked, int threads) {
   SaveOutcome outcome;

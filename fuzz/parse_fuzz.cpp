@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 
 namespace {
 

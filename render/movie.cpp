@@ -29,6 +29,7 @@ extern "C" {
 #include "render/options.h"
 #include "render/png_file.h"
 #include "render/render.h"
+#include "render/whole_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 #include "render/option_readers.h"
 #include "render/pyramid.h"
 

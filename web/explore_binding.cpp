@@ -54,30 +54,6 @@ std::string Joined(const std::vector<std::string>& lines) {
 // What the worker drew last.
 PanePicture drawn;
 
-// The picture's pixels as RGBA, each the colour its PNG file would show.
-std::vector<uint8_t> RgbaOf(const PngPicture& picture) {
-  auto width = static_cast<std::size_t>(picture.Width);
-  std::vector<uint8_t> rgba(width * static_cast<std::size_t>(picture.Height) * 4, 255);
-  std::size_t row_bytes = picture.Rgb ? 3 * width : picture.BitDepth == 1 ? (width + 7) / 8 : width;
-  std::vector<uint8_t> row(row_bytes);
-  for (int y = 0; y < picture.Height; ++y) {
-    picture.Row(y, row.data());
-    uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    for (std::size_t x = 0; x < width; ++x, out += 4) {
-      if (picture.Rgb) {
-        std::copy_n(&row[3 * x], 3, out);
-        continue;
-      }
-      int level = picture.BitDepth == 1 ? (row[x / 8] >> (7 - x % 8)) & 1 : row[x];
-      Colour colour = LevelColour(picture, level);
-      out[0] = colour.Red;
-      out[1] = colour.Green;
-      out[2] = colour.Blue;
-    }
-  }
-  return rgba;
-}
-
 }  // namespace
 
 extern "C" {
@@ -321,7 +297,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* job_text) {
     }
     drawn.Width = picture.Width;
     drawn.Height = picture.Height;
-    drawn.Rgba = RgbaOf(picture);
+    drawn.Rgba = ShownRgba(picture);
   } catch (const std::bad_alloc&) {
     drawn = PanePicture{};
     drawn.Error = "out of memory for a picture of that size";
