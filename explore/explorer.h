@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "explore/path_recorder.h"
 #include "explore/state_text.h"
 #include "pictures/grid.h"
 #include "pictures/locus_map.h"
@@ -59,6 +60,8 @@ enum class ExploreKey {
   kPreviousBookmark,  // [: the one before
   kSaveLocus,         // W: the locus pane saved as a PNG
   kOverlay,           // O: the notes and the scale bar hidden, or shown again
+  kAddKeyframe,       // A: the state added to the path recorded, a keyframe
+  kWritePath,         // E: the path recorded written to a new file
 };
 
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
@@ -226,6 +229,10 @@ class Explorer {
   void SaveDone(const SaveOutcome& outcome);
   // How many saves are asked for and not yet done.
   int SavesUnderway() const { return saves_underway_; }
+  // Plays path (read from name) from the next Plan on: Plan shows the state it
+  // holds at each moment, and wants a picture a frame, until it ends or a key stops it.
+  void Play(MoviePath path, std::string name);
+  bool Playing() const { return player_.has_value(); }
 
  private:
   void Layout(int width, int height);
@@ -256,6 +263,12 @@ class Explorer {
   // B, [ and ]: the state added to the bookmarks, or the one steps away opened.
   void AddBookmark();
   void GoToBookmark(int steps, double now_ms);
+  // A and E: the state added to the path recorded; the path written to a new
+  // file in the save folder, as Save names its pictures.
+  void AddKeyframe(double now_ms);
+  void WritePath();
+  // The state of the path played, at now_ms.
+  void ShowPlayed(double now_ms);
 
   ExploreState state_;
   std::string save_dir_;
@@ -311,4 +324,7 @@ class Explorer {
   int bookmark_ = -1;  // the one last added or opened, from 0; -1 before any
   bool keep_plain_ = false;
   bool overlay_ = true;
+  PathRecorder recording_;
+  std::optional<PathPlayer> player_;
+  std::string played_;  // the file played
 };

@@ -167,6 +167,10 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
       return ExploreKey::kBookmark;
     case SDLK_o:
       return ExploreKey::kOverlay;
+    case SDLK_a:
+      return ExploreKey::kAddKeyframe;
+    case SDLK_e:
+      return ExploreKey::kWritePath;
     case SDLK_h:
       return ExploreKey::kHelp;
     case SDLK_q:

@@ -25,6 +25,7 @@
 #include "explore/job_text.h"
 #include "explore/pane_drawer.h"
 #include "explore/state_text.h"
+#include "render/path.h"
 #include "render/render.h"
 
 namespace {
@@ -108,6 +109,16 @@ constexpr ExploreKey kPageKeys[] = {ExploreKey::kLeft,   ExploreKey::kRight,  Ex
                                     ExploreKey::kReset,  ExploreKey::kFollow, ExploreKey::kSave,
                                     ExploreKey::kPrint,  ExploreKey::kHelp,   ExploreKey::kMode,
                                     ExploreKey::kPalette};
+
+// Plays the movie path in text, read from the file name: "" when it plays,
+// else the one line that says why it cannot.
+EMSCRIPTEN_KEEPALIVE const char* ExplorePlay(const char* text, const char* name) {
+  MoviePath path;
+  std::string error;
+  if (!ParsePath(text, name, path, error)) return Text(error);
+  explorer->Play(std::move(path), name);
+  return Text("");
+}
 
 EMSCRIPTEN_KEEPALIVE void ExploreTypeKey(int key, double now_ms) {
   if (key >= 0 && key < static_cast<int>(std::size(kPageKeys))) {
