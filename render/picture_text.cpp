@@ -34,6 +34,12 @@ std::string PictureCommand(const RenderOptions& options, const PicturePlan& plan
     Complex c = FlipIfTextbook({report.ParamRe, report.ParamIm}, again.Textbook);
     again.ParamRe = c.real();
     again.ParamIm = c.imag();
+    if (options.Deep && options.TypedRe && options.TypedIm && !report.ChoseC) {
+      // A deep view's c, every digit typed, in the program's sign.
+      bool flip = options.Textbook && !again.Textbook;
+      again.TypedRe = flip ? options.TypedRe->Negated() : *options.TypedRe;
+      again.TypedIm = flip ? options.TypedIm->Negated() : *options.TypedIm;
+    }
   }
   again.Raw = plan.Kind == PictureKind::kRawScreen;
   if (!screen) {
@@ -42,6 +48,8 @@ std::string PictureCommand(const RenderOptions& options, const PicturePlan& plan
     again.Height = options.Height;
   }
   again.PlaneView = options.PlaneView;
+  // A deep view, every digit typed.
+  if (options.Deep) again.TypedView = options.TypedView;
   if (screen && plan.JuliaMethod == Method::kComplete) again.ChosenMethod = Method::kComplete;
   if (plan.Kind == PictureKind::kPlaneView && plan.JuliaMethod == Method::kTracer) {
     again.ChosenMethod = Method::kTracer;

@@ -5,12 +5,19 @@
 
 namespace {
 
-// The numbers of the plane, each as the shortest digits that read back as it:
-// c as two words, and the view as --view's value.
-std::vector<std::string> CWords(double re, double im) {
-  return {NumberText(re), NumberText(im)};
+// The numbers of the plane: every digit as typed where the request keeps them,
+// else the shortest digits that read back as the double. c as two words, and
+// the view as --view's value.
+std::vector<std::string> CWords(const PictureRequest& request) {
+  if (request.TypedRe && request.TypedIm) return {request.TypedRe->Text(), request.TypedIm->Text()};
+  return {NumberText(*request.ParamRe), NumberText(*request.ParamIm)};
 }
-std::string ViewText(const View& view) {
+std::string ViewText(const PictureRequest& request) {
+  if (request.TypedView) {
+    const DeepView& view = *request.TypedView;
+    return view.CentreRe.Text() + "," + view.CentreIm.Text() + "," + view.Width.Text();
+  }
+  const View& view = *request.PlaneView;
   return NumberText(view.CentreRe) + "," + NumberText(view.CentreIm) + "," + NumberText(view.Width);
 }
 
@@ -27,13 +34,13 @@ std::vector<std::string> PrintRequest(const PictureRequest& request) {
   if (request.Textbook) words.push_back("--textbook");
   if (request.Seed) option("--seed", std::to_string(*request.Seed));
   if (request.ParamRe && request.ParamIm) {
-    for (std::string& word : CWords(*request.ParamRe, *request.ParamIm)) words.push_back(word);
+    for (std::string& word : CWords(request)) words.push_back(word);
   }
   if (request.Raw) words.push_back("--raw");
   if (request.SizeGiven) {
     option("-s", std::to_string(request.Width) + "x" + std::to_string(request.Height));
   }
-  if (request.PlaneView) option("--view", ViewText(*request.PlaneView));
+  if (request.PlaneView) option("--view", ViewText(request));
   if (request.ChosenMethod) {
     option("-m", *request.ChosenMethod == Method::kTracer ? "tracer" : "complete");
   }

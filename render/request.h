@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deep/exact_number.h"
 #include "pictures/colouring.h"
 #include "pictures/grid.h"
 #include "render/slices.h"
@@ -25,14 +26,19 @@ struct TileAddress {
 };
 
 struct PictureRequest {
-  // The numbers of the plane, these three alone: c as typed, when given, and
-  // the plane's rectangle. A wider number for them is a change here, in their
-  // printers (CWords and ViewText, render/request.cpp) and in their readers
-  // (RE IM and --view, render/options.cpp); the job texts of the page carry
-  // them too (explore/job_text.cpp).
+  // The numbers of the plane, here alone: c as typed, when given, and the
+  // plane's rectangle, as doubles and, where typed, every digit. Their
+  // printers are CWords and ViewText (render/request.cpp), their readers RE
+  // IM and --view (render/options.cpp); the page's job texts carry the
+  // doubles (explore/job_text.cpp).
   std::optional<double> ParamRe;
   std::optional<double> ParamIm;
   std::optional<View> PlaneView;
+  // The view and c as typed, every digit; Deep: the view is narrower than the
+  // long double resolves, and drawn by perturbation (render/deep_render.h).
+  std::optional<DeepView> TypedView;
+  std::optional<ExactNumber> TypedRe, TypedIm;
+  bool Deep = false;
   bool Textbook = false;  // c is typed for z^2 + c: the program draws -c
   std::string Output;     // a path, or "-" for standard output
   bool SizeGiven = false;

@@ -26,6 +26,19 @@ void ExpectSameRequest(const PictureRequest& read, const PictureRequest& asked) 
     EXPECT_EQ(read.PlaneView->CentreIm, asked.PlaneView->CentreIm);
     EXPECT_EQ(read.PlaneView->Width, asked.PlaneView->Width);
   }
+  // The digits as typed, where the request keeps them (the reader keeps every
+  // number it can read so), and whether the view is drawn deep.
+  if (asked.TypedRe || asked.TypedIm) {
+    EXPECT_EQ(read.TypedRe, asked.TypedRe);
+    EXPECT_EQ(read.TypedIm, asked.TypedIm);
+  }
+  ASSERT_TRUE(read.TypedView || !asked.TypedView);
+  if (asked.TypedView) {
+    EXPECT_EQ(read.TypedView->CentreRe, asked.TypedView->CentreRe);
+    EXPECT_EQ(read.TypedView->CentreIm, asked.TypedView->CentreIm);
+    EXPECT_EQ(read.TypedView->Width, asked.TypedView->Width);
+  }
+  EXPECT_EQ(read.Deep, asked.Deep);
   EXPECT_EQ(read.Textbook, asked.Textbook);
   EXPECT_EQ(read.Output, asked.Output);
   EXPECT_EQ(read.SizeGiven, asked.SizeGiven);
@@ -164,6 +177,26 @@ const Asked kAsked[] = {
        r.Seed = 5;
        SetSize(r, 1000, 700);
        r.OneTile = TileAddress{10, 2, 1};
+     }},
+    {"c typed",
+     [](PictureRequest& r) {
+       SetC(r, 0.1, -0.25);
+       ExactNumber::Read("0.10000000000000000000000001", r.TypedRe.emplace());
+       ExactNumber::Read("-2.50e-1", r.TypedIm.emplace());
+     }},
+    {"deep view",
+     [](PictureRequest& r) {
+       SetC(r, -0.75, 0.1);
+       ExactNumber::Read("-0.75", r.TypedRe.emplace());
+       ExactNumber::Read("0.1", r.TypedIm.emplace());
+       SetSize(r, 64, 48);
+       r.PlaneView = View{-0.75, 0.1, 1e-25};
+       DeepView& view = r.TypedView.emplace();
+       ExactNumber::Read("-0.75000000000000000000000000001", view.CentreRe);
+       ExactNumber::Read("0.1", view.CentreIm);
+       ExactNumber::Read("1e-25", view.Width);
+       r.PlaneView->CentreRe = view.CentreRe.ToDouble();
+       r.Deep = true;
      }},
     {"all at once",
      [](PictureRequest& r) {
