@@ -381,6 +381,12 @@ void Explorer::Key(ExploreKey key, double now_ms) {
       panned.CentreIm += key == ExploreKey::kPanDown ? -pan : key == ExploreKey::kPanUp ? pan : 0;
       SetView(pane, panned, now_ms);
       break;
+    case ExploreKey::kOrbits:
+    case ExploreKey::kNucleus:
+    case ExploreKey::kMisiurewicz:
+    case ExploreKey::kRays:
+      UseTool(key, now_ms);
+      break;
     case ExploreKey::kSwitchPane:
       key_pane_ = key_pane_ == Pane::kJulia ? Pane::kLocus : Pane::kJulia;
       PointerLeft();
@@ -465,7 +471,12 @@ std::vector<std::string> Explorer::Notes() const {
   notes.push_back(ViewNote("Julia", state_.Julia));
   notes.push_back(ViewNote("locus", state_.Locus));
   if (pointer_x_ >= 0 && PaneAt(pointer_x_, pointer_y_) == Pane::kLocus) {
-    notes.push_back("pointer: c = " + CText(PointAt(Pane::kLocus, pointer_x_, pointer_y_)));
+    Complex at = PointAt(Pane::kLocus, pointer_x_, pointer_y_);
+    int period = PeriodAt(TextbookC(at));
+    notes.push_back("pointer: c = " + CText(at) +
+                    (period > 0 ? ", period " + std::to_string(period) : ""));
+  } else if (int period = PeriodAt(-state_.C); period > 0) {
+    notes.push_back("c: period " + std::to_string(period));
   }
   if (julia_at_limit_ || locus_at_limit_)
     notes.push_back("deepest zoom: the arithmetic resolves no finer here");
@@ -498,6 +509,11 @@ std::vector<std::string> Explorer::KeyHelp() {
       "B                   bookmark the state",
       "] and [             the next bookmark and the one before",
       "O                   hide or show the notes and the scale bar",
+      "T                   orbits: the pointer's in the Julia pane, c's",
+      "                    critical orbit on the locus, the cycle marked",
+      "N                   c to the nucleus of the component at the pointer",
+      "U                   c to a Misiurewicz point near the pointer",
+      "X                   external rays landing near the pointer, or none",
       "F11                 fullscreen, or a window again",
       "M                   the next colour mode",
       "C                   the next gradient (with a mode)",

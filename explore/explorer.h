@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "explore/instruments.h"
 #include "explore/state_text.h"
 #include "pictures/grid.h"
 #include "pictures/locus_map.h"
@@ -60,6 +61,20 @@ enum class ExploreKey {
   kPreviousBookmark,  // [: the one before
   kSaveLocus,         // W: the locus pane saved as a PNG
   kOverlay,           // O: the notes and the scale bar hidden, or shown again
+  kOrbits,            // T: the orbits shown, or hidden
+  kNucleus,           // N: c to the nucleus of the component under the pointer
+  kMisiurewicz,       // U: c to a Misiurewicz point near the pointer
+  kRays,              // X: the external rays landing near the pointer, or none
+};
+
+// A line that the tools (T, X) draw over a pane, in window pixels
+// (fractional): an orbit's steps joined, a cycle's points each marked, or a
+// ray from far out inward with its angle as Label.
+struct Trace {
+  TraceKind Type = TraceKind::kOrbit;
+  Pane In = Pane::kNone;
+  std::vector<Complex> Points;
+  std::string Label;
 };
 
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
@@ -186,6 +201,8 @@ class Explorer {
   // The key help, a line each.
   static std::vector<std::string> KeyHelp();
   ScaleBar JuliaScale() const;
+  // The orbits and rays to draw over the panes, each within its pane.
+  std::vector<Trace> Traces() const;
   // Where c falls in the window on the locus pane (fractional pixels).
   Complex CMarker() const { return PixelAt(Pane::kLocus, ShownC(state_)); }
 
@@ -238,6 +255,11 @@ class Explorer {
   // B, [ and ]: the state added to the bookmarks, or the one steps away opened.
   void AddBookmark();
   void GoToBookmark(int steps, double now_ms);
+  // T, N, U and X, at the pointer's point in its pane (at c with the pointer in neither).
+  void UseTool(ExploreKey key, double now_ms);
+  // The textbook's c of a point of the locus pane, and back.
+  Complex TextbookC(Complex shown) const { return -FlipIfTextbook(shown, state_.Textbook); }
+  Complex ShownOf(Complex textbook) const { return FlipIfTextbook(-textbook, state_.Textbook); }
 
   ExploreState state_;
   std::string save_dir_;
@@ -291,4 +313,9 @@ class Explorer {
   int bookmark_ = -1;  // the one last added or opened, from 0; -1 before any
   bool keep_plain_ = false;
   bool overlay_ = true;
+  bool orbits_ = false;
+  std::vector<PlaneTrace> rays_;  // X's, in their planes; a Julia pane's for rays_c_
+  Complex rays_c_;
+  int rays_x_ = -1;  // the pointer where X drew them
+  int rays_y_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,16 +84,6 @@ std::optional<Complex> Nucleus(Complex start, int period) {
     g = z;
     dg = dz;
   });
-}
-
-std::optional<Complex> NucleusOfComponent(Complex c, const Cycle& cycle) {
-  Complex w = cycle.Points.front();
-  Complex from = cycle.Multiplier;
-  for (int step = 1; step <= kContinuationSteps; ++step) {
-    Complex multiplier = from * (1.0 - static_cast<double>(step) / kContinuationSteps);
-    if (!SolveCycle(w, c, cycle.Period, multiplier)) break;
-  }
-  return Nucleus(c, cycle.Period);
 }
 
 std::optional<Complex> ComponentPoint(Complex nucleus, int period, Complex multiplier) {

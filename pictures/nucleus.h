@@ -4,7 +4,7 @@
 // Misiurewicz points (where 0's orbit lands on a repelling cycle). c is the
 // textbook's, of z^2 + c.
 //
-//   if (auto cycle = AttractingCycle(c)) nucleus = NucleusOfComponent(c, *cycle);
+//   if (auto cycle = AttractingCycle(c)) nucleus = Nucleus(c, cycle->Period);
 //   std::optional<Complex> root = ComponentPoint(*nucleus, period, 1);
 //   std::optional<Misiurewicz> m = MisiurewiczNear(c, radius);
 #pragma once
@@ -12,16 +12,12 @@
 #include <optional>
 
 #include "julia/set_geometry.h"
-#include "pictures/orbit_path.h"
 
 // The nucleus of period `period` that Newton's method on f^period(0) = 0
-// reaches from start; none when it does not converge.
+// reaches from start; none when it does not converge. From any c of a
+// component of that period it reaches the component's own (as the tests
+// find for every component they try, to its edge).
 std::optional<Complex> Nucleus(Complex start, int period);
-
-// The nucleus of the component that c lies in, cycle being c's attracting
-// cycle: c is carried to it through the component, its multiplier shrunk to 0
-// a step at a time, so that any c of the component reaches its own nucleus.
-std::optional<Complex> NucleusOfComponent(Complex c, const Cycle& cycle);
 
 // The point of the component of period `period` with nucleus `nucleus` whose
 // cycle has the given multiplier (of modulus at most 1): its root at 1.

@@ -89,6 +89,8 @@ add_dependencies(web_bench precision_probe)
 # emscripten has no libpng), so the renderer's encoder and file writer are left out.
 add_library(cgajulia_explore_web STATIC
   explore/explorer.cpp
+  explore/explorer_tools.cpp
+  explore/instruments.cpp
   explore/pane_drawer.cpp
   explore/state_text.cpp
   render/option_readers.cpp

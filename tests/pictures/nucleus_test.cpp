@@ -8,13 +8,15 @@
 #include <numbers>
 #include <string>
 
+#include "pictures/orbit_path.h"
+
 namespace {
 
 const Complex kRabbit{-0.12256116687665358, 0.74486176661974424};
 
-TEST(Nucleus, FromAnywhereInItsComponentIsReached) {
-  // Points of the period-3 component: a grid over its box, each kept when its
-  // cycle has period 3, and points by its edge, their multipliers of modulus 0.99.
+TEST(Nucleus, FromAnywhereInThePeriodThreeComponentIsReached) {
+  // Points of the component: a grid over its box, each kept when its cycle
+  // has period 3, and points by its edge, their multipliers of modulus 0.99.
   std::vector<Complex> starts;
   for (double re = -0.25; re <= 0.0; re += 0.005) {
     for (double im = 0.6; im <= 0.9; im += 0.005) {
@@ -33,11 +35,47 @@ TEST(Nucleus, FromAnywhereInItsComponentIsReached) {
     std::optional<Cycle> cycle = AttractingCycle(start);
     ASSERT_TRUE(cycle) << start;
     ASSERT_EQ(cycle->Period, 3) << start;
-    std::optional<Complex> nucleus = NucleusOfComponent(start, *cycle);
+    std::optional<Complex> nucleus = Nucleus(start, cycle->Period);
     ASSERT_TRUE(nucleus) << start;
     EXPECT_LT(std::abs(*nucleus - kRabbit), 1e-12) << start << " went to " << *nucleus;
   }
 }
+
+struct ComponentCase {
+  std::string name;
+  Complex nucleus;
+  int period;
+};
+
+class Components : public testing::TestWithParam<ComponentCase> {};
+
+TEST_P(Components, NucleusIsReachedFromPointsToTheEdge) {
+  const ComponentCase& test = GetParam();
+  // The table's nucleus to its digits, refined.
+  std::optional<Complex> exact = Nucleus(test.nucleus, test.period);
+  ASSERT_TRUE(exact);
+  ASSERT_LT(std::abs(*exact - test.nucleus), 1e-9);
+  for (double modulus : {0.5, 0.9, 0.99, 0.999}) {
+    for (int k = 0; k < 64; ++k) {
+      std::optional<Complex> start =
+          ComponentPoint(*exact, test.period, std::polar(modulus, 2 * std::numbers::pi * k / 64));
+      ASSERT_TRUE(start) << modulus << " " << k;
+      std::optional<Complex> nucleus = Nucleus(*start, test.period);
+      ASSERT_TRUE(nucleus) << *start;
+      EXPECT_LT(std::abs(*nucleus - *exact), 1e-12) << *start << " went to " << *nucleus;
+    }
+  }
+}
+
+// Satellites and primitive components (the cardioids) of periods 3 to 5.
+INSTANTIATE_TEST_SUITE_P(
+    Periods, Components,
+    testing::Values(ComponentCase{"Airplane", -1.7548776662466927, 3},
+                    ComponentCase{"PeriodFourOnTheAxis", -1.3107026413368328, 4},
+                    ComponentCase{"PeriodFourCardioid", -1.9407998065294848, 4},
+                    ComponentCase{"PeriodFourSatellite", {0.28227139076691, 0.53006061757852}, 4},
+                    ComponentCase{"PeriodFive", {-0.50434017544, 0.56276576145}, 5}),
+    [](const testing::TestParamInfo<ComponentCase>& info) { return info.param.name; });
 
 struct RootCase {
   std::string name;

@@ -1,0 +1,127 @@
+#include "explore/instruments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "pictures/nucleus.h"
+#include "pictures/orbit_path.h"
+
+namespace {
+
+// A ray traced this many turns of the doubling at most: some seconds' work
+// at the deepest, where a ray to a parabolic root creeps in.
+constexpr long kMostRayTurns = 2048;
+// The farthest, in pixels, that a point outside is looked for round one inside.
+constexpr int kFarthestPixels = 64;
+constexpr long kEscapeSteps = 1L << 14;
+
+bool Escapes(Complex c, Complex z) {
+  for (long n = 0; n < kEscapeSteps; ++n) {
+    if (std::norm(z) > 1e6) return true;
+    z = z * z + c;
+  }
+  return false;
+}
+
+PlaneTrace RayTrace(bool locus, const ExternalAngle& angle, std::vector<Complex> points) {
+  return {TraceKind::kRay, locus, std::move(points), AngleText(angle), angle};
+}
+
+}  // namespace
+
+int PeriodAt(Complex c) {
+  std::optional<Cycle> cycle = AttractingCycle(c);
+  return cycle ? cycle->Period : 0;
+}
+
+Snap SnapToNucleus(Complex c) {
+  std::optional<Cycle> cycle = AttractingCycle(c);
+  if (!cycle) return {std::nullopt, "no component of the locus here"};
+  std::optional<Complex> nucleus = Nucleus(c, cycle->Period);
+  if (!nucleus) return {std::nullopt, "no nucleus found for this component"};
+  return {nucleus, "the nucleus of period " + std::to_string(cycle->Period)};
+}
+
+Snap SnapToMisiurewicz(Complex c, double radius) {
+  std::optional<Misiurewicz> found = MisiurewiczNear(c, radius, 32);
+  if (!found) return {std::nullopt, "no Misiurewicz point of up to 32 steps near here"};
+  return {found->C, "a Misiurewicz point, on its cycle of period " + std::to_string(found->Period) +
+                        " after " + std::to_string(found->Preperiod) + " steps"};
+}
+
+std::vector<PlaneTrace> OrbitTraces(Complex c, std::optional<Complex> z) {
+  std::vector<PlaneTrace> traces;
+  traces.push_back({TraceKind::kOrbit, false, OrbitPath(z.value_or(0), c, kOrbitSteps), "", {}});
+  // 0's orbit from c, its first step, on: c itself is where the mark is.
+  std::vector<Complex> critical = OrbitPath(c, c, kOrbitSteps);
+  traces.push_back({TraceKind::kOrbit, true, critical, "", {}});
+  if (std::optional<Cycle> cycle = AttractingCycle(c)) {
+    traces.push_back({TraceKind::kCycle, false, cycle->Points, "", {}});
+    traces.push_back({TraceKind::kCycle, true, cycle->Points, "", {}});
+  }
+  return traces;
+}
+
+std::vector<PlaneTrace> LocusRays(Complex c, double pixel, std::string& note) {
+  std::vector<PlaneTrace> rays;
+  if (std::optional<Cycle> cycle = AttractingCycle(c)) {
+    std::optional<Complex> nucleus = Nucleus(c, cycle->Period);
+    Complex root;
+    std::vector<ExternalAngle> angles;
+    if (nucleus) angles = RootAngles(*nucleus, cycle->Period, &root);
+    if (angles.empty()) {
+      note = "no rays: the angles of this component of period " + std::to_string(cycle->Period) +
+             " could not be told";
+      return rays;
+    }
+    note = "rays";
+    for (const ExternalAngle& angle : angles) {
+      rays.push_back(RayTrace(true, angle, ParameterRay(angle, {pixel, root, kMostRayTurns})));
+      note += " " + AngleText(angle);
+    }
+    note += " land at the root of the component of period " + std::to_string(cycle->Period);
+    return rays;
+  }
+  std::optional<ExternalAngle> angle = ParameterAngle(c, kEscapeSteps);
+  if (!angle) {
+    note = "no ray: here is on the locus, or too near it to tell";
+    return rays;
+  }
+  rays.push_back(
+      RayTrace(true, *angle, ParameterRay(*angle, {pixel, std::nullopt, kMostRayTurns})));
+  note = "the ray through here: " + AngleText(*angle);
+  return rays;
+}
+
+std::vector<PlaneTrace> JuliaRays(Complex c, Complex z, double pixel, std::string& note) {
+  std::vector<PlaneTrace> rays;
+  // The nearest point outside: rings a pixel apart, round from the pointer.
+  std::optional<Complex> outside;
+  for (int ring = 0; ring <= kFarthestPixels && !outside; ++ring) {
+    int around = std::max(1, 8 * ring);
+    for (int k = 0; k < around && !outside; ++k) {
+      Complex at = z + std::polar(ring * pixel, 2 * std::numbers::pi * k / around);
+      if (Escapes(c, at)) outside = at;
+    }
+  }
+  std::optional<ExternalAngle> angle;
+  if (outside) angle = DynamicAngle(c, *outside, kEscapeSteps);
+  if (!angle) {
+    note = "no ray: no point outside the set within " + std::to_string(kFarthestPixels) + " pixels";
+    return rays;
+  }
+  rays.push_back(
+      RayTrace(false, *angle, DynamicRay(c, *angle, {pixel, std::nullopt, kMostRayTurns})));
+  note = "the ray of the Julia set nearest here: " + AngleText(*angle);
+  return rays;
+}
+
+std::vector<PlaneTrace> JuliaRaysOf(Complex c, const std::vector<PlaneTrace>& rays, double pixel) {
+  std::vector<PlaneTrace> dynamic;
+  for (const PlaneTrace& ray : rays) {
+    dynamic.push_back(
+        RayTrace(false, ray.Angle, DynamicRay(c, ray.Angle, {pixel, std::nullopt, kMostRayTurns})));
+  }
+  return dynamic;
+}
