@@ -202,3 +202,16 @@ INSTANTIATE_TEST_SUITE_P(Conventions, Tools, testing::Values(false, true),
                          });
 
 }  // namespace
+
+namespace {
+
+TEST(ToolKeys, TheKeyHelpListsEachOfThem) {
+  std::vector<std::string> help = Explorer::KeyHelp();
+  for (std::string key : {"T ", "N ", "U ", "X "}) {
+    EXPECT_TRUE(std::any_of(help.begin(), help.end(), [&](const std::string& line) {
+      return line.starts_with(key);
+    })) << key;
+  }
+}
+
+}  // namespace
