@@ -468,6 +468,8 @@ std::vector<std::string> Explorer::Notes() const {
   c += state_.Textbook ? " (z^2 + c; as z^2 - c: " + CText(state_.C) + ")"
                        : " (z^2 - c; as z^2 + c: " + CText(-state_.C) + ")";
   notes.push_back(c);
+  if (int period = PeriodAt(-state_.C); period > 0)
+    notes.back() += ", period " + std::to_string(period);
   notes.push_back(ViewNote("Julia", state_.Julia));
   notes.push_back(ViewNote("locus", state_.Locus));
   if (pointer_x_ >= 0 && PaneAt(pointer_x_, pointer_y_) == Pane::kLocus) {
@@ -475,8 +477,6 @@ std::vector<std::string> Explorer::Notes() const {
     int period = PeriodAt(TextbookC(at));
     notes.push_back("pointer: c = " + CText(at) +
                     (period > 0 ? ", period " + std::to_string(period) : ""));
-  } else if (int period = PeriodAt(-state_.C); period > 0) {
-    notes.push_back("c: period " + std::to_string(period));
   }
   if (julia_at_limit_ || locus_at_limit_)
     notes.push_back("deepest zoom: the arithmetic resolves no finer here");

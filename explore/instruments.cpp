@@ -24,6 +24,20 @@ bool Escapes(Complex c, Complex z) {
   return false;
 }
 
+// The nearest point to z found outside, where escapes(point) says so: z
+// itself, or one on rings a pixel apart round it, out to kFarthestPixels.
+template <typename Escapes>
+std::optional<Complex> NearestOutside(Complex z, double pixel, Escapes escapes) {
+  for (int ring = 0; ring <= kFarthestPixels; ++ring) {
+    int around = std::max(1, 8 * ring);
+    for (int k = 0; k < around; ++k) {
+      Complex at = z + std::polar(ring * pixel, 2 * std::numbers::pi * k / around);
+      if (escapes(at)) return at;
+    }
+  }
+  return std::nullopt;
+}
+
 PlaneTrace RayTrace(bool locus, const ExternalAngle& angle, std::vector<Complex> points) {
   return {TraceKind::kRay, locus, std::move(points), AngleText(angle), angle};
 }
@@ -83,28 +97,26 @@ std::vector<PlaneTrace> LocusRays(Complex c, double pixel, std::string& note) {
     note += " land at the root of the component of period " + std::to_string(cycle->Period);
     return rays;
   }
-  std::optional<ExternalAngle> angle = ParameterAngle(c, kEscapeSteps);
+  // Elsewhere on the locus, the ray through the nearest point outside.
+  std::optional<Complex> outside =
+      NearestOutside(c, pixel, [](Complex at) { return Escapes(at, at); });
+  std::optional<ExternalAngle> angle;
+  if (outside) angle = ParameterAngle(*outside, kEscapeSteps);
   if (!angle) {
-    note = "no ray: here is on the locus, or too near it to tell";
+    note =
+        "no ray: no point outside the locus within " + std::to_string(kFarthestPixels) + " pixels";
     return rays;
   }
   rays.push_back(
       RayTrace(true, *angle, ParameterRay(*angle, {pixel, std::nullopt, kMostRayTurns})));
-  note = "the ray through here: " + AngleText(*angle);
+  note = (*outside == c ? "the ray through here: " : "the ray nearest here: ") + AngleText(*angle);
   return rays;
 }
 
 std::vector<PlaneTrace> JuliaRays(Complex c, Complex z, double pixel, std::string& note) {
   std::vector<PlaneTrace> rays;
-  // The nearest point outside: rings a pixel apart, round from the pointer.
-  std::optional<Complex> outside;
-  for (int ring = 0; ring <= kFarthestPixels && !outside; ++ring) {
-    int around = std::max(1, 8 * ring);
-    for (int k = 0; k < around && !outside; ++k) {
-      Complex at = z + std::polar(ring * pixel, 2 * std::numbers::pi * k / around);
-      if (Escapes(c, at)) outside = at;
-    }
-  }
+  std::optional<Complex> outside =
+      NearestOutside(z, pixel, [c](Complex at) { return Escapes(c, at); });
   std::optional<ExternalAngle> angle;
   if (outside) angle = DynamicAngle(c, *outside, kEscapeSteps);
   if (!angle) {
@@ -113,7 +125,9 @@ std::vector<PlaneTrace> JuliaRays(Complex c, Complex z, double pixel, std::strin
   }
   rays.push_back(
       RayTrace(false, *angle, DynamicRay(c, *angle, {pixel, std::nullopt, kMostRayTurns})));
-  note = "the ray of the Julia set nearest here: " + AngleText(*angle);
+  note = (*outside == z ? "the ray of the Julia set through here: "
+                        : "the ray of the Julia set nearest here: ") +
+         AngleText(*angle);
   return rays;
 }
 

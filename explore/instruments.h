@@ -51,8 +51,9 @@ Snap SnapToMisiurewicz(Complex c, double radius);
 std::vector<PlaneTrace> OrbitTraces(Complex c, std::optional<Complex> z);
 
 // The parameter rays landing near c: the two at the root of c's component
-// (one for the main cardioid), or the ray through c outside the locus; traced
-// to within pixel / 2 of their landing point where it is known. note tells
+// (one for the main cardioid), or else the ray through c, or through the
+// nearest point outside the locus found within 64 pixels of it; traced to
+// within pixel / 2 of their landing point where it is known. note tells
 // what was found.
 std::vector<PlaneTrace> LocusRays(Complex c, double pixel, std::string& note);
 // The dynamic ray of c's Julia set through z, or through the nearest point

@@ -338,14 +338,14 @@ class Tools(unittest.TestCase):
 
     def test_the_period_of_cs_component_and_the_tools_at_c(self):
         rabbit = complex(-0.12256116687665358, 0.74486176661974424)
-        cases = [(("--textbook", "-1", "0"), "X", "c: period 2",
+        cases = [(("--textbook", "-1", "0"), "X", "), period 2",
                   "rays .(01) .(10) land at the root of the component of period 2", -1),
                  (("-1", "0"), "X", "", "the ray through here: .0000000000", None),
-                 (("--textbook", "-0.1", "0.7"), "N", "c: period 3",
+                 (("--textbook", "-0.1", "0.7"), "N", "), period 3",
                   "snapped: c = ", rabbit),
-                 (("0.1", "-0.7"), "N", "c: period 3", "snapped: c = ", rabbit),
+                 (("0.1", "-0.7"), "N", "), period 3", "snapped: c = ", rabbit),
                  (("--textbook", "0.01", "1.02"), "U", "", "snapped: c = ", 1j),
-                 (("--textbook", "-1", "0"), "T", "c: period 2", "orbits: ", -1)]
+                 (("--textbook", "-1", "0"), "T", "), period 2", "orbits: ", -1)]
         for args, key, period, said, textbook_c in cases:
             with self.subTest(args=args, key=key):
                 tmux = Tmux(f"{shlex.quote(EXPLORE)} --threads 2 " + " ".join(args), 160, 48)

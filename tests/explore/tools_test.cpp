@@ -48,6 +48,16 @@ class Tools : public testing::TestWithParam<bool> {
     }
     return 0;
   }
+  // How near the polyline points passes to p.
+  static double Nearest(const std::vector<Complex>& points, Complex p) {
+    double nearest = 1e9;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      Complex along = points[i + 1] - points[i], to = p - points[i];
+      double t = std::clamp((to * std::conj(along)).real() / std::norm(along), 0.0, 1.0);
+      nearest = std::min(nearest, std::abs(to - t * along));
+    }
+    return nearest;
+  }
   static bool NotesHave(const Explorer& explorer, const std::string& text) {
     std::vector<std::string> notes = explorer.Notes();
     return std::any_of(notes.begin(), notes.end(), [&](const std::string& note) {
@@ -71,11 +81,12 @@ TEST_P(Tools, ThePeriodAtThePointerIsShownAndNothingOutsideTheLocus) {
       EXPECT_FALSE(NotesHave(explorer, "period")) << test.c;
     }
   }
-  // With the pointer in neither pane, c's own period.
+  // c's own period, after c on the first line.
   explorer.PointerLeft();
   EXPECT_FALSE(NotesHave(explorer, "period"));
   Explorer inside = Make(-1);
-  EXPECT_TRUE(NotesHave(inside, "c: period 2"));
+  EXPECT_TRUE(inside.Notes()[0].starts_with("c = ")) << inside.Notes()[0];
+  EXPECT_TRUE(inside.Notes()[0].ends_with("), period 2")) << inside.Notes()[0];
 }
 
 TEST_P(Tools, NSnapsCToTheNucleusFromAnywhereInItsComponent) {
@@ -141,6 +152,22 @@ TEST_P(Tools, XDrawsTheRaysOfAThirdAndTwoThirdsToThePeriodTwoRoot) {
   EXPECT_TRUE(explorer.Traces().empty());
 }
 
+TEST_P(Tools, XOnTheLocusOutsideAnyComponentDrawsTheRayNearest) {
+  // By c = i, on the locus's dendrite: no cycle, so the ray through the
+  // nearest point outside, which passes by the pointer.
+  Explorer explorer = Make(0);
+  PointAtC(explorer, {0, 1});
+  explorer.Key(ExploreKey::kRays, 0);
+  std::vector<Trace> traces = explorer.Traces();
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_EQ(traces[0].In, Pane::kLocus);
+  EXPECT_TRUE(traces[0].Label.ends_with("...")) << traces[0].Label;
+  Complex pointer = explorer.PixelAt(Pane::kLocus, Shown(explorer, {0, 1}));
+  pointer = {std::round(pointer.real()), std::round(pointer.imag())};
+  EXPECT_LT(Nearest(traces[0].Points, pointer), 3);
+  EXPECT_TRUE(NotesHave(explorer, "here: " + traces[0].Label));
+}
+
 TEST_P(Tools, XInTheJuliaPaneDrawsTheDynamicRayNearThePointerForItsCOnly) {
   Explorer explorer = Make(-1);
   PaneRect rect = explorer.JuliaRect();
@@ -151,14 +178,7 @@ TEST_P(Tools, XInTheJuliaPaneDrawsTheDynamicRayNearThePointerForItsCOnly) {
   EXPECT_EQ(traces[0].In, Pane::kJulia);
   EXPECT_TRUE(traces[0].Label.ends_with("...")) << traces[0].Label;
   // The ray passes through the pointer.
-  double nearest = 1e9;
-  const std::vector<Complex>& ray = traces[0].Points;
-  for (std::size_t i = 0; i + 1 < ray.size(); ++i) {
-    Complex along = ray[i + 1] - ray[i], to = Complex(rect.X + 20, rect.Y + 20) - ray[i];
-    double t = std::clamp((to * std::conj(along)).real() / std::norm(along), 0.0, 1.0);
-    nearest = std::min(nearest, std::abs(to - t * along));
-  }
-  EXPECT_LT(nearest, 1);
+  EXPECT_LT(Nearest(traces[0].Points, Complex(rect.X + 20, rect.Y + 20)), 1);
   explorer.Key(ExploreKey::kRight, 0);  // another c: the set's ray is not its
   EXPECT_TRUE(explorer.Traces().empty());
 }
