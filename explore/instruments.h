@@ -8,7 +8,6 @@
 //   std::vector<PlaneTrace> rays = LocusRays(c, pixel, note);
 #pragma once
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>

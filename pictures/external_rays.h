@@ -25,14 +25,15 @@ struct ExternalAngle {
   bool operator==(const ExternalAngle&) const = default;
 };
 
-// j / (2^period - 1) turns, j below 2^period - 1: the angles of period `period`.
+// j / (2^period - 1) turns, j below 2^period - 1: the angles of period
+// `period`, from 1 to 64.
 ExternalAngle PeriodicAngle(uint64_t j, int period);
 // The angle in turns, to a double's precision.
 double AngleTurns(const ExternalAngle& angle);
 // The angle as a binary fraction: ".01(10)", its period in brackets; an angle
 // without a period shows at most `digits` digits, then "...".
 std::string AngleText(const ExternalAngle& angle, int digits = 24);
-// The angle j / (2^period - 1) nearest angle.
+// The angle j / (2^period - 1) nearest angle, period from 1 to 63.
 ExternalAngle NearestPeriodic(const ExternalAngle& angle, int period);
 
 // Where a ray traced inward stops: once within Pixel / 2 of Landing, when it

@@ -689,8 +689,9 @@ class ExplorerPage(unittest.TestCase):
             if period:
                 self.wait_for(f"return {notes}.indexOf('{period}\\n') >= 0", period)
             else:
-                self.wait_for(f"var n = {notes}; return n.indexOf('pointer: c = 0.49') >= 0 && "
-                              "n.indexOf('period') < 0", "no period outside")
+                self.wait_for(f"return {notes}.split('\\n').some(l => l.startsWith("
+                              "'pointer: c = 0.49') && l.indexOf('period') < 0)",
+                              "no period outside")
         # N from points of the period-3 component, U near i.
         for key, at, snapped in (("n", rabbit + 0.03j, rabbit), ("n", rabbit - 0.025, rabbit),
                                  ("u", complex(0.01, 1.02), 1j), ("n", -1.1, -1)):
