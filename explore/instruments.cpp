@@ -15,6 +15,11 @@ constexpr long kMostRayTurns = 2048;
 // The farthest, in pixels, that a point outside is looked for round one inside.
 constexpr int kFarthestPixels = 64;
 constexpr long kEscapeSteps = 1L << 14;
+// The longest period of a Julia set's ray looked for to land by the pointer,
+// within this many pixels of it, each traced this many turns at most.
+constexpr int kMostJuliaPeriod = 20;
+constexpr double kLandingPixels = 4;
+constexpr long kMostPeriodicTurns = 400;
 
 bool Escapes(Complex c, Complex z) {
   for (long n = 0; n < kEscapeSteps; ++n) {
@@ -121,6 +126,40 @@ std::vector<PlaneTrace> JuliaRays(Complex c, Complex z, double pixel, std::strin
   if (outside) angle = DynamicAngle(c, *outside, kEscapeSteps);
   if (!angle) {
     note = "no ray: no point outside the set within " + std::to_string(kFarthestPixels) + " pixels";
+    return rays;
+  }
+  // The periodic angles nearest that ray's, the shortest period first: the
+  // first whose ray lands within a few pixels of here, and the other rays of
+  // its period that land with it: those its doubling turns round (a cycle of
+  // rays at the point, as at the rabbit's fixed point) and its neighbours
+  // among the period's angles (a pair, as at a primitive point).
+  for (int period = 1; period <= kMostJuliaPeriod; ++period) {
+    ExternalAngle nearest = NearestPeriodic(*angle, period);
+    std::vector<Complex> ray = DynamicRay(c, nearest, {pixel, std::nullopt, kMostPeriodicTurns});
+    if (std::abs(ray.back() - z) > kLandingPixels * pixel) continue;
+    Complex landing = ray.back();
+    rays.push_back(RayTrace(false, nearest, std::move(ray)));
+    std::vector<ExternalAngle> others;
+    for (int r = 1; r < period; ++r) {
+      ExternalAngle turned;
+      turned.Period.assign(nearest.Period.begin() + r, nearest.Period.end());
+      turned.Period.insert(turned.Period.end(), nearest.Period.begin(), nearest.Period.begin() + r);
+      others.push_back(turned);
+    }
+    uint64_t count = (uint64_t{1} << period) - 1;
+    auto j = static_cast<uint64_t>(std::llround(AngleTurns(nearest) * static_cast<double>(count)));
+    if (j >= 1) others.push_back(PeriodicAngle(j - 1, period));
+    if (j + 1 < count) others.push_back(PeriodicAngle(j + 1, period));
+    note = "rays of the Julia set landing here: " + AngleText(nearest);
+    for (const ExternalAngle& other : others) {
+      bool known = std::any_of(rays.begin(), rays.end(),
+                               [&](const PlaneTrace& shown) { return shown.Angle == other; });
+      if (known) continue;
+      std::vector<Complex> path = DynamicRay(c, other, {pixel, std::nullopt, kMostPeriodicTurns});
+      if (std::abs(path.back() - landing) > kLandingPixels * pixel) continue;
+      rays.push_back(RayTrace(false, other, std::move(path)));
+      note += " " + AngleText(other);
+    }
     return rays;
   }
   rays.push_back(

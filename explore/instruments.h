@@ -55,8 +55,10 @@ std::vector<PlaneTrace> OrbitTraces(Complex c, std::optional<Complex> z);
 // within pixel / 2 of their landing point where it is known. note tells
 // what was found.
 std::vector<PlaneTrace> LocusRays(Complex c, double pixel, std::string& note);
-// The dynamic ray of c's Julia set through z, or through the nearest point
-// outside the filled set to z found within 64 pixels of it.
+// The dynamic ray of c's Julia set of the shortest period (up to 20) that lands
+// within 4 pixels of z, and the others of its period that land with it; else
+// the ray through z, or through the nearest point outside the filled set
+// found within 64 pixels of it.
 std::vector<PlaneTrace> JuliaRays(Complex c, Complex z, double pixel, std::string& note);
 // c's dynamic rays of the angles of rays, traced to a pixel.
 std::vector<PlaneTrace> JuliaRaysOf(Complex c, const std::vector<PlaneTrace>& rays, double pixel);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "pictures/nucleus.h"
 
@@ -203,25 +204,34 @@ std::vector<ExternalAngle> RootAngles(Complex nucleus, int period, Complex* root
   Complex out = (*root - nucleus) / size;
   std::size_t wanted = period == 1 ? 1 : 2;
   auto count = static_cast<long double>((uint64_t{1} << period) - 1);
-  // Points round the root that lie outside, in the narrow gaps by it: their
-  // angles, rounded to the period's, are the candidates; a candidate whose
-  // ray comes to the root is kept.
+  // Points round the root that lie outside, in the narrow gaps by it, those
+  // whose orbits escape soonest first (the angle of one that escapes slowly,
+  // by the edge of a gap, costs the square of its steps): their angles,
+  // rounded to the period's, are the candidates; a candidate whose ray comes
+  // to the root is kept.
   constexpr int kDirections = 256;
   constexpr long kMostSteps = 4096;
+  std::vector<ExternalAngle> tried;
   for (double share : {0.3, 0.2, 0.1}) {
+    std::vector<std::pair<long, Complex>> outside;
     for (int k = 0; k < kDirections; ++k) {
-      if (angles.size() == wanted) return angles;
       Complex x = *root + share * size * out * std::polar(1.0, kTurn * k / kDirections);
       Complex z = 0;
       long n = 0;
       for (; n < kMostSteps && std::norm(z) <= 4; ++n) z = z * z + x;
-      if (n == kMostSteps) continue;
+      if (n < kMostSteps) outside.emplace_back(n, x);
+    }
+    std::stable_sort(outside.begin(), outside.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [steps, x] : outside) {
+      if (angles.size() == wanted) return angles;
       std::optional<ExternalAngle> near = ParameterAngle(x, kMostSteps);
       if (!near) continue;
       long double at = LongTurns(*near) * count;
       if (std::fabs(at - std::round(at)) > 0.2L) continue;
       ExternalAngle candidate = NearestPeriodic(*near, period);
-      if (std::find(angles.begin(), angles.end(), candidate) != angles.end()) continue;
+      if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) continue;
+      tried.push_back(candidate);
       std::vector<Complex> ray = ParameterRay(candidate, {0.2 * size, *root, 200 + 20L * period});
       if (ray.back() == *root) angles.push_back(candidate);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "explore/explorer.h"
+#include "pictures/orbit_path.h"
 
 namespace {
 
@@ -181,6 +182,40 @@ TEST_P(Tools, XInTheJuliaPaneDrawsTheDynamicRayNearThePointerForItsCOnly) {
   EXPECT_LT(Nearest(traces[0].Points, Complex(rect.X + 20, rect.Y + 20)), 1);
   explorer.Key(ExploreKey::kRight, 0);  // another c: the set's ray is not its
   EXPECT_TRUE(explorer.Traces().empty());
+}
+
+TEST_P(Tools, XOnTheJuliaSetDrawsThePeriodicRaysLandingAtThePointer) {
+  // The basilica's fixed point (1 - sqrt 5) / 2, where the rays of 1/3 and
+  // 2/3 land; the rabbit's, where 1/7, 2/7 and 4/7 do; and the airplane's
+  // repelling point of period 3 on the axis by -1.74, where 3/7 and 4/7 do.
+  const Complex airplane = -1.7548776662466927;
+  std::optional<Complex> pair = PeriodicPoint(-1.74, airplane, 3);
+  ASSERT_TRUE(pair);
+  struct {
+    Complex c, z;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {-1, (1 - std::sqrt(5.0)) / 2, {".(01)", ".(10)"}},
+      {kRabbit, Complex(-0.27658194945592596, 0.47966605489732778), {".(001)", ".(010)", ".(100)"}},
+      {airplane, *pair, {".(011)", ".(100)"}}};
+  for (const auto& test : cases) {
+    Explorer explorer = Make(test.c);
+    Complex pixel = explorer.PixelAt(Pane::kJulia, test.z);
+    explorer.PointerMoved(static_cast<int>(std::lround(pixel.real())),
+                          static_cast<int>(std::lround(pixel.imag())), 0);
+    explorer.Key(ExploreKey::kRays, 0);
+    std::vector<Trace> traces = explorer.Traces();
+    ASSERT_FALSE(traces.empty()) << test.c;
+    std::vector<std::string> labels;
+    for (const Trace& ray : traces) {
+      EXPECT_EQ(ray.In, Pane::kJulia);
+      EXPECT_LT(std::abs(ray.Points.back() - pixel), 4) << ray.Label;
+      labels.push_back(ray.Label);
+    }
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, test.labels) << test.c;
+    for (const std::string& label : labels) EXPECT_TRUE(label.ends_with(")")) << label;
+  }
 }
 
 TEST_P(Tools, TShowsAnOrbitLandingOnItsCycleAndCsCriticalOrbit) {
