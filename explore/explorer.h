@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "explore/instruments.h"
+#include "explore/path_recorder.h"
 #include "explore/state_text.h"
 #include "pictures/grid.h"
 #include "pictures/locus_map.h"
@@ -61,6 +62,8 @@ enum class ExploreKey {
   kPreviousBookmark,  // [: the one before
   kSaveLocus,         // W: the locus pane saved as a PNG
   kOverlay,           // O: the notes and the scale bar hidden, or shown again
+  kAddKeyframe,       // A: the state added to the path recorded, a keyframe
+  kWritePath,         // E: the path recorded written to a new file
   kOrbits,            // T: the orbits shown, or hidden
   kNucleus,           // N: c to the nucleus of the component under the pointer
   kMisiurewicz,       // U: c to a Misiurewicz point near the pointer
@@ -223,6 +226,10 @@ class Explorer {
   void Save();
   // Saves the locus pane's picture, c marked, as Save does the Julia pane's.
   void SaveLocus();
+  // Plays path (read from name) from the next Plan on: Plan shows the state it
+  // holds at each moment, and wants a picture a frame, until it ends or a key stops it.
+  void Play(MoviePath path, std::string name);
+  bool Playing() const { return player_.has_value(); }
 
  private:
   void Layout(int width, int height);
@@ -255,6 +262,12 @@ class Explorer {
   // B, [ and ]: the state added to the bookmarks, or the one steps away opened.
   void AddBookmark();
   void GoToBookmark(int steps, double now_ms);
+  // A and E: the state added to the path recorded; the path written to a new
+  // file in the save folder, as Save names its pictures.
+  void AddKeyframe(double now_ms);
+  void WritePath();
+  // The state of the path played, at now_ms.
+  void ShowPlayed(double now_ms);
   // T, N, U and X, at the pointer's point in its pane (at c with the pointer in neither).
   void UseTool(ExploreKey key, double now_ms);
   // The textbook's c of a point of the locus pane, and back.
@@ -313,6 +326,9 @@ class Explorer {
   int bookmark_ = -1;  // the one last added or opened, from 0; -1 before any
   bool keep_plain_ = false;
   bool overlay_ = true;
+  PathRecorder recording_;
+  std::optional<PathPlayer> player_;
+  std::string played_;  // the file played
   bool orbits_ = false;
   std::vector<PlaneTrace> rays_;  // X's, in their planes; a Julia pane's for rays_c_
   Complex rays_c_;

@@ -205,6 +205,10 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
       return ExploreKey::kBookmark;
     case SDLK_o:
       return ExploreKey::kOverlay;
+    case SDLK_a:
+      return ExploreKey::kAddKeyframe;
+    case SDLK_e:
+      return ExploreKey::kWritePath;
     case SDLK_t:
       return ExploreKey::kOrbits;
     case SDLK_n:
