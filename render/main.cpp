@@ -62,6 +62,13 @@ void Tell(const RenderOptions& options, const RenderReport& report) {
   Complex as_typed = FlipIfTextbook({report.ParamRe, report.ParamIm}, options.Textbook);
   std::string typed = Number(as_typed.real()) + " " + Number(as_typed.imag());
   std::string own = Number(report.ParamRe) + " " + Number(report.ParamIm);
+  if (options.Deep && options.TypedRe && options.TypedIm && !report.ChoseC) {
+    // A deep view's c, every digit as typed.
+    typed = options.TypedRe->Text() + " " + options.TypedIm->Text();
+    own = options.Textbook
+              ? options.TypedRe->Negated().Text() + " " + options.TypedIm->Negated().Text()
+              : typed;
+  }
   const char* book = options.Textbook ? " --textbook" : "";
   if (report.Locus && !report.ChoseC) {
     // A c marked on the map, as given: no random number was drawn.

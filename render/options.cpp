@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "julia/parse_parameter.h"
+#include "render/deep_render.h"
 #include "render/option_readers.h"
 #include "render/pyramid.h"
 
@@ -121,8 +122,16 @@ bool ReadSize(std::string_view text, long largest, RenderOptions& options, std::
 
 bool ReadView(std::string_view text, RenderOptions& options, std::string& error) {
   View view{};
-  if (!::ReadView(text, "--view", view, error)) return false;
+  DeepView typed;
+  bool exact = ReadTypedView(text, typed);
+  if (!::ReadView(text, "--view", view, error)) {
+    // A width too small for a double is kept as typed alone.
+    if (!exact || typed.Width.ToDouble() != 0) return false;
+    error.clear();
+    view = {typed.CentreRe.ToDouble(), typed.CentreIm.ToDouble(), 0};
+  }
   options.PlaneView = view;
+  if (exact) options.TypedView = typed;
   return true;
 }
 
@@ -326,6 +335,11 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
     }
     options.ParamRe = re;
     options.ParamIm = im;
+    ExactNumber typed_re, typed_im;
+    if (ExactNumber::Read(positional[0], typed_re) && ExactNumber::Read(positional[1], typed_im)) {
+      options.TypedRe = typed_re;
+      options.TypedIm = typed_im;
+    }
   } else if (!positional.empty()) {
     error = "give c as two numbers, RE IM, or none to let the program choose it (got " +
             std::to_string(positional.size()) + ": " + Quoted(positional[0]) +
@@ -411,10 +425,13 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
     Arithmetic arithmetic = plain_set || plain_locus ? Arithmetic::kExtended : Arithmetic::kDouble;
     int samples = options.Width * options.Supersample;
     double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, samples, arithmetic);
-    if (!(view.Width >= narrowest)) {
+    options.Deep = !(view.Width >= narrowest) && DeepRequest(options, samples, error);
+    if (!(view.Width >= narrowest) && !options.Deep && error.empty()) {
       char least[32];
       std::snprintf(least, sizeof least, "%.3g", narrowest);
-      error = "--view: a width of " + NumberText(view.Width) + " at " + std::to_string(samples) +
+      std::string typed =
+          options.TypedView ? options.TypedView->Width.Text() : NumberText(view.Width);
+      error = "--view: a width of " + typed + " at " + std::to_string(samples) +
               " samples across is finer than the arithmetic resolves there; the narrowest is " +
               least;
     }

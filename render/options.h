@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "deep/exact_number.h"
 #include "pictures/grid.h"
 #include "render/option_readers.h"
 #include "render/slices.h"
@@ -30,6 +31,11 @@ struct RenderOptions {
   int Width = 640;  // of the picture, in pixels
   int Height = 480;
   std::optional<View> PlaneView;
+  // The view and c as typed, every digit; Deep: the view is narrower than the
+  // long double resolves, and drawn by perturbation (render/deep_render.h).
+  std::optional<DeepView> TypedView;
+  std::optional<ExactNumber> TypedRe, TypedIm;
+  bool Deep = false;
   std::optional<Method> ChosenMethod;  // unset: the default for the screen
   bool Raw = false;                    // the 640x200 screen itself
   int Supersample = 1;                 // samples per pixel on each axis

@@ -45,12 +45,23 @@ std::string PictureCommand(const RenderOptions& options, const PicturePlan& plan
   if (traces) command += " --seed " + std::to_string(report.Seed);
   if (report.HasC && !(traces && report.ChoseC)) {
     Complex c = FlipIfTextbook({report.ParamRe, report.ParamIm}, textbook);
-    command += " " + NumberText(c.real()) + " " + NumberText(c.imag());
+    if (options.Deep && options.TypedRe && options.TypedIm && !report.ChoseC) {
+      // A deep view's c, every digit typed, in the program's sign.
+      bool flip = options.Textbook && !textbook;
+      command += " " + (flip ? options.TypedRe->Negated() : *options.TypedRe).Text() + " " +
+                 (flip ? options.TypedIm->Negated() : *options.TypedIm).Text();
+    } else {
+      command += " " + NumberText(c.real()) + " " + NumberText(c.imag());
+    }
   }
   if (plan.Kind == PictureKind::kRawScreen) command += " --raw";
   if (!screen)
     command += " -s " + std::to_string(options.Width) + "x" + std::to_string(options.Height);
-  if (options.PlaneView) {
+  if (options.Deep && options.TypedView) {
+    const DeepView& view = *options.TypedView;
+    command +=
+        " --view " + view.CentreRe.Text() + "," + view.CentreIm.Text() + "," + view.Width.Text();
+  } else if (options.PlaneView) {
     const View& view = *options.PlaneView;
     command += " --view " + NumberText(view.CentreRe) + "," + NumberText(view.CentreIm) + "," +
                NumberText(view.Width);

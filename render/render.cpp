@@ -14,6 +14,7 @@
 #include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "render/deep_render.h"
 #include "render/option_readers.h"
 #include "render/picture_text.h"
 #include "render/plan.h"
@@ -265,6 +266,10 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
       RenderScreen(plan, *c, std::move(session), picture, report);
       return true;
     case PictureKind::kPlaneView:
+#ifndef __EMSCRIPTEN__
+      // The page has no MPFR, and asks for no deep view.
+      if (options.Deep) return RenderDeepView(options, plan, *c, picture, report, error);
+#endif
       return RenderPlaneView(plan, LookOf(options), *c, std::move(session), picture, report, error);
   }
   return false;
