@@ -385,6 +385,12 @@ void Explorer::Key(ExploreKey key, double now_ms) {
     case ExploreKey::kWritePath:
       WritePath();
       break;
+    case ExploreKey::kOrbits:
+    case ExploreKey::kNucleus:
+    case ExploreKey::kMisiurewicz:
+    case ExploreKey::kRays:
+      UseTool(key, now_ms);
+      break;
     case ExploreKey::kSwitchPane:
       key_pane_ = key_pane_ == Pane::kJulia ? Pane::kLocus : Pane::kJulia;
       PointerLeft();
@@ -470,10 +476,15 @@ std::vector<std::string> Explorer::Notes() const {
   c += state_.Textbook ? " (z^2 + c; as z^2 - c: " + CText(state_.C) + ")"
                        : " (z^2 - c; as z^2 + c: " + CText(-state_.C) + ")";
   notes.push_back(c);
+  if (int period = PeriodAt(-state_.C); period > 0)
+    notes.back() += ", period " + std::to_string(period);
   notes.push_back(ViewNote("Julia", state_.Julia));
   notes.push_back(ViewNote("locus", state_.Locus));
   if (pointer_x_ >= 0 && PaneAt(pointer_x_, pointer_y_) == Pane::kLocus) {
-    notes.push_back("pointer: c = " + CText(PointAt(Pane::kLocus, pointer_x_, pointer_y_)));
+    Complex at = PointAt(Pane::kLocus, pointer_x_, pointer_y_);
+    int period = PeriodAt(TextbookC(at));
+    notes.push_back("pointer: c = " + CText(at) +
+                    (period > 0 ? ", period " + std::to_string(period) : ""));
   }
   if (julia_at_limit_ || locus_at_limit_)
     notes.push_back("deepest zoom: the arithmetic resolves no finer here");
@@ -508,6 +519,10 @@ std::vector<std::string> Explorer::KeyHelp() {
       "E                   write the path recorded to a new file",
       "] and [             the next bookmark and the one before",
       "O                   hide or show the notes and the scale bar",
+      "T                   orbits: the pointer's, and c's on the locus",
+      "N                   c to the nucleus of the component at the pointer",
+      "U                   c to a Misiurewicz point near the pointer",
+      "X                   external rays landing near the pointer, or none",
       "F11                 fullscreen, or a window again",
       "M                   the next colour mode",
       "C                   the next gradient (with a mode)",

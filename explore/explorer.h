@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "explore/instruments.h"
 #include "explore/path_recorder.h"
 #include "explore/state_text.h"
 #include "pictures/grid.h"
@@ -62,6 +63,20 @@ enum class ExploreKey {
   kOverlay,           // O: the notes and the scale bar hidden, or shown again
   kAddKeyframe,       // A: the state added to the path recorded, a keyframe
   kWritePath,         // E: the path recorded written to a new file
+  kOrbits,            // T: the orbits shown, or hidden
+  kNucleus,           // N: c to the nucleus of the component under the pointer
+  kMisiurewicz,       // U: c to a Misiurewicz point near the pointer
+  kRays,              // X: the external rays landing near the pointer, or none
+};
+
+// A line that the tools (T, X) draw over a pane, in window pixels
+// (fractional): an orbit's steps joined, a cycle's points each marked, or a
+// ray from far out inward with its angle as Label.
+struct Trace {
+  TraceKind Type = TraceKind::kOrbit;
+  Pane In = Pane::kNone;
+  std::vector<Complex> Points;
+  std::string Label;
 };
 
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
@@ -203,6 +218,8 @@ class Explorer {
   // The key help, a line each.
   static std::vector<std::string> KeyHelp();
   ScaleBar JuliaScale() const;
+  // The orbits and rays to draw over the panes, each within its pane.
+  std::vector<Trace> Traces() const;
   // Where c falls in the window on the locus pane (fractional pixels).
   Complex CMarker() const { return PixelAt(Pane::kLocus, ShownC(state_)); }
 
@@ -269,6 +286,11 @@ class Explorer {
   void WritePath();
   // The state of the path played, at now_ms.
   void ShowPlayed(double now_ms);
+  // T, N, U and X, at the pointer's point in its pane (at c with the pointer in neither).
+  void UseTool(ExploreKey key, double now_ms);
+  // The textbook's c of a point of the locus pane, and back.
+  Complex TextbookC(Complex shown) const { return -FlipIfTextbook(shown, state_.Textbook); }
+  Complex ShownOf(Complex textbook) const { return FlipIfTextbook(-textbook, state_.Textbook); }
 
   ExploreState state_;
   std::string save_dir_;
@@ -327,4 +349,9 @@ class Explorer {
   PathRecorder recording_;
   std::optional<PathPlayer> player_;
   std::string played_;  // the file played
+  bool orbits_ = false;
+  std::vector<PlaneTrace> rays_;  // X's, in their planes; a Julia pane's for rays_c_
+  Complex rays_c_;
+  int rays_x_ = -1;  // the pointer where X drew them
+  int rays_y_ = -1;
 };

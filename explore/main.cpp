@@ -123,10 +123,17 @@ and C the next gradient; O hides or shows the notes; F11 fills the screen; H
 or ? shows the keys; Q or Escape quits. Every PNG written carries its state
 and its cgajulia-render command in text chunks.
 
+Tools: the notes show the period of the locus's component under the pointer
+(or c's); T shows the orbit of the point under the pointer in the Julia pane
+and c's critical orbit on the locus, the attracting cycle marked; N snaps c to
+the nucleus of the component under the pointer, U to a Misiurewicz point near
+it (both printed); X draws the external rays landing near the pointer, their
+angles as binary fractions (.(01) is 1/3); X again there hides them.
+
 In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
 pane that Tab chooses; a click or drag on the locus moves c and the wheel
 zooms, where the terminal reports the mouse; R, S, W, P, B, ] and [ as above,
-printed when the program ends; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
+printed when the program ends; T, N, U and X as above, at c; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
 the set in its plain mode, whatever --mode says.
 
 Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.

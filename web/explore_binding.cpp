@@ -25,6 +25,7 @@
 #include "explore/job_text.h"
 #include "explore/pane_drawer.h"
 #include "explore/state_text.h"
+#include "explore/trace_pixels.h"
 #include "render/path.h"
 #include "render/render.h"
 
@@ -104,11 +105,12 @@ EMSCRIPTEN_KEEPALIVE void ExploreZoom(int x, int y, double factor, double now_ms
 }
 // key: the ExploreKey's place in its list, kLeft 0 to kQuit 11.
 // The page's numbers for the keys, kept whatever order the core lists them in.
-constexpr ExploreKey kPageKeys[] = {ExploreKey::kLeft,   ExploreKey::kRight,  ExploreKey::kUp,
-                                    ExploreKey::kDown,   ExploreKey::kZoomIn, ExploreKey::kZoomOut,
-                                    ExploreKey::kReset,  ExploreKey::kFollow, ExploreKey::kSave,
-                                    ExploreKey::kPrint,  ExploreKey::kHelp,   ExploreKey::kMode,
-                                    ExploreKey::kPalette};
+constexpr ExploreKey kPageKeys[] = {
+    ExploreKey::kLeft,    ExploreKey::kRight,   ExploreKey::kUp,      ExploreKey::kDown,
+    ExploreKey::kZoomIn,  ExploreKey::kZoomOut, ExploreKey::kReset,   ExploreKey::kFollow,
+    ExploreKey::kSave,    ExploreKey::kPrint,   ExploreKey::kHelp,    ExploreKey::kMode,
+    ExploreKey::kPalette, ExploreKey::kOrbits,  ExploreKey::kNucleus, ExploreKey::kMisiurewicz,
+    ExploreKey::kRays};
 
 // Plays the movie path in text, read from the file name: "" when it plays,
 // else the one line that says why it cannot.
@@ -176,6 +178,33 @@ EMSCRIPTEN_KEEPALIVE const double* ExploreLayout() {
   n[13] = static_cast<double>(explorer->JuliaPlanned());
   n[14] = static_cast<double>(explorer->FastPlanned());
   return n;
+}
+
+// The tools' lines over the panes, pixel by pixel as the window draws them,
+// as a table: [0] how many, [1] the table's length, then for each its kind
+// (0 an orbit, 1 a cycle's marks, 2 a ray), a count m and m numbers, its
+// pixels' x, y in turn (a ray's first where it comes into its pane). Their
+// labels, a line each, come from ExploreTraceLabels.
+std::vector<double> traces_out;
+EMSCRIPTEN_KEEPALIVE const double* ExploreTraces() {
+  traces_out.assign(2, 0);
+  for (const Trace& trace : explorer->Traces()) {
+    PaneRect rect = trace.In == Pane::kJulia ? explorer->JuliaRect() : explorer->LocusRect();
+    std::size_t head = traces_out.size();
+    traces_out.insert(traces_out.end(), {static_cast<double>(trace.Type), 0});
+    ForEachPixel(trace, rect, [&](int x, int y) {
+      traces_out.insert(traces_out.end(), {1.0 * x, 1.0 * y});
+    });
+    traces_out[head + 1] = static_cast<double>(traces_out.size() - head - 2);
+    ++traces_out[0];
+  }
+  traces_out[1] = static_cast<double>(traces_out.size());
+  return traces_out.data();
+}
+EMSCRIPTEN_KEEPALIVE const char* ExploreTraceLabels() {
+  std::vector<std::string> labels;
+  for (const Trace& trace : explorer->Traces()) labels.push_back(trace.Label);
+  return Text(Joined(labels));
 }
 
 // The window pixel (fractional) of c as shown, re + im i, on the locus pane: [0] x, [1] y.

@@ -26,7 +26,10 @@ var explorer = (function () {
   // Chromium drops history writes beyond 200 in 10 s; ten a second stay well within.
   var kAddressGapMs = 100;
   var keys = { left: 0, right: 1, up: 2, down: 3, zoomIn: 4, zoomOut: 5, reset: 6, follow: 7,
-               save: 8, print: 9, help: 10, mode: 11, palette: 12 };
+               save: 8, print: 9, help: 10, mode: 11, palette: 12, orbits: 13, nucleus: 14,
+               misiurewicz: 15, rays: 16 };
+  // The tools' lines: orbits, the cycle's marks, rays (as the window draws them).
+  var traceColours = ["#40ff40", "#ff3030", "#ff40ff"];
 
   var core = null;
   var call = {};
@@ -341,6 +344,7 @@ var explorer = (function () {
       context.fillRect(mx, my - 6, 1, 13);
       context.restore();
     }
+    drawTraces();
     var notes = call.notes();
     if (notes !== shownNotes) {
       element("notes").textContent = notes;
@@ -352,6 +356,33 @@ var explorer = (function () {
     ex.planned = layout[13];
     ex.fastPlanned = layout[14];
     showPrinted();
+  }
+
+  // The core's orbits and rays (ExploreTraces), pixel by pixel as the window
+  // draws them, a ray's angle by where it comes into its pane.
+  function drawTraces() {
+    var pointer = call.traces();
+    var table = numbers(pointer, numbers(pointer, 2)[1]);
+    if (table[0] === 0) return;
+    var labels = call.traceLabels().split("\n");
+    context.save();
+    context.font = (12 * ratio()) + "px monospace";
+    for (var k = 0, at = 2; k < table[0]; ++k) {
+      var kind = table[at], m = table[at + 1];
+      context.fillStyle = traceColours[kind];
+      for (var i = at + 2; i + 1 < at + 2 + m; i += 2) context.fillRect(table[i], table[i + 1], 1, 1);
+      if (kind === 2 && labels[k] && m >= 2) {
+        var width = context.measureText(labels[k]).width;
+        var x = Math.max(0, Math.min(table[at + 2] + 6, canvas.width - width - 12));
+        var y = Math.max(16 * ratio(), Math.min(table[at + 3] + 18, canvas.height - 6));
+        context.fillStyle = "#202020";
+        context.fillRect(x - 3, y - 13 * ratio(), width + 6, 17 * ratio());
+        context.fillStyle = "#ffff55";
+        context.fillText(labels[k], x, y);
+      }
+      at += 2 + m;
+    }
+    context.restore();
   }
 
   function layoutOverlays() {
@@ -561,7 +592,8 @@ var explorer = (function () {
                    ArrowUp: [keys.up, 0, -1], ArrowDown: [keys.down, 0, 1] };
     var letters = { "+": keys.zoomIn, "=": keys.zoomIn, "-": keys.zoomOut, r: keys.reset,
                     f: keys.follow, s: keys.save, p: keys.print, h: keys.help, "?": keys.help,
-                    m: keys.mode, c: keys.palette };
+                    m: keys.mode, c: keys.palette, t: keys.orbits, n: keys.nucleus,
+                    u: keys.misiurewicz, x: keys.rays };
     var arrow = arrows[event.key];
     if (arrow) {
       if (event.shiftKey) panJulia(arrow[1], arrow[2]);
@@ -733,6 +765,8 @@ var explorer = (function () {
       msUntilRefine: c("ExploreMsUntilRefine", n, [n]),
       drawn: c("ExploreDrawn", null, [n, n, n, n, n, n, n]),
       layout: c("ExploreLayout", n, []),
+      traces: c("ExploreTraces", n, []),
+      traceLabels: c("ExploreTraceLabels", "string", []),
       locusPixel: c("ExploreLocusPixel", n, [n, n]),
       stateText: c("ExploreStateText", "string", []),
       notes: c("ExploreNotes", "string", []),

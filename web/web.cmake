@@ -90,6 +90,8 @@ add_dependencies(web_bench precision_probe)
 add_library(cgajulia_explore_web STATIC
   explore/explorer.cpp
   explore/explorer_paths.cpp
+  explore/explorer_tools.cpp
+  explore/instruments.cpp
   explore/job_text.cpp
   explore/pane_drawer.cpp
   explore/path_recorder.cpp
