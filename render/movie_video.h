@@ -23,7 +23,6 @@ struct SwsContext;
 // Tells FFmpeg's libraries to keep quiet: every failure is told in the program's own message.
 void QuietFfmpeg();
 
-class Video;
 // A video opened for frames (FFmpeg quietened), or null with error saying why:
 // OpenVideo (render/video_open.h) with FFmpeg's libraries at hand.
 std::unique_ptr<FrameSink> OpenFfmpegVideo(OutputKind kind, const MovieSettings& settings,
