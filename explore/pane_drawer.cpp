@@ -57,6 +57,9 @@ PanePicture Blank(const Job& job) {
   PanePicture picture;
   picture.Fast = job.Fast;
   picture.Generation = job.Generation;
+  picture.Grid = job.Grid;
+  if constexpr (requires { job.C; }) picture.C = job.C;
+  if constexpr (requires { job.Textbook; }) picture.Textbook = job.Textbook;
   Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
   return picture;
 }

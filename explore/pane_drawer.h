@@ -32,8 +32,11 @@ struct PanePicture {
   bool Fast = false;
   long Generation = 0;
   double DrawMs = 0;
-  std::string Error;  // why it is blank or smaller than asked, when it is
-  LocusTally Tally;   // what a picture of the locus found
+  std::string Error;      // why it is blank or smaller than asked, when it is
+  LocusTally Tally;       // what a picture of the locus found
+  PixelGrid Grid{};       // the pane's grid that it was drawn for
+  Complex C;              // a Julia picture's c
+  bool Textbook = false;  // a locus picture's plane
 };
 
 // The faster picture's cells: the same rectangle, cells twice as wide and as

@@ -44,6 +44,15 @@ inline Complex ShownC(const ExploreState& state) {
   return FlipIfTextbook(state.C, state.Textbook);
 }
 
+// The locus pane shown in the textbook's plane of c or the program's, its
+// view turned round with it so that it shows the same part of the locus.
+inline void ShowPlane(ExploreState& state, bool textbook) {
+  if (state.Textbook == textbook) return;
+  state.Textbook = textbook;
+  state.Locus.CentreRe = -state.Locus.CentreRe;
+  state.Locus.CentreIm = -state.Locus.CentreIm;
+}
+
 // The state's text form, fields in a fixed order, numbers in the shortest
 // digits that read back the same; but for the fields named in omitted ("c",
 // "view", "locus"), which a reader leaves as they were.
@@ -71,5 +80,7 @@ bool ReadVersionMark(std::string_view word, std::string_view mark, int newest,
 // read, or whose c, centre or width lies beyond `limit` from 0, keeps state's
 // value and gets a one-line note naming it; so does a missing or unreadable
 // version mark, and the fields are then read as this program's version.
+// fields, when given, gets the names of the fields read.
 std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState& state,
-                                             double limit);
+                                             double limit,
+                                             std::vector<std::string>* fields = nullptr);

@@ -63,6 +63,7 @@ std::vector<std::string> TerminalKeyHelp() {
       "P                    print the state and a cgajulia-render command",
       "B                    bookmark the state",
       "] and [              the next bookmark and the one before",
+      "V                    the locus as textbooks show it, or mirrored",
       "?                    show or hide these keys",
       "Q or Escape          quit (what S and P printed follows)",
   };
