@@ -49,8 +49,9 @@ inline Complex ShownC(const ExploreState& state) {
 inline void ShowPlane(ExploreState& state, bool textbook) {
   if (state.Textbook == textbook) return;
   state.Textbook = textbook;
-  state.Locus.CentreRe = -state.Locus.CentreRe;
-  state.Locus.CentreIm = -state.Locus.CentreIm;
+  // 0 - x, not -x: a centre on an axis stays +0, as it prints.
+  state.Locus.CentreRe = 0.0 - state.Locus.CentreRe;
+  state.Locus.CentreIm = 0.0 - state.Locus.CentreIm;
 }
 
 // The state's text form, fields in a fixed order, numbers in the shortest

@@ -100,7 +100,7 @@ add_executable(cgajulia_explore web/explore_binding.cpp)
 target_link_libraries(cgajulia_explore PRIVATE cgajulia_explore_web)
 set(CGAJULIA_EXPLORE_CALLS
   ExploreOpen ExploreResize ExplorePointerMoved ExplorePointerPressed ExplorePointerReleased
-  ExploreWheel ExploreZoom ExploreTypeKey ExplorePlan ExploreMsUntilRefine ExploreDrawn
+  ExploreWheel ExploreZoom ExploreHoldZoom ExploreReleaseZoom ExploreAnimate ExploreTypeKey ExplorePlan ExploreMsUntilRefine ExploreDrawn
   ExploreLayout ExploreLocusPixel ExploreStateText ExploreNotes ExploreKeyHelp ExploreScaleLabel ExploreOutput
   ExploreRenderCommand ExploreDrawJulia ExploreDrawLocus ExploreSavePicture ExplorePictureInfo
   ExplorePictureError malloc free)
