@@ -109,8 +109,10 @@ struct ScaleBar {
 
 // Motion younger than this keeps the faster picture; then the full one follows.
 inline constexpr double kSettleMs = 40;
-// A full picture slower than this is replaced by the faster one while moving.
-inline constexpr double kFrameBudgetMs = 16;
+// A full picture slower than this is replaced by the faster one while moving:
+// a motion's frame may wait for the picture on its way before its own is
+// drawn, and both are to come within the display's 16 ms.
+inline constexpr double kFrameBudgetMs = 6;
 // Each wheel step, + or -, and a double click zoom by this factor.
 inline constexpr double kZoomStep = 1.5;
 // A pan key moves the view by this share of its width.

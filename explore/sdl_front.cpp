@@ -355,9 +355,11 @@ void Print(Explorer& explorer) {
 }
 
 // Where CGAJULIA_EXPLORE_FRAMES names a file, a line in it for each frame
-// shown: when (the core's milliseconds), the Julia pane's view, and whether the
-// Julia picture shown is its full picture of that view and c:
-//   frame 1234.5 view 0,0,3.4 c 0.123,-0.745 full 1
+// shown: when it was drawn (the core's milliseconds, a steady clock's), the
+// Julia pane's view and c, whether the Julia picture shown is its full
+// picture of that view and c, the c of the Julia picture shown and whether it
+// was drawn at half the resolution, and when the frame was presented:
+//   frame 1234.5 view 0,0,3.4 c 0.123,-0.745 full 1 shown 0.123,-0.745 half 0 presented 1236.1
 class FrameLog {
  public:
   explicit FrameLog(const char* path) : file_(path && *path ? std::fopen(path, "w") : nullptr) {}
@@ -373,10 +375,13 @@ class FrameLog {
     bool full = julia && !julia->Fast && julia->C == state.C && julia->Grid.Left == grid.Left &&
                 julia->Grid.Top == grid.Top && julia->Grid.StepX == grid.StepX &&
                 julia->Grid.Width == grid.Width && julia->Grid.Height == grid.Height;
-    std::fprintf(file_, "frame %.3f view %s,%s,%s c %s,%s full %d\n", ms,
-                 NumberText(state.Julia.CentreRe).c_str(), NumberText(state.Julia.CentreIm).c_str(),
-                 NumberText(state.Julia.Width).c_str(), NumberText(state.C.real()).c_str(),
-                 NumberText(state.C.imag()).c_str(), full ? 1 : 0);
+    Complex shown = julia ? julia->C : Complex(NAN, NAN);
+    std::fprintf(
+        file_, "frame %.3f view %s,%s,%s c %s,%s full %d shown %s,%s half %d presented %.3f\n", ms,
+        NumberText(state.Julia.CentreRe).c_str(), NumberText(state.Julia.CentreIm).c_str(),
+        NumberText(state.Julia.Width).c_str(), NumberText(state.C.real()).c_str(),
+        NumberText(state.C.imag()).c_str(), full ? 1 : 0, NumberText(shown.real()).c_str(),
+        NumberText(shown.imag()).c_str(), julia && julia->Fast ? 1 : 0, NowMs());
     std::fflush(file_);
   }
 
