@@ -39,9 +39,10 @@ inline bool SameView(const View& a, const View& b) {
   return a.CentreRe == b.CentreRe && a.CentreIm == b.CentreIm && a.Width == b.Width;
 }
 
-// c as the user sees and types it: the textbook's when Textbook.
+// c as the user sees and types it: the textbook's when Textbook (a part
+// that is 0 shown as 0, not as the -0 that turning 0 round gives).
 inline Complex ShownC(const ExploreState& state) {
-  return FlipIfTextbook(state.C, state.Textbook);
+  return FlipIfTextbook(state.C, state.Textbook) + Complex(0.0, 0.0);
 }
 
 // The locus pane shown in the textbook's plane of c or the program's, its
