@@ -213,6 +213,44 @@ PanePicture DrawLocus(const LocusJob& job, int threads) {
   return WithinMemory(job, threads, DrawLocusWhole);
 }
 
+std::optional<PanePicture> Moved(const PanePicture& picture, const PixelGrid& now, bool mirrored,
+                                 Colour background) {
+  const PixelGrid& was = picture.Grid;
+  if (picture.Rgba.empty() ||
+      (!mirrored && was.Width == now.Width && was.Height == now.Height && was.Left == now.Left &&
+       was.Top == now.Top && was.StepX == now.StepX && was.StepY == now.StepY)) {
+    return std::nullopt;
+  }
+  double sign = mirrored ? -1 : 1;
+  auto source = [](double at, int count) {
+    return at >= 0 && at < count ? static_cast<int>(at) : -1;
+  };
+  std::vector<int> columns(static_cast<std::size_t>(now.Width));
+  for (int x = 0; x < now.Width; ++x) {
+    columns[static_cast<std::size_t>(x)] =
+        source((sign * now.CentreRe(x) - was.Left) / was.StepX, picture.Width);
+  }
+  PanePicture moved;
+  moved.Width = now.Width;
+  moved.Height = now.Height;
+  moved.Grid = now;
+  moved.Rgba.resize(static_cast<std::size_t>(now.Width) * static_cast<std::size_t>(now.Height) * 4);
+  const uint8_t fill[4] = {background.Red, background.Green, background.Blue, 255};
+  uint8_t* out = moved.Rgba.data();
+  for (int y = 0; y < now.Height; ++y) {
+    int row = source((was.Top - sign * now.CentreIm(y)) / was.StepY, picture.Height);
+    const uint8_t* from =
+        row < 0 ? nullptr
+                : picture.Rgba.data() +
+                      static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.Width) * 4;
+    for (int x = 0; x < now.Width; ++x, out += 4) {
+      int column = columns[static_cast<std::size_t>(x)];
+      std::memcpy(out, from && column >= 0 ? from + 4 * column : fill, 4);
+    }
+  }
+  return moved;
+}
+
 PaneDrawer::PaneDrawer(int threads, std::function<void()> ready)
     : threads_(threads), ready_(std::move(ready)), worker_([this] { Work(); }) {}
 

@@ -49,6 +49,13 @@ PixelGrid Halved(const PixelGrid& grid);
 PanePicture DrawJulia(const JuliaJob& job, int threads);
 PanePicture DrawLocus(const LocusJob& job, int threads);
 
+// The picture as it falls on the pane's grid `now`, scaled and moved there
+// (the nearest pixel; background where it has none), turned round when
+// `mirrored` (a locus drawn in the other plane of c); none when it is of that
+// grid already, or empty.
+std::optional<PanePicture> Moved(const PanePicture& picture, const PixelGrid& now, bool mirrored,
+                                 Colour background);
+
 class PaneDrawer {
  public:
   PaneDrawer(int threads, std::function<void()> ready);

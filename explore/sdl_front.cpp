@@ -60,47 +60,15 @@ void Blit(const PanePicture& picture, const PaneRect& rect, SDL_Surface* target)
   SDL_FreeSurface(source);
 }
 
-// The picture as it falls on the pane's grid now: its own pixels when it is
-// of that grid, else scaled and moved there (nearest pixel, the background
-// where it has none), the last picture standing in while the new one is drawn.
+// The picture as it falls on the pane's grid now (Moved), the last picture
+// standing in while the new one is drawn.
 void BlitOnto(const PanePicture& picture, const PixelGrid& now, bool mirrored, const PaneRect& rect,
               Colour background, SDL_Surface* target) {
-  const PixelGrid& was = picture.Grid;
-  if (picture.Rgba.empty() ||
-      (!mirrored && was.Width == now.Width && was.Height == now.Height && was.Left == now.Left &&
-       was.Top == now.Top && was.StepX == now.StepX && was.StepY == now.StepY)) {
+  if (std::optional<PanePicture> moved = Moved(picture, now, mirrored, background)) {
+    Blit(*moved, rect, target);
+  } else {
     Blit(picture, rect, target);
-    return;
   }
-  // A locus drawn in the other plane is turned round onto this one.
-  double sign = mirrored ? -1 : 1;
-  auto source = [](double at, int count) {
-    return at >= 0 && at < count ? static_cast<int>(at) : -1;
-  };
-  std::vector<int> columns(static_cast<std::size_t>(now.Width));
-  for (int x = 0; x < now.Width; ++x) {
-    columns[static_cast<std::size_t>(x)] =
-        source((sign * now.CentreRe(x) - was.Left) / was.StepX, picture.Width);
-  }
-  PanePicture scaled;
-  scaled.Width = now.Width;
-  scaled.Height = now.Height;
-  scaled.Rgba.resize(static_cast<std::size_t>(now.Width) * static_cast<std::size_t>(now.Height) *
-                     4);
-  const uint8_t fill[4] = {background.Red, background.Green, background.Blue, 255};
-  uint8_t* out = scaled.Rgba.data();
-  for (int y = 0; y < now.Height; ++y) {
-    int row = source((was.Top - sign * now.CentreIm(y)) / was.StepY, picture.Height);
-    const uint8_t* from =
-        row < 0 ? nullptr
-                : picture.Rgba.data() +
-                      static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.Width) * 4;
-    for (int x = 0; x < now.Width; ++x, out += 4) {
-      int column = columns[static_cast<std::size_t>(x)];
-      std::memcpy(out, from && column >= 0 ? from + 4 * column : fill, 4);
-    }
-  }
-  Blit(scaled, rect, target);
 }
 
 // Text lines on a dark box at (x, y); gives the box's height.

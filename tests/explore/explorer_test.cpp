@@ -501,6 +501,48 @@ TEST(HeldZoom, TheWidthFollowsOneGeometricCourseAboutThePointerAndATapIsAStep) {
   }
 }
 
+TEST(HeldZoom, TheLastPictureStandsInScaledMovedOrTurnedRound) {
+  // A picture of numbered pixels, so that each one's place can be told.
+  PanePicture picture;
+  picture.Width = 8;
+  picture.Height = 6;
+  picture.Grid = {8, 6, -4, 3, 1, 1};
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      picture.Rgba.insert(picture.Rgba.end(),
+                          {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255});
+    }
+  }
+  auto at = [](const PanePicture& p, int x, int y) {
+    const uint8_t* pixel = p.Rgba.data() + 4 * (static_cast<std::size_t>(y) * 8 + x);
+    return std::pair<int, int>(pixel[0], pixel[1]);
+  };
+  const Colour background{9, 9, 9};
+  EXPECT_FALSE(Moved(picture, picture.Grid, false, background));
+  // Zoomed in twice: each pixel of the middle shown 2 x 2.
+  std::optional<PanePicture> in = Moved(picture, {8, 6, -2, 2, 0.5, 0.5}, false, background);
+  ASSERT_TRUE(in);
+  EXPECT_EQ((std::pair(in->Width, in->Height)), (std::pair(8, 6)));
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(at(*in, x, y), (std::pair(2 + x / 2, 1 + y / 2)));
+  }
+  // Zoomed out twice: every other pixel, the background round them.
+  std::optional<PanePicture> out = Moved(picture, {8, 6, -8, 6, 2, 2}, false, background);
+  ASSERT_TRUE(out);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      bool inside = x >= 2 && x <= 5 && y >= 1 && y <= 3;
+      EXPECT_EQ(at(*out, x, y), inside ? std::pair(2 * x - 3, 2 * y - 2) : std::pair(9, 9));
+    }
+  }
+  // The other plane: turned round.
+  std::optional<PanePicture> turned = Moved(picture, {8, 6, -4, 3, 1, 1}, true, background);
+  ASSERT_TRUE(turned);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(at(*turned, x, y), (std::pair(7 - x, 5 - y)));
+  }
+}
+
 TEST(TextForm, PrintsAndReadsBackEveryState) {
   std::vector<ExploreState> states(6);
   states[1].C = {0.1234567890123456789, -1e-300};
