@@ -19,9 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "control/main_sequence.h"
+#include "julia/scales.h"
 #include "pictures/grid.h"
 #include "render/png_file.h"
+#include "render/whole_file.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 
 #include "pictures/grid.h"
 #include "render/png_file.h"
+#include "render/whole_file.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/draw_state.h"
-#include "control/parse_parameter.h"
 #include "julia/bounded.h"
+#include "julia/draw_state.h"
+#include "julia/parse_parameter.h"
 #include "pictures/tracer_session.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/main_sequence.h"
+#include "julia/scales.h"
 #include "pictures/grid.h"
 #include "render/render.h"
 

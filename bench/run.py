@@ -4,7 +4,7 @@ this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
 sections, all by default: tracer screen large growth peer deep hard locus
-searched colour tiles explore explore-terminal window explore-window)
+searched colour tiles explore explore-terminal window explore-window movie)
 """
 
 import cmath
@@ -1010,11 +1010,111 @@ def tiles():
                    f"{ratio:.2f}x", f"<= 1.05x ({share} threads a rank)", ratio <= 1.05)
 
 
+# A 10-second journey of c at 30 frames a second, plain white on black, the
+# whole set in view: the rabbit's c (z^2 - c) to c = 0.3 - 0.6i.
+JOURNEY_C = ((0.123, -0.745), (0.3, -0.6))
+JOURNEY_VIEW = (0, 0, 3.6)
+JOURNEY_S = 10
+# A zoom from the full view at the rabbit's fixed point where its arms meet,
+# 30 frames a doubling, to 1e-11: the plain set's picture 1920 pixels across
+# resolves no finer than some 7e-12 there (its grid is in doubles), so 1e-12
+# waits for deeper views.
+ZOOM_POINT = (-0.27658194945592596, 0.4796660548973278)
+ZOOM_WIDTHS = (3.6, 1e-11)
+
+
+def journey_xaf(path):
+    """The journey for XaoS: its seeds are of z^2 + c, c's negative."""
+    (a_re, a_im), (b_re, b_im) = JOURNEY_C
+    re, im, width = JOURNEY_VIEW
+    with open(path, "w") as f:
+        f.write(f"""(initstate)
+(formula 'mandel)
+(maxiter 256)
+(julia #t)
+(juliaseed {-a_re} {-a_im})
+(view {re} {im} {width} {width * 1080 / 1920})
+(morphjulia {-b_re} {-b_im})
+(usleep {JOURNEY_S * 1000000})
+""")
+
+
+def movie():
+    """A 300-frame 1080p journey of c to MP4 beside XaoS rendering the same
+    journey (-render with a .xaf file, Qt's offscreen platform) and ffmpeg
+    encoding its PNGs (libx264, preset medium, CRF 20, yuv420p, as ours);
+    and a 1080p zoom to 1e-11 at 30 frames a doubling, its frames resampled
+    from a picture a doubling against every frame drawn whole: the time, and
+    the difference (PSNR of the decoded frames)."""
+    if shutil.which("xaos") is None or shutil.which("ffmpeg") is None:
+        print("     (no xaos or ffmpeg: scripts/install-deps.sh bench installs them)")
+        return
+    (a_re, a_im), (b_re, b_im) = JOURNEY_C
+    re, im, width = JOURNEY_VIEW
+    with tempfile.TemporaryDirectory(dir=BUILD) as folder:
+        journey = os.path.join(folder, "journey.path")
+        with open(journey, "w") as f:
+            f.write(f"cgajulia-path/1\n0 julia cgajulia-explore/2 c={a_re},{a_im} "
+                    f"view={re},{im},{width}\n{JOURNEY_S} julia cgajulia-explore/2 "
+                    f"c={b_re},{b_im} view={re},{im},{width}\n")
+        ours, _ = wall_and_peak([RENDER, "--path", journey, "-s", "1920x1080", "--fps", "30",
+                                 "--crf", "20", "-q", "-o", os.path.join(folder, "ours.mp4")])
+        xaf = os.path.join(folder, "journey.xaf")
+        journey_xaf(xaf)
+        frames = os.path.join(folder, "xaos")
+        os.mkdir(frames)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        start = time.monotonic()
+        subprocess.run(["xaos", "-render", xaf, "-size", "1920x1080", "-renderframerate", "30",
+                        "-basename", os.path.join(frames, "f")], env=env, check=True,
+                       capture_output=True)
+        drawn = time.monotonic() - start
+        encoded, _ = wall_and_peak(["ffmpeg", "-v", "error", "-framerate", "30", "-i",
+                                    os.path.join(frames, "f%06d.png"), "-c:v", "libx264",
+                                    "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p",
+                                    os.path.join(folder, "xaos.mp4")])
+        theirs = drawn + encoded
+        count = len(os.listdir(frames))
+        figure("journey 300x1080p to MP4 (s)", f"{ours:.1f}", f"{theirs:.1f}",
+               f"{ours / theirs:.2f}x",
+               f"<= 0.3x XaoS ({count} frames, {drawn:.1f} s) + ffmpeg ({encoded:.1f} s)",
+               ours <= 0.3 * theirs)
+
+        zoom = os.path.join(folder, "zoom.path")
+        doublings = math.log2(ZOOM_WIDTHS[0] / ZOOM_WIDTHS[1])
+        with open(zoom, "w") as f:
+            f.write(f"cgajulia-path/1\n0 julia cgajulia-explore/2 c={a_re},{a_im} "
+                    f"view=0,0,{ZOOM_WIDTHS[0]}\n{doublings:.6f} julia cgajulia-explore/2 "
+                    f"c={a_re},{a_im} view={ZOOM_POINT[0]},{ZOOM_POINT[1]},{ZOOM_WIDTHS[1]}\n")
+        made = {}
+        for kind, extra in (("resampled", []), ("whole", ["--whole"])):
+            made[kind], _ = wall_and_peak([RENDER, "--path", zoom, "-s", "1920x1080", "--fps",
+                                           "30", "-q", *extra, "-o",
+                                           os.path.join(folder, f"{kind}.mp4")])
+        near = video_psnr(os.path.join(folder, "resampled.mp4"), os.path.join(folder, "whole.mp4"))
+        figure("zoom to 1e-11, 1080p (s)", f"{made['resampled']:.1f}", f"{made['whole']:.1f}",
+               f"{made['resampled'] / made['whole']:.2f}x",
+               f"(ref: every frame whole; {round(doublings * 30)} frames)", True)
+        figure("zoom to 1e-11, PSNR (dB)", f"{near['min']:.1f} min", f"{near['average']:.1f} avg",
+               "-", "(resampled against whole, decoded)", True)
+
+
+def video_psnr(a, b):
+    """The PSNR of video a's decoded frames against b's, by ffmpeg's psnr filter."""
+    out = subprocess.run(["ffmpeg", "-v", "info", "-i", a, "-i", b, "-lavfi",
+                          "psnr=stats_file=-", "-f", "null", "-"], capture_output=True,
+                         text=True, check=True)
+    frames = [float(line.split("psnr_avg:")[1].split()[0]) for line in out.stdout.splitlines()
+              if "psnr_avg:" in line]
+    finite = [p for p in frames if p != float("inf")] or [float("inf")]
+    return {"min": min(finite), "average": statistics.mean(finite)}
+
+
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
             "growth": render_growth, "peer": peer, "deep": deep, "hard": hard, "locus": locus,
             "searched": searched,
             "colour": colour, "tiles": tiles, "explore": explore, "explore-terminal": explore_terminal,
-            "window": window, "explore-window": explore_window}
+            "window": window, "explore-window": explore_window, "movie": movie}
 
 
 def main():

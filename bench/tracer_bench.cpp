@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/tracer_parameters.h"
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
+#include "julia/draw_state.h"
+#include "julia/scales.h"
 #include "julia/tracer.h"
 #include "platform/random.h"
 #include "platform/headless.h"

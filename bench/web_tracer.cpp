@@ -10,8 +10,8 @@
 #include <span>
 
 #include "bench/tracer_parameters.h"
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
+#include "julia/draw_state.h"
+#include "julia/scales.h"
 #include "julia/tracer.h"
 #include "platform/platform.h"
 #include "platform/testing.h"

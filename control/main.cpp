@@ -1,3 +1,4 @@
+// cgajulia's entry point: the main sequence, once.
 #include "control/main_sequence.h"
 #include "platform/platform.h"
 

@@ -1,18 +1,21 @@
+// The main sequence: the display opened, c read or chosen, the set traced, the
+// tone, the key, the exit.
 #include "control/main_sequence.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "control/draw_state.h"
-#include "control/parse_parameter.h"
+#include "julia/draw_state.h"
 #include "julia/parameter_search.h"
+#include "julia/parse_parameter.h"
+#include "julia/scales.h"
 #include "julia/tracer.h"
+#include "platform/platform.h"
 
 namespace {
 
 // Every driver used is built in and nothing is read from here.
 constexpr const char* kDriverDirectory = "/usr/share/cgajulia";
-constexpr long double kViewHeight = 2.5;
 constexpr int kToneFreqHz = 2000;
 constexpr int kToneDurationMs = 20;
 
@@ -51,18 +54,6 @@ void ShowParameter() {
 }
 
 }  // namespace
-
-Scales ScalesFor(Aspect aspect, int16_t max_y) {
-  double y = static_cast<double>(kViewHeight / max_y);
-  double x = static_cast<double>(static_cast<long double>(aspect.X) * y / aspect.Y);
-  return {x, y};
-}
-
-void SetScales(Aspect aspect, int16_t max_y) {
-  Scales scales = ScalesFor(aspect, max_y);
-  Draw.ScaleX = scales.X;
-  Draw.ScaleY = scales.Y;
-}
 
 void RunMainSequence() {
   for (const DriverImage* image : kDriverImages) {

@@ -21,6 +21,7 @@
 #include "render/picture_text.h"
 #include "render/png_file.h"
 #include "render/render.h"
+#include "render/whole_file.h"
 #endif
 
 namespace {
@@ -380,6 +381,10 @@ void Explorer::ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms)
 }
 
 void Explorer::Key(ExploreKey key, double now_ms) {
+  if (player_ && key != ExploreKey::kQuit && key != ExploreKey::kHelp) {
+    player_.reset();
+    status_ = "stopped playing " + played_;
+  }
   double step = kArrowStepPixels * state_.Locus.Width / locus_rect_.Width;
   Complex shown = ShownC(state_);
   // The keys zoom at the pointer in a pane, or else at the very centre of
@@ -468,6 +473,12 @@ void Explorer::Key(ExploreKey key, double now_ms) {
       panned.CentreIm += key == ExploreKey::kPanDown ? -pan : key == ExploreKey::kPanUp ? pan : 0;
       SetView(pane, panned, now_ms);
       break;
+    case ExploreKey::kAddKeyframe:
+      AddKeyframe(now_ms);
+      break;
+    case ExploreKey::kWritePath:
+      WritePath();
+      break;
     case ExploreKey::kSwitchPane:
       key_pane_ = key_pane_ == Pane::kJulia ? Pane::kLocus : Pane::kJulia;
       PointerLeft();
@@ -498,6 +509,7 @@ int Explorer::Schedule::MsUntilRefine(bool dragging, double now_ms) const {
 }
 
 DrawPlan Explorer::Plan(double now_ms) {
+  if (player_) ShowPlayed(now_ms);
   DrawPlan plan;
   if (std::optional<bool> fast =
           julia_.Next(Moving(), now_ms, ScannedRatherThanFollowed(state_.C))) {
@@ -520,6 +532,9 @@ DrawPlan Explorer::Plan(double now_ms) {
 int Explorer::MsUntilRefine(double now_ms) const {
   int julia = julia_.MsUntilRefine(Moving(), now_ms);
   int locus = locus_.MsUntilRefine(Moving(), now_ms);
+  // A path played moves on a frame at a time.
+  constexpr int kPlayedFrameMs = 20;
+  if (player_) julia = julia < 0 ? kPlayedFrameMs : std::min(julia, kPlayedFrameMs);
   if (julia < 0 || locus < 0) return std::max(julia, locus);
   return std::min(julia, locus);
 }
@@ -585,6 +600,8 @@ std::vector<std::string> Explorer::KeyHelp() {
       "P                   print the state and a cgajulia-render command",
       "                    (the state goes on the clipboard too)",
       "B                   bookmark the state",
+      "A                   add the state to the path recorded, a keyframe",
+      "E                   write the path recorded to a new file",
       "] and [             the next bookmark and the one before",
       "O                   hide or show the notes and the scale bar",
       "V                   the locus as textbooks show it (z^2 + c), or mirrored (z^2 - c)",

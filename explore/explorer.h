@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "explore/path_recorder.h"
 #include "explore/state_text.h"
 #include "pictures/grid.h"
 #include "pictures/locus_map.h"
@@ -61,6 +62,8 @@ enum class ExploreKey {
   kSaveLocus,         // W: the locus pane saved as a PNG
   kOverlay,           // O: the notes and the scale bar hidden, or shown again
   kPlane,             // V: the locus pane in the other convention's plane
+  kAddKeyframe,       // A: the state added to the path recorded, a keyframe
+  kWritePath,         // E: the path recorded written to a new file
 };
 
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
@@ -225,6 +228,10 @@ class Explorer {
   void Save();
   // Saves the locus pane's picture, c marked, as Save does the Julia pane's.
   void SaveLocus();
+  // Plays path (read from name) from the next Plan on: Plan shows the state it
+  // holds at each moment, and wants a picture a frame, until it ends or a key stops it.
+  void Play(MoviePath path, std::string name);
+  bool Playing() const { return player_.has_value(); }
 
  private:
   void Layout(int width, int height);
@@ -260,6 +267,12 @@ class Explorer {
   // B, [ and ]: the state added to the bookmarks, or the one steps away opened.
   void AddBookmark();
   void GoToBookmark(int steps, double now_ms);
+  // A and E: the state added to the path recorded; the path written to a new
+  // file in the save folder, as Save names its pictures.
+  void AddKeyframe(double now_ms);
+  void WritePath();
+  // The state of the path played, at now_ms.
+  void ShowPlayed(double now_ms);
 
   ExploreState state_;
   std::string save_dir_;
@@ -325,4 +338,7 @@ class Explorer {
   };
   HeldZoom held_;
   double held_start_width_ = 0;  // the view's width when the zoom was first held
+  PathRecorder recording_;
+  std::optional<PathPlayer> player_;
+  std::string played_;  // the file played
 };

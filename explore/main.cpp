@@ -24,6 +24,7 @@
 #include "pictures/tracer_session.h"
 #include "platform/random.h"
 #include "render/option_readers.h"
+#include "render/path.h"
 #include "render/picture_text.h"
 #include "render/png_file.h"
 
@@ -47,6 +48,7 @@ enum LongOnly {
   kModeOption,
   kPaletteOption,
   kPlaneOption,
+  kPlayOption,
 };
 
 constexpr const char* kShortOptions = ":s:tc:h";
@@ -67,6 +69,7 @@ const option kLongOptions[] = {
     {"mode", required_argument, nullptr, kModeOption},
     {"palette", required_argument, nullptr, kPaletteOption},
     {"plane", required_argument, nullptr, kPlaneOption},
+    {"play", required_argument, nullptr, kPlayOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -107,6 +110,9 @@ negative ones included.
                            a form of version 1 reads too), or the one in a
                            file: a PNG the programs wrote, or a text file
                            holding a state (its first, as in the bookmarks)
+      --play FILE          play the movie path in FILE (as E writes it and
+                           cgajulia-render --path takes it) in the panes, from
+                           its first keyframe; any key but Q stops it
       --terminal           explore in the terminal even where a window opens
   -h, --help               print this help and exit
       --version            print the version and exit
@@ -122,7 +128,10 @@ cgajulia-render command that draws it again; W saves the locus pane so; P
 prints the state and that command, and puts the state on the clipboard; B
 bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt, by default
 ~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next bookmark and the
-one before; M the next colour mode and C the next gradient; O hides or shows
+one before; A adds the state to the path recorded as a keyframe (its time the
+time since the one before) and E writes that path to a new file,
+cgajulia-1.path and on, in the save folder; M the next colour mode and C the
+next gradient; O hides or shows
 the notes; F11 fills the screen; H or ? shows the keys; Q or Escape quits. Every PNG written carries its state and its
 cgajulia-render command in text chunks.
 
@@ -149,6 +158,8 @@ struct Arguments {
   std::string SaveDir = ".";
   int SaveWidth = 0;  // 0: the Julia pane's size
   int SaveHeight = 0;
+  std::optional<MoviePath> Play;  // --play's path
+  std::string PlayFile;
   bool Terminal = false;
 };
 
@@ -304,6 +315,17 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
       case kTerminalOption:
         arguments.Terminal = true;
         break;
+      case kPlayOption:
+        arguments.PlayFile = value;
+        arguments.Play.emplace();
+        if (ReadPathFile(value, *arguments.Play, error)) {
+          // The path's first keyframe is where it starts.
+          arguments.State = arguments.Play->Keys.front().State;
+          arguments.CGiven = arguments.JuliaViewGiven = arguments.LocusViewGiven = true;
+        } else {
+          error = "--play: " + error;
+        }
+        break;
       case 'h':
         help = true;
         break;
@@ -358,8 +380,8 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
     return Outcome::kUsageError;
   }
   // A field that the state leaves out is the program's to choose, as without it.
-  arguments.JuliaViewGiven = julia.has_value() || stated("view");
-  arguments.LocusViewGiven = locus.has_value() || stated("locus");
+  arguments.JuliaViewGiven = arguments.JuliaViewGiven || julia.has_value() || stated("view");
+  arguments.LocusViewGiven = arguments.LocusViewGiven || locus.has_value() || stated("locus");
   arguments.CGiven = arguments.CGiven || stated("c");
   return Outcome::kRun;
 }
@@ -416,6 +438,7 @@ int main(int argc, char** argv) {
     explorer.SetBookmarksFile(BookmarksPath());
     if (!arguments.JuliaViewGiven) explorer.ResetView(Pane::kJulia, 0);
     if (!arguments.LocusViewGiven) explorer.ResetView(Pane::kLocus, 0);
+    if (arguments.Play) explorer.Play(*arguments.Play, arguments.PlayFile);
     if (RunWindow(explorer, arguments.Width, arguments.Height, threads, error)) return 0;
   }
   // No window: the terminal, with the views fitted to its panes. Its dots
@@ -429,6 +452,7 @@ int main(int argc, char** argv) {
   PaneRect window_pane = explorer.JuliaRect();
   explorer.SetBookmarksFile(BookmarksPath());
   explorer.KeepPlain();
+  if (arguments.Play) explorer.Play(*arguments.Play, arguments.PlayFile);
   explorer.SetSaveSize(arguments.SaveWidth > 0 ? arguments.SaveWidth : window_pane.Width,
                        arguments.SaveHeight > 0 ? arguments.SaveHeight : window_pane.Height);
   std::string window_error = error;

@@ -1,6 +1,5 @@
 #include "explore/pane_drawer.h"
 
-#include <bit>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -12,6 +11,7 @@
 #include "pictures/complete.h"
 #include "pictures/locus_map.h"
 #include "pictures/parallel.h"
+#include "pictures/picture_rows.h"
 
 namespace {
 
@@ -91,9 +91,7 @@ void ShowCells(int k, int threads, PanePicture& picture, CellColour colour) {
 // A job's coloured picture, each of its pixels k x k on the pane.
 void Show(const RgbPicture& coloured, int k, int threads, PanePicture& picture) {
   ShowCells(k, threads, picture, [&](int i, int j, uint8_t* rgb) {
-    const uint8_t* from = coloured.Rgb.data() + 3 * (static_cast<std::size_t>(j) *
-                                                         static_cast<std::size_t>(coloured.Width) +
-                                                     static_cast<std::size_t>(i));
+    const uint8_t* from = coloured.Row(j) + 3 * static_cast<std::size_t>(i);
     rgb[0] = from[0];
     rgb[1] = from[1];
     rgb[2] = from[2];
@@ -129,21 +127,14 @@ PanePicture DrawJuliaWhole(const JuliaJob& job, int threads) {
     return picture;
   }
   CompleteSet set(job.C, cells, threads, drawing);
-  for (int j = 0; j < cells.Height; ++j) {
-    for (int w = 0; w * 64 < cells.Width; ++w) {
-      uint64_t bits = set.RowWord(j, w);
-      while (bits != 0) {
-        int i = w * 64 + std::countr_zero(bits);
-        bits &= bits - 1;
-        for (int b = 0; b < k; ++b) {
-          for (int a = 0; a < k; ++a) {
-            int x = i * k + a, y = j * k + b;
-            if (x < picture.Width && y < picture.Height) Put(picture, x, y, job.Foreground);
-          }
-        }
+  ForEachLit(set, cells.Width, cells.Height, [&](int i, int j) {
+    for (int b = 0; b < k; ++b) {
+      for (int a = 0; a < k; ++a) {
+        int x = i * k + a, y = j * k + b;
+        if (x < picture.Width && y < picture.Height) Put(picture, x, y, job.Foreground);
       }
     }
-  }
+  });
   return picture;
 }
 

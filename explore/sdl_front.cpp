@@ -184,6 +184,10 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
       return ExploreKey::kOverlay;
     case SDLK_v:
       return ExploreKey::kPlane;
+    case SDLK_a:
+      return ExploreKey::kAddKeyframe;
+    case SDLK_e:
+      return ExploreKey::kWritePath;
     case SDLK_h:
       return ExploreKey::kHelp;
     case SDLK_q:

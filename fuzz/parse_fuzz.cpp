@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 
 namespace {
 
@@ -70,6 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string copy(text);
   double reference = std::strtod(copy.c_str(), nullptr);
   if (std::isinf(reference)) {
+    if (error == 0) {
+      // Digits read in extended precision and then stored round twice: a text
+      // within two steps of the largest double may give it, where a single
+      // rounding goes past.
+      long double wide = std::strtold(copy.c_str(), nullptr);
+      long double step = DBL_MAX - std::nextafter(DBL_MAX, 0.0);
+      if (std::fabs(value) != DBL_MAX || std::fabs(wide) - DBL_MAX > 2 * step)
+        Fail("a value out of range, not reported", text);
+      return 0;
+    }
     std::size_t first = copy.find_first_not_of(' ');
     if (error != static_cast<long>(first) + 1) Fail("a value out of range, not reported", text);
     return 0;

@@ -1,3 +1,5 @@
+// The cycle that c's critical orbit settles on, attracting or neutral, and its
+// trap.
 #include "julia/attractor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The boundedness test, in the 48-bit reals.
 #include "julia/bounded.h"
 
 #include <cmath>

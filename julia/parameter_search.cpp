@@ -1,7 +1,8 @@
+// The parameter search: random parameters bisected toward the locus's edge.
 #include "julia/parameter_search.h"
 
-#include "control/draw_state.h"
 #include "julia/bounded.h"
+#include "julia/draw_state.h"
 #include "platform/platform.h"
 
 namespace {

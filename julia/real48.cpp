@@ -1,3 +1,4 @@
+// The 48-bit reals: a double's value rounded to the format, and their arithmetic.
 #include "julia/real48.h"
 
 #include <cmath>

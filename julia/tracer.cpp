@@ -1,8 +1,9 @@
+// The inverse-iteration tracer, depth-first on the screen's marks.
 #include "julia/tracer.h"
 
 #include <cmath>
 
-#include "control/draw_state.h"
+#include "julia/draw_state.h"
 #include "julia/extended.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "julia/set_geometry.h"
 #include "pictures/complete.h"
 #include "pictures/grid.h"
+#include "pictures/line_levels.h"
 #include "pictures/locus_map.h"
 #include "pictures/palette.h"
 
@@ -77,14 +78,11 @@ struct RgbPicture {
   std::vector<uint8_t, UnfilledAllocator<uint8_t>> Rgb;  // every byte written by its maker
   long LitCount = 0;  // the set's cells (or the locus's samples) lit
   Colour At(int x, int y) const;
+  // Row y's 3 Width bytes.
+  const uint8_t* Row(int y) const {
+    return Rgb.data() + 3 * static_cast<std::size_t>(Width) * static_cast<std::size_t>(y);
+  }
 };
-
-// How much of each of width x height pixels the set's line covers, 0 .. 255,
-// rows top to bottom: set is drawn over their cells, k x k a pixel, and its
-// line widened to `weight` pixels across. The share is lifted so that a line
-// one pixel wide shows at nearly full strength wherever it crosses a pixel.
-std::vector<uint8_t> LineLevels(const CompleteSet& set, int width, int height, int k, int weight,
-                                int threads);
 
 // The Julia set of c over grid, k x k samples a pixel, coloured, as rows
 // finished when asked for, so that a writer can take each as it comes rather

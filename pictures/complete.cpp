@@ -1,3 +1,4 @@
+// The complete mode's choice of method for a view, and the set it draws.
 #include "pictures/complete.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The bounds on an orbit's start's distance to the set, by the kind of set.
 #include "pictures/distance_bounds.h"
 
 #include <algorithm>

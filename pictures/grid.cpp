@@ -1,32 +1,39 @@
+// The grids of the pictures: the CGA screen's, square ones fitted to a view,
+// and the finest widths doubles and the long double tell apart.
 #include "pictures/grid.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace {
 
 // The screen shows the columns -320 .. 320 and the rows -100 .. 100 around the
 // origin's, counting the doubled centre column and row once each.
-constexpr int kColumnsAcross = 641;
-constexpr int kRowsDown = 201;
+constexpr int kColumnsAcross = ScreenImage::kWidth + 1;
+constexpr int kRowsDown = ScreenImage::kHeight + 1;
+// The origin's column and row: the largest index's half, as the tracer maps it.
+constexpr int kOriginColumn = (ScreenImage::kWidth - 1) / 2;
+constexpr int kOriginRow = (ScreenImage::kHeight - 1) / 2;
 
 }  // namespace
 
 PixelGrid CgaGrid(Scales scales) {
-  int half_x = DisplayMaxX() / 2;
-  int half_y = DisplayMaxY() / 2;
-  return {DisplayMaxX() + 1,         DisplayMaxY() + 1, -(half_x + 0.5) * scales.X,
-          (half_y + 0.5) * scales.Y, scales.X,          scales.Y};
+  return {ScreenImage::kWidth,
+          ScreenImage::kHeight,
+          -(kOriginColumn + 0.5) * scales.X,
+          (kOriginRow + 0.5) * scales.Y,
+          scales.X,
+          scales.Y};
 }
 
 View ProgramView(Scales scales) {
   // The edges are those of the tracer's cells: column -319 starts at -320
   // ScaleX, row 0 at 100 ScaleY.
-  double left = -320 * scales.X;
-  double top = 100 * scales.Y;
+  double left = -(kOriginColumn + 1) * scales.X;
+  double top = (kOriginRow + 1) * scales.Y;
   return {left + kColumnsAcross * scales.X / 2, top - kRowsDown * scales.Y / 2,
           kColumnsAcross * scales.X};
 }

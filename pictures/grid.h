@@ -5,7 +5,7 @@
 // as that picture's are, so that a part drawn alone equals the part of the whole.
 #pragma once
 
-#include "control/main_sequence.h"
+#include "julia/scales.h"
 
 // A rectangle of the plane: its centre and its width in plane units.
 struct View {

@@ -1,3 +1,5 @@
+// Inverse iteration with fine marks: the preimages followed from a point of
+// the set, the marks finer where the preimages spread.
 #include "pictures/inverse.h"
 
 #include <algorithm>

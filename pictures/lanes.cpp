@@ -1,3 +1,4 @@
+// Which vector instructions the processor has.
 #include "pictures/lanes.h"
 
 bool HasAvx2() {

@@ -1,3 +1,4 @@
+// The gradients: the named ones, those read from colours, read in integers.
 #include "pictures/palette.h"
 
 #include <algorithm>

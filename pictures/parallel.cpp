@@ -1,3 +1,4 @@
+// The kept threads and the tasks shared out among them.
 #include "pictures/parallel.h"
 
 #include <atomic>

@@ -1,29 +1,25 @@
+// The scanner: the view cut in tiles and squares, each dropped whole where an
+// orbit proves the set far, the rest down to the cells lit; followed in
+// rounds for dust, and in doubles or the long double as the depth asks.
 #include "pictures/scanned.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "julia/attractor.h"
 #include "pictures/distance_bounds.h"
-#include "pictures/lanes.h"
+#include "pictures/lane_queue.h"
 #include "pictures/parallel.h"
+#include "pictures/scan_orbits.h"
 
 namespace {
 
-// A critical orbit that takes this long to leave marks a c by a parabolic
-// parameter, where inverse iteration leaves most of the set unreached;
-// farther from the locus it leaves in a few dozen steps.
-constexpr int kSlowEscape = 100;
-// Far enough out that the distance estimate has settled to a few per cent.
-constexpr double kEscapeSquared = 1e10;
 // Every point of a dust set's plane escapes, the slowest in a number of
 // passes through the gaps: each pass takes about as long as the critical
 // orbit's, so the scan allows this many of them.
@@ -40,19 +36,8 @@ constexpr int kLeastIterations = 2000;
 constexpr int kFirstRound = 1 << 15;
 constexpr int kRoundGrowth = 4;
 constexpr int kLookAhead = 4;
-// In the locus, a cycle this weakly attracting (or of multiplier 1) draws
-// orbits in slowly, and the preimages of the repelling point reach the parts
-// of the set about it as slowly: the set is scanned. Near the cusp and the
-// period-2 root, inverse iteration's recall held 0.98 at a fixed point's
-// multiplier of 0.995 and fell to 0.96 at 0.998.
-constexpr double kWeakCycle = 0.996;
-// For a c in the locus: enough for the slowest points near the set to escape;
-// and an orbit whose derivative has shrunk below a tenth after kSettledSteps is
-// being drawn into a bounded component, also one with no attracting cycle to
-// find (the parabolic basins creep to their cycle with a shrinking derivative).
+// For a c in the locus: enough for the slowest points near the set to escape.
 constexpr int kInLocusIterations = 2000;
-constexpr int kSettledSteps = 250;
-constexpr double kSettledDerivative2 = 0.01;
 // Deeper than doubles are trusted in general (NeedsExtended), they still draw
 // the set as well as the long double does, down to the grids' limit, for a c
 // whose critical orbit is drawn to an attracting cycle of multiplier at most
@@ -67,379 +52,9 @@ constexpr double kDeepInDoubles = 0.95;
 // The scan's squares at the start: a tile of 64 x 64 cells is one task.
 constexpr int kTileSide = 64;
 
-struct Fate {
-  bool Escapes = false;
-  // When it escapes: the distance to the set as the estimate has it, and as
-  // a bound that holds for c proves it at least.
-  double Estimate = 0;
-  double Clear = 0;
-  int Steps = 0;  // followed; the rules' Iterations when it ran out of them
-};
-
-Fate At(Fate fate, int steps) {
-  fate.Steps = steps;
-  return fate;
-}
-
-// An orbit that comes back this near (squared) a point it held is taken as
-// periodic: far finer than the steps of the slowest orbit that still leaves,
-// some 1e-5 a step by a parabolic parameter at 1e-10 from it.
-constexpr double kReturn2 = 1e-26;
-
-// The steps c's critical orbit takes to leave the disc the whole filled set
-// lies in, or -1 when it has not after `limit` steps or has come back onto a
-// point it held (c is then in the locus; the point kept is renewed at every
-// power of two, so that a cycle of any length is caught, most within a few
-// hundred steps: only a c on the locus's edge takes the whole limit).
-int CriticalEscapeSteps(Complex c, int limit, bool& settled, Complex& last) {
-  settled = true;
-  last = 0;
-  // In the closed main cardioid (a fixed point's multiplier 1 +- sqrt(1 + 4c)
-  // at most 1 across) or the closed disc of period 2 (the 2-cycle's 4 (1 - c)):
-  // in the locus, the critical orbit no faster told by following it, which by
-  // their edges (the cusp, the period-2 root) creeps to its cycle.
-  Complex root = std::sqrt(1.0 + 4.0 * c);
-  if (std::abs(1.0 - root) <= 1 || std::abs(1.0 + root) <= 1 || std::abs(4.0 * (1.0 - c)) <= 1)
-    return -1;
-  double radius2 = FilledSetRadius(c) * FilledSetRadius(c);
-  double x = 0;
-  double y = 0;
-  double kept_x = 0, kept_y = 0;
-  int renew_at = 1;
-  for (int n = 0; n < limit; ++n) {
-    double x2 = x * x;
-    double y2 = y * y;
-    if (x2 + y2 > radius2) {
-      settled = false;
-      return n;
-    }
-    y = 2 * x * y - c.imag();
-    x = x2 - y2 - c.real();
-    double gx = x - kept_x, gy = y - kept_y;
-    if (gx * gx + gy * gy < kReturn2) return -1;
-    if (n + 1 == renew_at) {
-      kept_x = x;
-      kept_y = y;
-      renew_at *= 2;
-    }
-  }
-  settled = false;
-  last = Complex(x, y);
-  return -1;
-}
-
-// True when the cycle that c's critical orbit settles on is nearly neutral:
-// the fixed points' multipliers 1 +- sqrt(1 + 4c) and the 2-cycle's 4 (1 - c)
-// are known outright (the orbit may settle on one too slowly for the cycle to
-// be found), the rest as the trap found them. Orbits then pass near the
-// critical point, whose derivative is small, and crawl out through narrow
-// channels long after: a shrunken derivative does not show an orbit settling.
-bool WeaklyAttracting(Complex c, const CycleTrap& trap) {
-  auto weak = [](Complex multiplier) {
-    return std::abs(multiplier) >= kWeakCycle && std::abs(multiplier) <= 1 + 1e-9;
-  };
-  Complex root = std::sqrt(1.0 + 4.0 * c);
-  return weak(1.0 + root) || weak(1.0 - root) || weak(4.0 * (1.0 - c)) ||
-         (trap.Period > 0 && weak(trap.Multiplier));
-}
-
-// What ends an orbit of the scan: the rules every orbit is followed by.
-struct OrbitRules {
-  double Cr, Ci;
-  int Iterations;
-  // c is in the locus, its cycle far from neutral: an orbit whose derivative
-  // has shrunk is settling on a bounded component.
-  bool Settles;
-  double Radius2;
-  CycleTrap Trap;  // orbits that enter it stay bounded
-  // What the orbits prove of their starts' distance to the set, and from
-  // where: beyond |z|^2 = Escape2 an orbit is followed on by Leave.
-  const DistanceBounds* Bounds;
-  double Escape2;
-};
-
-// The rules for c's orbits; in_locus when c's critical orbit stays bounded,
-// trap the trap of its cycle.
-OrbitRules RulesFor(Complex c, int iterations, bool in_locus, const CycleTrap& trap,
-                    const DistanceBounds& bounds) {
-  // A connected set's bound is read far out, any other's on the way there.
-  double escape2 = bounds.Kind() == SetIs::kConnected ? kEscapeSquared : bounds.Radius2();
-  return {c.real(),
-          c.imag(),
-          iterations,
-          in_locus && !WeaklyAttracting(c, trap),
-          FilledSetRadius(c) * FilledSetRadius(c),
-          trap,
-          &bounds,
-          escape2};
-}
-
-// The fate of an orbit found at step n beyond |z|^2 = rules.Escape2, with
-// derivative dx + dy i: followed on out to kEscapeSquared by the same
-// arithmetic and tests (outside the set's disc an orbit only grows, so no
-// trap and no stretching can end it there), its estimate G / |grad G| for the
-// escape rate G, |z| log |z| / |dz|, taken there, and the bound the farthest
-// of those on the way. A derivative that overflowed means a point extremely
-// close to the set.
-Fate Leave(const OrbitRules& rules, double x, double y, double dx, double dy, int n) {
-  const DistanceBounds& bounds = *rules.Bounds;
-  const bool connected = bounds.Kind() == SetIs::kConnected;
-  double clear = 0;
-  for (;;) {
-    double x2 = x * x;
-    double y2 = y * y;
-    double r2 = x2 + y2;
-    if ((n & 3) == 0 && rules.Settles && n >= kSettledSteps &&
-        dx * dx + dy * dy < kSettledDerivative2) {
-      return At({}, n);
-    }
-    if (!connected) clear = std::max(clear, bounds.Clear(x, y, dx, dy, n));
-    if (r2 > kEscapeSquared) {
-      double estimate = std::sqrt(r2) * 0.5 * std::log(r2) / std::hypot(dx, dy);
-      if (!std::isfinite(estimate)) return At({true, 0, 0}, n);
-      if (connected) clear = bounds.Clear(x, y, dx, dy, n);
-      return At({true, estimate, clear}, n);
-    }
-    if (n + 1 >= rules.Iterations) return At({}, rules.Iterations);
-    double ndx = 2 * (x * dx - y * dy);
-    dy = 2 * (x * dy + y * dx);
-    dx = ndx;
-    y = 2 * x * y - rules.Ci;
-    x = x2 - y2 - rules.Cr;
-    ++n;
-  }
-}
-
-// How the orbit of x + y i fares; one found nearer the set than `near` may be
-// given as escaping at distance 0 without following it out. The derivative
-// needs no more than a double's precision. kFar for dust far out, whose
-// estimate is the least of the upper bounds its orbit's points give, where
-// less than the distance estimate's.
-template <typename Real, bool kFar = false>
-Fate Follow(const OrbitRules& rules, Real x, Real y, double near) {
-  const Real cr = static_cast<Real>(rules.Cr), ci = static_cast<Real>(rules.Ci);
-  double dx = 1;
-  double dy = 0;
-  // A derivative this large stretches the disc of radius `near` over the
-  // whole filled set and beyond (Koebe's quarter theorem), so the set lies
-  // within it: an orbit that crawls through a gap between the set's pieces
-  // is stretched so, long before it is out.
-  const double stretched2 = 64 * rules.Radius2 / (near * near);
-  double upper = std::numeric_limits<double>::infinity();
-  for (int n = 0; n < rules.Iterations; ++n) {
-    Real x2 = x * x;
-    Real y2 = y * y;
-    auto r2 = static_cast<double>(x2 + y2);
-    auto u = static_cast<double>(x);
-    auto v = static_cast<double>(y);
-    if ((n & 3) == 0) {
-      double d2 = dx * dx + dy * dy;
-      if (r2 <= rules.Radius2 && d2 > stretched2) return At({true, 0}, n);
-      if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return At({}, n);
-    }
-    if (rules.Trap.Holds(u, v)) return At({}, n);
-    if constexpr (kFar) upper = std::min(upper, rules.Bounds->UpperBound(u, v, dx, dy, n));
-    if (r2 > rules.Escape2) {
-      Fate fate = Leave(rules, u, v, dx, dy, n);
-      fate.Estimate = std::min(fate.Estimate, upper);
-      return fate;
-    }
-    double ndx = 2 * (u * dx - v * dy);
-    dy = 2 * (u * dy + v * dx);
-    dx = ndx;
-    y = 2 * x * y - ci;
-    x = x2 - y2 - cr;
-  }
-  return At({}, rules.Iterations);
-}
-
-// Orbits in doubles followed side by side, four lanes a vector and two
-// vectors in flight: a lane whose orbit ends hands in its fate and takes the
-// next point. Each lane's arithmetic is Follow's, operation for operation and
-// with no fused multiply-add, so that every build (the page's too) draws the
-// same picture. Follow asks about the derivative every fourth step; the lanes
-// take their points only on such a step, so that the vectors ask then alone,
-// at the cost of a lane idling up to three steps when its orbit ends between.
-using Lanes = double __attribute__((vector_size(32)));
-using LaneMask = decltype(Lanes{} < Lanes{});
-using LaneCount = std::remove_reference_t<decltype(LaneMask{}[0])>;
-constexpr int kLanes = 4;
-constexpr int kGroups = 2;
-
 // An orbit runs out of steps on a fourth step, where the vectors ask.
 static_assert(kPasses % 4 == 0 && kInLocusIterations % 4 == 0);
 static_assert(kPasses * kMostCriticalStepsFinished <= kMostScanSteps);
-
-struct OrbitGroup {
-  Lanes x, y, dx, dy;
-  LaneMask n;  // steps taken, at the last fourth step
-  std::array<int, kLanes> point;
-};
-
-// The points as the lanes take them, and where their fates go.
-struct PointQueue {
-  const double* x;
-  const double* y;
-  int count;
-  Fate* fates;
-  int next = 0;  // the next point to hand out
-  int busy = 0;  // lanes holding a point
-};
-
-[[gnu::always_inline]] inline bool AnyLane(const LaneMask& m) {
-  return (m[0] | m[1] | m[2] | m[3]) != 0;
-}
-
-// The fate of an orbit that ended at this step, asked as Follow asks.
-Fate Ended(const OrbitRules& rules, double stretched2, double x, double y, double dx, double dy,
-           LaneCount n) {
-  if (n >= rules.Iterations) return At({}, rules.Iterations);
-  auto steps = static_cast<int>(n);
-  double r2 = x * x + y * y;
-  if ((n & 3) == 0) {
-    double d2 = dx * dx + dy * dy;
-    if (r2 <= rules.Radius2 && d2 > stretched2) return At({true, 0}, steps);
-    if (rules.Settles && n >= kSettledSteps && d2 < kSettledDerivative2) return At({}, steps);
-  }
-  if (rules.Trap.Holds(x, y)) return At({}, steps);
-  return Leave(rules, x, y, dx, dy, steps);
-}
-
-// The lanes set in `ended`, `later` steps past the last fourth, hand in their
-// fates and idle: NaN meets none of the tests that end an orbit, and their
-// count never reaches the limit.
-[[gnu::always_inline]] inline void Retire(const OrbitRules& rules, double stretched2,
-                                          PointQueue& queue, OrbitGroup& g, const LaneMask& ended,
-                                          int later) {
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if (ended[lane] == 0) continue;
-    int point = g.point[static_cast<std::size_t>(lane)];
-    if (point < 0) continue;
-    queue.fates[point] =
-        Ended(rules, stretched2, g.x[lane], g.y[lane], g.dx[lane], g.dy[lane], g.n[lane] + later);
-    --queue.busy;
-    g.point[static_cast<std::size_t>(lane)] = -1;
-    g.x[lane] = g.y[lane] = std::numeric_limits<double>::quiet_NaN();
-    g.n[lane] = std::numeric_limits<LaneCount>::min() / 2;
-  }
-}
-
-// The idle lanes take the queue's next points, if any are left.
-[[gnu::always_inline]] inline void Take(PointQueue& queue, OrbitGroup& g) {
-  for (int lane = 0; lane < kLanes && queue.next < queue.count; ++lane) {
-    if (g.point[static_cast<std::size_t>(lane)] >= 0) continue;
-    g.point[static_cast<std::size_t>(lane)] = queue.next;
-    g.x[lane] = queue.x[queue.next];
-    g.y[lane] = queue.y[queue.next++];
-    g.dx[lane] = 1;
-    g.dy[lane] = 0;
-    g.n[lane] = 0;
-    ++queue.busy;
-  }
-}
-
-// The fates of the queue's points, as Follow gives them; kHole for a trap with
-// a hole in it. The two groups step together, in registers, until a lane of
-// either ends or, on a fourth step, idle lanes can take points.
-template <bool kHole>
-[[gnu::always_inline]] inline void FollowQueue(const OrbitRules& rules, PointQueue& queue,
-                                               double near) {
-  const double cr = rules.Cr, ci = rules.Ci, radius2 = rules.Radius2, escape2 = rules.Escape2;
-  const double stretched2 = 64 * rules.Radius2 / (near * near);
-  const LaneCount settle_from =
-      rules.Settles ? kSettledSteps : std::numeric_limits<LaneCount>::max();
-  const LaneCount iterations = rules.Iterations;
-  const CycleTrap& trap = rules.Trap;
-  const double tx = trap.Centre.real(), ty = trap.Centre.imag(), t2 = trap.Radius2;
-  const double hx = trap.HoleCentre.real(), hy = trap.HoleCentre.imag(), h2 = trap.HoleRadius2;
-  // Where a lane's orbit ends at this step, by the tests of every step, and
-  // of every fourth.
-  auto ends = [&](const OrbitGroup& g, LaneMask& ended) {
-    Lanes r2 = g.x * g.x + g.y * g.y;
-    Lanes ax = g.x - tx, ay = g.y - ty;
-    ended = ax * ax + ay * ay < t2;
-    if constexpr (kHole) {
-      Lanes bx = g.x - hx, by = g.y - hy;
-      ended &= bx * bx + by * by >= h2;
-    }
-    ended |= r2 > escape2;
-  };
-  auto ends_fourth = [&](const OrbitGroup& g, LaneMask& ended) {
-    ends(g, ended);
-    Lanes r2 = g.x * g.x + g.y * g.y;
-    Lanes d2 = g.dx * g.dx + g.dy * g.dy;
-    ended |= ((r2 <= radius2) & (d2 > stretched2)) |
-             ((g.n >= settle_from) & (d2 < kSettledDerivative2)) | (g.n >= iterations);
-  };
-  auto step = [&](OrbitGroup& g) {
-    Lanes x2 = g.x * g.x, y2 = g.y * g.y;
-    Lanes ndx = 2 * (g.x * g.dx - g.y * g.dy);
-    g.dy = 2 * (g.x * g.dy + g.y * g.dx);
-    g.dx = ndx;
-    g.y = 2 * g.x * g.y - ci;
-    g.x = x2 - y2 - cr;
-  };
-  std::array<OrbitGroup, kGroups> groups{};
-  for (OrbitGroup& g : groups) {
-    g.point.fill(-1);
-    g.x = g.y = Lanes{} + std::numeric_limits<double>::quiet_NaN();
-    g.n = LaneMask{} + std::numeric_limits<LaneCount>::min() / 2;
-  }
-  static_assert(kGroups == 2);
-  int t = 0;  // the groups' steps: every lane's count of steps is t's, mod 4
-  while (queue.busy > 0 || queue.next < queue.count) {
-    if ((t & 3) == 0) {
-      Take(queue, groups[0]);
-      Take(queue, groups[1]);
-    }
-    const bool waiting = queue.busy < kLanes * kGroups && queue.next < queue.count;
-    OrbitGroup a = groups[0], b = groups[1];
-    LaneMask ended_a, ended_b;
-    for (;;) {
-      if ((t & 3) == 0) {
-        ends_fourth(a, ended_a);
-        ends_fourth(b, ended_b);
-      } else {
-        ends(a, ended_a);
-        ends(b, ended_b);
-      }
-      if (AnyLane(ended_a | ended_b)) break;
-      step(a);
-      step(b);
-      if ((++t & 3) == 0) {
-        a.n += 4;
-        b.n += 4;
-        if (waiting) break;
-      }
-    }
-    groups[0] = a;
-    groups[1] = b;
-    Retire(rules, stretched2, queue, groups[0], ended_a, t & 3);
-    Retire(rules, stretched2, queue, groups[1], ended_b, t & 3);
-  }
-}
-
-[[gnu::always_inline]] inline void FollowQueueBy(const OrbitRules& rules, PointQueue& queue,
-                                                 double near) {
-  rules.Trap.HoleRadius2 > 0 ? FollowQueue<true>(rules, queue, near)
-                             : FollowQueue<false>(rules, queue, near);
-}
-
-// FollowQueueBy compiled for the widest vectors the processor has, chosen when
-// called: the loader's choice (an ifunc) would run before a sanitizer's start.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target("avx2"))) void FollowQueueAvx2(const OrbitRules& rules, PointQueue& queue,
-                                                     double near) {
-  FollowQueueBy(rules, queue, near);
-}
-#endif
-
-void FollowAll(const OrbitRules& rules, PointQueue& queue, double near) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-  if (HasAvx2()) return FollowQueueAvx2(rules, queue, near);
-#endif
-  FollowQueueBy(rules, queue, near);
-}
 
 struct Cell {
   int I, J;
@@ -684,23 +299,6 @@ class Scanner {
 
 }  // namespace
 
-CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps) {
-  CriticalOrbit orbit{c, most_steps, -1};
-  // Past the explorer's count, a neutral cycle's orbit is not followed.
-  Complex multiplier;
-  bool finished = most_steps > kMostCriticalSteps;
-  orbit.Neutral = finished && NeutralCycle(c, multiplier);
-  Complex last;
-  int steps =
-      CriticalEscapeSteps(c, orbit.Neutral ? kMostCriticalSteps : most_steps, orbit.Settled, last);
-  // An attracting cycle too weak for the orbit to come back onto its point.
-  if (finished && steps < 0 && !orbit.Neutral && !orbit.Settled) {
-    orbit.Settled = AttractingCycleNear(c, last);
-  }
-  orbit.Steps = steps;
-  return orbit;
-}
-
 double MostScanWork(const PixelGrid& cells) {
   return std::max(kLeastScanWork, kScanWorkACell * static_cast<double>(cells.Width) * cells.Height);
 }
@@ -728,18 +326,6 @@ std::string WhyUnfinished(const CriticalOrbit& orbit, const ScanReport* scan) {
            "which it is only if c lies on the locus";
   }
   return {};
-}
-
-bool ScannedRatherThanFollowed(const CriticalOrbit& orbit) {
-  return orbit.Steps >= kSlowEscape;
-}
-
-bool NearlyNeutral(const CriticalOrbit& orbit) {
-  if (orbit.Steps >= 0) return false;
-  // A finished picture's orbit that neither settled nor came near a cycle in
-  // its 2^19 steps has none that FindCycleTrap, which looks 200000 in, finds.
-  bool undecided = orbit.Most > kMostCriticalSteps && !orbit.Settled && !orbit.Neutral;
-  return WeaklyAttracting(orbit.C, undecided ? CycleTrap{} : FindCycleTrap(orbit.C));
 }
 
 namespace {

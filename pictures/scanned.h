@@ -14,38 +14,9 @@
 #include <string>
 
 #include "julia/set_geometry.h"
+#include "pictures/critical_orbit.h"
 #include "pictures/grid.h"
 #include "pictures/tiled_bits.h"
-
-// How many steps of c's critical orbit tell dust from a connected set; a c
-// whose orbit takes longer to leave is drawn as if on the locus. Near a
-// parabolic parameter the orbit crawls through the gap between the set's
-// nearly touching pieces, about pi / sqrt(distance) steps a pass; just off the
-// locus by a point of its edge that is no root, it turns round the fixed point
-// some 1 / (|multiplier| - 1) times. A view the explorer redraws as c moves
-// stops at 20000 steps; a finished picture follows every orbit not known to
-// stay as far as the scan could follow its dust, which takes 8 passes of the
-// critical orbit's steps, 2^22 at most, and says that it is not finished when
-// the orbit neither leaves nor settles in that many.
-inline constexpr int kMostCriticalSteps = 20000;
-inline constexpr int kMostScanSteps = 1 << 22;
-inline constexpr int kMostCriticalStepsFinished = kMostScanSteps / 8;
-
-// c's critical orbit followed for up to Most steps: Steps to leave the disc
-// that the filled set lies in, or -1 when it stays (or comes back onto a point
-// it held) or is drawn as if it did. Followed once a picture.
-struct CriticalOrbit {
-  Complex C;
-  int Most;
-  int Steps;
-  // Known to stay: c lies in the closed main cardioid or period-2 disc, or
-  // the orbit came back onto a point it held.
-  bool Settled = false;
-  // A fixed point or the 2-cycle is neutral to within rounding: c is taken
-  // to lie on the locus's edge, its orbit not followed further.
-  bool Neutral = false;
-};
-CriticalOrbit FollowCriticalOrbit(Complex c, int most_steps = kMostCriticalSteps);
 
 // The steps a finished picture's scan of dust follows its orbits for, in all,
 // at most: some 30000 a cell (10 s at 1920 x 1440 on this machine's 13
@@ -67,19 +38,6 @@ struct ScanReport {
 // scan drew, if one did) is not finished, as a phrase; empty when it is, or
 // when Most is the explorer's.
 std::string WhyUnfinished(const CriticalOrbit& orbit, const ScanReport* scan = nullptr);
-
-// True for a c whose set is dust grown so close to connected that it is
-// scanned rather than followed.
-bool ScannedRatherThanFollowed(const CriticalOrbit& orbit);
-inline bool ScannedRatherThanFollowed(Complex c) {
-  return ScannedRatherThanFollowed(FollowCriticalOrbit(c));
-}
-
-// True for a c whose set is connected and its attracting cycle nearly neutral:
-// inverse iteration misses the channels that wind deep into the filled set, so
-// a finished picture scans it (some 70 ms at 1280 x 960 on 13 cores, seconds
-// on one), while a picture of a moving or settled view follows it.
-bool NearlyNeutral(const CriticalOrbit& orbit);
 
 // The cells of grid that the Julia set of c passes through, on up to `threads`
 // threads; the same for any number. report, when given, takes what else was found.

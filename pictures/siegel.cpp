@@ -1,3 +1,4 @@
+// A Siegel disk's set: the critical orbit, which lies on it, followed and lit.
 #include "pictures/siegel.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The tiled bits: tiles allocated as first set, shared between threads.
 #include "pictures/tiled_bits.h"
 
 TiledBits::TiledBits(long width, long height)

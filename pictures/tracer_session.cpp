@@ -1,6 +1,8 @@
+// The program's tracer and search as a session: Draw, the screen and the
+// random generator set and read through it.
 #include "pictures/tracer_session.h"
 
-#include "control/draw_state.h"
+#include "julia/draw_state.h"
 #include "julia/parameter_search.h"
 #include "julia/tracer.h"
 #include "platform/headless.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "control/main_sequence.h"
+#include "julia/scales.h"
 #include "julia/set_geometry.h"
 #include "platform/screen.h"
 

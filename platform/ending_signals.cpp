@@ -1,3 +1,4 @@
+// The ending signals' handlers, and the undoing that runs before them.
 #include "platform/ending_signals.h"
 
 #include <array>

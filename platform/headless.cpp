@@ -1,3 +1,4 @@
+// The in-memory display opened for a program that only draws.
 #include "platform/headless.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The screen scaled to a picture of any size, and as braille cells.
 #include "platform/picture.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The screen's marks over the whole plane (reserved, or in tiles on the page),
+// and its visible pixels.
 #include "platform/screen.h"
 
 #ifndef __EMSCRIPTEN__
@@ -76,11 +78,7 @@ void Screen::Clear() {
 #endif
 
 ScreenImage Screen::Visible() const {
-  ScreenImage image;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int w = 0; w < kWords; ++w) image.SetRowWord(y, w, RowWord(y, w));
-  }
-  return image;
+  return ScreenImage::Of(*this);
 }
 
 bool Screen::AnyLit(int x0, int y0, int x1, int y1) const {

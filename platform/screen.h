@@ -54,6 +54,16 @@ class ScreenImage {
   void SetRowWord(int y, int w, uint64_t bits) {
     rows_[static_cast<std::size_t>(y * kWords + w)] = bits;
   }
+  // The first 640 x 200 pixels of any one-bit picture read as rows of 64-pixel
+  // words (RowWord(y, w), lowest bit the leftmost).
+  template <typename Bits>
+  static ScreenImage Of(const Bits& bits) {
+    ScreenImage image;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int w = 0; w < kWords; ++w) image.SetRowWord(y, w, bits.RowWord(y, w));
+    }
+    return image;
+  }
   long CountLit() const {
     long lit = 0;
     for (uint64_t word : rows_) lit += std::popcount(word);
@@ -66,8 +76,8 @@ class ScreenImage {
 
 class Screen {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 200;
+  static constexpr int kWidth = ScreenImage::kWidth;
+  static constexpr int kHeight = ScreenImage::kHeight;
   static constexpr int kWords = kWidth / 64;  // 64-bit words in a row
 
   // Reserves the address space of the whole plane; Reserved() tells whether it could.

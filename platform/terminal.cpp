@@ -1,3 +1,4 @@
+// The terminal taken for a full-screen view, and given back on every way out.
 #include "platform/terminal.h"
 
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 #include "julia/set_geometry.h"
 #include "pictures/parallel.h"
 #include "platform/ending_signals.h"
@@ -23,6 +23,7 @@
 #include "render/pyramid.h"
 #include "render/render.h"
 #include "render/slices.h"
+#include "render/whole_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// A movie of a path: each frame drawn by the renderer as a pure function of
-// the path, its time and the size, and written as it comes, encoded in the
-// process (H.264 in MP4, VP9 in WebM, through FFmpeg's libraries) or as a
-// folder of numbered PNG files.
+// A movie of a path: each frame a pure function of the path, its time and the
+// size (render/movie_frames.h), written as it comes, encoded in the process
+// (H.264 in MP4, VP9 in WebM, an animated PNG or WebP, through FFmpeg's
+// libraries: render/movie_video.h) or as a folder of numbered PNG files.
 //
 //   MovieSettings settings;  // the path read, the size, the frame rate, the output
 //   std::string error;
@@ -19,15 +19,15 @@
 struct MovieSettings {
   MoviePath Path;
   std::string PathFile;  // that the path was read from, for messages
-  std::string Output;    // FILE.mp4, FILE.webm, or a folder (DIR/) of PNG files
+  std::string Output;    // FILE.mp4, FILE.webm, FILE.png, FILE.webp, or a folder (DIR/) of PNGs
   int Width = 640;
   int Height = 480;
   int FramesPerSecond = 25;
   int Supersample = 1;
-  int Threads = 1;      // that draw each frame, and that encode
-  int Crf = 20;         // the encoder's constant quality: 0 lossless (H.264), up to 51 (63 for VP9)
-  bool Whole = false;   // every frame drawn whole, none resampled from a larger one
-  bool Resume = false;  // carry on from the frames the output holds
+  int Threads = 1;  // that draw each frame, and that encode
+  int Crf = 20;  // the encoder's constant quality: 0 lossless (H.264, WebP), up to 51 (63 for VP9)
+  bool Whole = false;               // every frame drawn whole, none resampled from a larger one
+  bool Resume = false;              // carry on from the frames the output holds
   std::optional<UnitRange> Frames;  // with MovieJob: only these of the movie's frames
   bool Progress = false;            // a progress line on standard error
 };
@@ -44,9 +44,6 @@ int FrameCount(const MoviePath& path, int frames_per_second);
 
 // The time of frame n, in the path's seconds.
 double FrameTime(const MoviePath& path, int frames_per_second, int n);
-
-// Frame n as the renderer draws it whole; false with the reason when it cannot.
-bool DrawWholeFrame(const MovieSettings& settings, int n, RgbFrame& frame, std::string& error);
 
 enum class MovieOutcome {
   kDone,         // every frame written

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 
 namespace {
 

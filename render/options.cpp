@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 #include "render/option_readers.h"
 #include "render/pyramid.h"
 
@@ -338,7 +338,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   bool video = options.Output.ends_with(".mp4") || options.Output.ends_with(".webm");
   if (!options.PathFile.empty()) {
     if (options.Output.empty()) {
-      error = "--path needs -o FILE.mp4, -o FILE.webm or -o DIR/";
+      error = "--path needs -o FILE.mp4, FILE.webm, FILE.png, FILE.webp or DIR/";
     } else if (options.ParamRe || options.PlaneView || options.Raw || options.Locus || options.MarkC ||
         options.ChosenMethod || options.Seed || options.PaletteGiven ||
         options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
@@ -481,12 +481,15 @@ inverse-iteration tracer on the 640x200 CGA screen, stored at 640x480.
                            the locus found
       --path FILE          a movie of the path in FILE (keyframes of the
                            explorer's state; see the manual) written to -o
-                           FILE.mp4 (H.264), FILE.webm (VP9) or DIR/ (numbered
-                           PNG files), at -s's size
+                           FILE.mp4 (H.264), FILE.webm (VP9), FILE.png or
+                           FILE.webp (an animation) or DIR/ (numbered PNG
+                           files), at -s's size
       --fps N              the movie's frames a second (1 to 240, default 25)
       --crf N              the video's constant quality, 0 (lossless for
-                           H.264) to 51 (63 for VP9); default 20
-      --whole              draw every frame whole (as this version always does)
+                           H.264 and WebP) to 51 (63 for VP9); default 20
+      --whole              draw every frame whole (a zoom's frames are
+                           otherwise made from a picture drawn at each
+                           doubling of the width)
       --resume             carry on from the frames the output holds
       --frames A-B         with -o DIR/: draw only the movie's frames A to B
                            (numbered from 0); with --frames or --slice, frames

@@ -81,9 +81,11 @@ Value Spline(const std::vector<double>& knots, const std::vector<Value>& values,
   double h = knots[i + 1] - knots[i];
   double u = (x - knots[i]) / h;
   double u2 = u * u, u3 = u2 * u;
-  double h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
-  double h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
-  return h00 * values[i] + h10 * h * slope(i) + h01 * values[i + 1] + h11 * h * slope(i + 1);
+  double h10 = u3 - 2 * u2 + u, h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
+  // From the knot's value, so that a value that does not move stays exactly
+  // itself (and a zoom's frames can be made from one picture).
+  return values[i] + h01 * (values[i + 1] - values[i]) + h10 * h * slope(i) +
+         h11 * h * slope(i + 1);
 }
 
 // A view's width at fraction s of the way from a to b: exponential, a

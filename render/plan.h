@@ -3,7 +3,7 @@
 // drawing follows the plan and never asks the options again.
 #pragma once
 
-#include "control/main_sequence.h"
+#include "julia/scales.h"
 #include "pictures/grid.h"
 #include "render/options.h"
 

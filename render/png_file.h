@@ -1,10 +1,11 @@
 // PNG files through libpng: a picture of one-bit or eight-bit grey levels,
-// coloured by a two-colour palette, with words about itself in text chunks,
-// encoded in memory and then written whole
-// (to a temporary name in the same folder, renamed over the target) or not at
-// all; or written whole to a new name of the program's choosing (NewFile).
+// coloured by a two-colour palette, or of colours, with words about itself in
+// text chunks, encoded in memory (for render/whole_file.h to write whole);
+// and a text chunk read back from a file.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,43 @@ inline Colour LevelColour(const PngPicture& picture, int level) {
           mix(picture.Background.Blue, picture.Foreground.Blue)};
 }
 
+// A row as the file holds it (as Row fills it) in the colours the file shows,
+// four bytes a pixel (red, green, blue, 255): LevelColour's of each level, or
+// the row's own when Rgb.
+inline void ShownRow(const PngPicture& picture, const uint8_t* file_row, uint8_t* rgba) {
+  for (int x = 0; x < picture.Width; ++x, rgba += 4) {
+    rgba[3] = 255;
+    if (picture.Rgb) {
+      std::copy_n(file_row + 3 * x, 3, rgba);
+      continue;
+    }
+    int level = picture.BitDepth == 1 ? (file_row[x / 8] >> (7 - x % 8)) & 1 : file_row[x];
+    Colour colour = LevelColour(picture, level);
+    rgba[0] = colour.Red;
+    rgba[1] = colour.Green;
+    rgba[2] = colour.Blue;
+  }
+}
+
+// The bytes of a row as the file holds it.
+inline std::size_t FileRowBytes(const PngPicture& picture) {
+  auto width = static_cast<std::size_t>(picture.Width);
+  return picture.Rgb ? 3 * width : picture.BitDepth == 1 ? (width + 7) / 8 : width;
+}
+
+// The whole picture as its file shows it, as ShownRow gives each row, rows top
+// to bottom.
+inline std::vector<uint8_t> ShownRgba(const PngPicture& picture) {
+  auto across = 4 * static_cast<std::size_t>(picture.Width);
+  std::vector<uint8_t> rgba(across * static_cast<std::size_t>(picture.Height));
+  std::vector<uint8_t> row(FileRowBytes(picture));
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Row(y, row.data());
+    ShownRow(picture, row.data(), rgba.data() + across * static_cast<std::size_t>(y));
+  }
+  return rgba;
+}
+
 // The PNG file's bytes: true colour when Rgb; else greyscale when the colours
 // are white on black, else indexed colour with the palette running from
 // background to foreground. The
@@ -58,41 +96,3 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture, int threads = 1);
 // reason in error, when the file cannot be read as a PNG or has no such chunk.
 bool ReadPngText(const std::string& path, const std::string& keyword, std::string& text,
                  std::string& error);
-
-// Writes bytes to path ("-" for standard output) whole or not at all; false,
-// with the reason in error, when that fails. A file that is there keeps its
-// permissions; a device or a pipe is written into; through symbolic links the
-// file they name is written, made if need be, and the links stay.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
-
-// A file of a name the program chooses, never one that something already has:
-// made at once as a temporary in the folder (so that a folder that cannot be
-// written says so before anything is drawn), then written whole and given the
-// first free name of a series. A file or a link that takes a name meanwhile
-// keeps it, and a link is never followed. Not finished, the temporary goes
-// with the object, or with a signal that ends the process.
-//
-//   NewFile file(folder);  // made at once: when !file.Made(error), say why
-//   ... draw and encode ...
-//   file.Finish(bytes, [](int n) { return "p-" + std::to_string(n) + ".png"; }, 100, path, error);
-class NewFile {
- public:
-  // folder: "" for the current one, else ending in '/'.
-  explicit NewFile(const std::string& folder);
-  ~NewFile();
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-
-  // True when the temporary was made; else false, with the reason in error.
-  bool Made(std::string& error) const;
-  // Writes bytes and gives the file the first of name(1) .. name(most) that
-  // nothing in the folder has: path is the folder and that name. False, with
-  // the reason in error, when that fails; then the temporary is gone.
-  bool Finish(const std::vector<uint8_t>& bytes, const std::function<std::string(int)>& name,
-              int most, std::string& path, std::string& error);
-
- private:
-  std::string folder_;
-  int fd_ = -1;
-  int made_errno_ = 0;
-};

@@ -13,6 +13,7 @@
 #include "pictures/tracer_session.h"
 #include "platform/random.h"
 #include "render/png_file.h"
+#include "render/whole_file.h"
 
 namespace {
 

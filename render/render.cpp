@@ -1,8 +1,6 @@
 #include "render/render.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 #include "pictures/colouring.h"
 #include "pictures/complete.h"
 #include "pictures/locus_map.h"
+#include "pictures/picture_rows.h"
 #include "pictures/tracer_session.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -29,39 +28,6 @@ uint8_t Level(int lit, int samples) {
   return static_cast<uint8_t>((lit * 255 + samples / 2) / samples);
 }
 
-// The bits of a byte in the other order: the file keeps the leftmost pixel in
-// the top bit, the pictures keep it in the lowest.
-constexpr std::array<uint8_t, 256> kReversed = [] {
-  std::array<uint8_t, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    int r = 0;
-    for (int i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
-    table[static_cast<std::size_t>(b)] = static_cast<uint8_t>(r);
-  }
-  return table;
-}();
-
-// A row as the file holds it at depth 1 from lit[0 .. width), 1 lit.
-void Pack(const uint8_t* lit, int width, uint8_t* bytes) {
-  for (int x = 0; x < width; x += 8) {
-    int byte = 0;
-    for (int i = 0; i < 8 && x + i < width; ++i) byte |= (lit[x + i] != 0) << (7 - i);
-    bytes[x / 8] = static_cast<uint8_t>(byte);
-  }
-}
-
-// A row as the file holds it at depth 1 from words of 64 pixels, lowest bit first.
-template <typename Word>
-void PackWords(int width, Word word, uint8_t* bytes) {
-  int count = (width + 7) / 8;
-  for (int w = 0; w * 8 < count; ++w) {
-    uint64_t bits = word(w);
-    for (int b = 0; b < 8 && w * 8 + b < count; ++b) {
-      bytes[w * 8 + b] = kReversed[static_cast<std::size_t>((bits >> (8 * b)) & 0xff)];
-    }
-  }
-}
-
 // Rows at depth 1 from is_lit(i, j) for each pixel, or at depth 8 from the
 // share of its k x k cells lit.
 template <typename IsLit>
@@ -76,7 +42,7 @@ std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
       values[static_cast<std::size_t>(x)] = k == 1 ? static_cast<uint8_t>(lit) : Level(lit, k * k);
     }
     if (k == 1) {
-      Pack(values.data(), width, bytes);
+      PackLitRow(values.data(), width, bytes);
     } else {
       std::copy(values.begin(), values.end(), bytes);
     }
@@ -85,10 +51,7 @@ std::function<void(int, uint8_t*)> AverageRows(int width, int k, IsLit is_lit) {
 
 // The complete mode's rows, read off its words, at depth 1.
 std::function<void(int, uint8_t*)> CompleteRows(std::shared_ptr<const CompleteSet> set, int width) {
-  return [set, width](int y, uint8_t* bytes) {
-    PackWords(
-        width, [&](int w) { return set->RowWord(y, w); }, bytes);
-  };
+  return [set, width](int y, uint8_t* bytes) { PackBitsRow(*set, y, width, bytes); };
 }
 
 // Rows at depth 8 from levels, a byte a pixel.
@@ -108,9 +71,8 @@ void TakeColours(RgbPicture coloured, PngPicture& picture) {
   picture.BitDepth = 8;
   picture.Rgb = true;
   picture.Row = [shared](int y, uint8_t* bytes) {
-    std::size_t across = 3 * static_cast<std::size_t>(shared->Width);
-    const uint8_t* row = shared->Rgb.data() + across * static_cast<std::size_t>(y);
-    std::copy(row, row + across, bytes);
+    const uint8_t* row = shared->Row(y);
+    std::copy(row, row + 3 * static_cast<std::size_t>(shared->Width), bytes);
   };
 }
 
@@ -131,9 +93,7 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
     report.LitCount = session->LitCount();
   } else {
     CompleteSet set(c, plan.Grid, plan.Threads);
-    for (int y = 0; y < plan.Grid.Height; ++y) {
-      for (int w = 0; w < ScreenImage::kWords; ++w) image->SetRowWord(y, w, set.RowWord(y, w));
-    }
+    *image = ScreenImage::Of(set);
     report.LitCount = set.LitCount();
     report.Unfinished = set.Unfinished();
   }
@@ -146,8 +106,7 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
     picture.AspectX = aspect.X;
     picture.AspectY = aspect.Y;
     picture.Row = [image](int y, uint8_t* bytes) {
-      PackWords(
-          ScreenImage::kWidth, [&](int w) { return image->RowWord(y, w); }, bytes);
+      PackBitsRow(*image, y, ScreenImage::kWidth, bytes);
     };
     return;
   }
@@ -157,7 +116,7 @@ void RenderScreen(const PicturePlan& plan, Complex c, std::unique_ptr<TracerSess
   picture.Row = [scaled, image](int y, uint8_t* bytes) {
     std::vector<uint8_t> lit(static_cast<std::size_t>(scaled->Width()));
     scaled->Row(*image, y, lit.data());
-    Pack(lit.data(), scaled->Width(), bytes);
+    PackLitRow(lit.data(), scaled->Width(), bytes);
   };
 }
 
@@ -260,7 +219,7 @@ void RenderLocus(const PicturePlan& plan, const Colouring& look, std::optional<C
     }
     std::vector<uint8_t> lit(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) lit[static_cast<std::size_t>(x)] = row[x] > 127;
-    Pack(lit.data(), width, bytes);
+    PackLitRow(lit.data(), width, bytes);
   };
 }
 

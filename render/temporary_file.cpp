@@ -1,3 +1,4 @@
+// The temporary file of a whole-or-nothing write, removed by an ending signal.
 #include "render/temporary_file.h"
 
 #include <fcntl.h>

@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build make libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libx11-dev libpng-dev pkg-config
-          libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
+          libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libpixman-1-dev)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool xclip imagemagick tmux strace ffmpeg clang libclang-rt-14-dev parallel
+  test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool xclip imagemagick tmux strace ffmpeg webp clang libclang-rt-14-dev parallel
                    libopenmpi-dev openmpi-bin libjs-leaflet
                    emscripten chromium chromium-driver python3-selenium) ;;
-  bench) packages+=(libbenchmark-dev libopenmpi-dev openmpi-bin libvips-tools python3 xvfb xdotool emscripten chromium chromium-driver python3-selenium) ;;
+  bench) packages+=(libbenchmark-dev xaos ffmpeg libopenmpi-dev openmpi-bin libvips-tools python3 xvfb xdotool emscripten chromium chromium-driver python3-selenium) ;;
   web) packages=(cmake ninja-build make emscripten python3 libjs-leaflet) ;;
   *) echo "usage: $0 run|test|bench|web" >&2; exit 2 ;;
 esac

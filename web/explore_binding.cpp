@@ -21,6 +21,7 @@
 #include "explore/explorer.h"
 #include "explore/pane_drawer.h"
 #include "explore/state_text.h"
+#include "render/path.h"
 #include "render/render.h"
 
 namespace {
@@ -45,30 +46,6 @@ PanePicture drawn;
 
 Colour ColourOf(int red, int green, int blue) {
   return {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
-}
-
-// The picture's pixels as RGBA, each the colour its PNG file would show.
-std::vector<uint8_t> RgbaOf(const PngPicture& picture) {
-  auto width = static_cast<std::size_t>(picture.Width);
-  std::vector<uint8_t> rgba(width * static_cast<std::size_t>(picture.Height) * 4, 255);
-  std::size_t row_bytes = picture.Rgb ? 3 * width : picture.BitDepth == 1 ? (width + 7) / 8 : width;
-  std::vector<uint8_t> row(row_bytes);
-  for (int y = 0; y < picture.Height; ++y) {
-    picture.Row(y, row.data());
-    uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    for (std::size_t x = 0; x < width; ++x, out += 4) {
-      if (picture.Rgb) {
-        std::copy_n(&row[3 * x], 3, out);
-        continue;
-      }
-      int level = picture.BitDepth == 1 ? (row[x / 8] >> (7 - x % 8)) & 1 : row[x];
-      Colour colour = LevelColour(picture, level);
-      out[0] = colour.Red;
-      out[1] = colour.Green;
-      out[2] = colour.Blue;
-    }
-  }
-  return rgba;
 }
 
 }  // namespace
@@ -150,6 +127,16 @@ constexpr ExploreKey kPageKeys[] = {ExploreKey::kLeft,    ExploreKey::kRight,  E
                                     ExploreKey::kReset,   ExploreKey::kFollow, ExploreKey::kSave,
                                     ExploreKey::kPrint,   ExploreKey::kHelp,   ExploreKey::kMode,
                                     ExploreKey::kPalette, ExploreKey::kPlane};
+
+// Plays the movie path in text, read from the file name: "" when it plays,
+// else the one line that says why it cannot.
+EMSCRIPTEN_KEEPALIVE const char* ExplorePlay(const char* text, const char* name) {
+  MoviePath path;
+  std::string error;
+  if (!ParsePath(text, name, path, error)) return Text(error);
+  explorer->Play(std::move(path), name);
+  return Text("");
+}
 
 EMSCRIPTEN_KEEPALIVE void ExploreTypeKey(int key, double now_ms) {
   if (key >= 0 && key < static_cast<int>(std::size(kPageKeys))) {
@@ -355,7 +342,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, i
     }
     drawn.Width = picture.Width;
     drawn.Height = picture.Height;
-    drawn.Rgba = RgbaOf(picture);
+    drawn.Rgba = ShownRgba(picture);
   } catch (const std::bad_alloc&) {
     drawn = PanePicture{};
     drawn.Error = "out of memory for a picture of that size";

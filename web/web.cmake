@@ -89,9 +89,12 @@ add_dependencies(web_bench precision_probe)
 # emscripten has no libpng), so the renderer's encoder and file writer are left out.
 add_library(cgajulia_explore_web STATIC
   explore/explorer.cpp
+  explore/explorer_paths.cpp
   explore/pane_drawer.cpp
+  explore/path_recorder.cpp
   explore/state_text.cpp
   render/option_readers.cpp
+  render/path.cpp
   render/picture_text.cpp
   render/plan.cpp
   render/render.cpp)
@@ -103,7 +106,7 @@ set(CGAJULIA_EXPLORE_CALLS
   ExploreWheel ExploreZoom ExploreHoldZoom ExploreReleaseZoom ExploreAnimate ExploreTypeKey ExplorePlan ExploreMsUntilRefine ExploreDrawn
   ExploreLayout ExploreLocusPixel ExploreStateText ExploreNotes ExploreKeyHelp ExploreScaleLabel ExploreOutput
   ExploreRenderCommand ExploreDrawJulia ExploreDrawLocus ExploreSavePicture ExplorePictureInfo
-  ExplorePictureError malloc free)
+  ExplorePictureError ExplorePlay malloc free)
 list(TRANSFORM CGAJULIA_EXPLORE_CALLS PREPEND "_")
 list(JOIN CGAJULIA_EXPLORE_CALLS "," CGAJULIA_EXPLORE_EXPORTS)
 target_link_options(cgajulia_explore PRIVATE

@@ -1,3 +1,4 @@
+// SDL's key events as the program's key characters.
 #include "platform/backends/sdl_keys.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The window's bell, its wait on the X connection, and the connection's loss.
 #include "platform/backends/sdl_x11.h"
 
 #include <SDL_syswm.h>

@@ -1,3 +1,4 @@
+// The terminal's bytes and escape sequences as the program's key characters.
 #include "platform/backends/terminal_keys.h"
 
 #include "platform/terminal.h"

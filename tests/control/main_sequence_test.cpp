@@ -8,8 +8,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "control/draw_state.h"
-#include "control/parse_parameter.h"
+#include "julia/draw_state.h"
+#include "julia/parse_parameter.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_names.h"
 

@@ -124,7 +124,9 @@ class CommandLine(unittest.TestCase):
                  (("1x", "0"), "RE '1x' is not a number: reading stopped at character 2"),
                  (("1", "2", "3"), "give c as two numbers"),
                  (("--plane", "upside"), "--plane 'upside': give textbook or program"),
-                 (("-q",), "unknown option '-q'")]
+                 (("-q",), "unknown option '-q'"),
+                 (("--play", "/nonexistent/p.path"),
+                  "--play: /nonexistent/p.path: No such file or directory")]
         for args, message in cases:
             with self.subTest(args=args):
                 result = self.run_explore(*args)
@@ -470,6 +472,49 @@ class InTheWindow(unittest.TestCase):
         self.read_line("bookmarked: ")
         with open(marks) as f:
             self.assertEqual(len(f.read().splitlines()), 5)  # ended and added to, on a line of its own
+
+    def test_a_and_e_record_a_path_that_renders_and_plays_back_in_the_window(self):
+        self.start("0.123", "-0.745")
+        self.x.press(self.window, "e")
+        self.read_line("cgajulia-explore: a path needs two keyframes at least", self.process.stderr)
+        states = []
+        for keys in ((), ("plus", "plus", "Right", "Up"), ("minus", "Left")):
+            for key in keys:
+                self.x.press(self.window, key)
+            self.x.press(self.window, "a")
+            states.append(self.print_state()[0])
+        written = []
+        for n in (1, 2):
+            self.x.press(self.window, "e")
+            path = os.path.join(self.folder, f"cgajulia-{n}.path")
+            self.assertEqual(self.read_line("path: "), f"{path} (3 keyframes)")
+            command = self.read_line("render: ")
+            self.assertTrue(command.startswith(f"cgajulia-render --path {path} -s "), command)
+            with open(path) as f:
+                written.append(f.read())
+        self.assertEqual(written[0], written[1])
+        mark, *keyframes = written[0].splitlines()
+        self.assertEqual(mark, "cgajulia-path/1")
+        times = [float(line.split()[0]) for line in keyframes]
+        self.assertEqual(times[0], 0)
+        self.assertTrue(times[0] < times[1] < times[2], times)
+        self.assertEqual([line.split()[1] for line in keyframes], ["julia"] * 3)
+        self.assertEqual([parse_state(line.split(" ", 2)[2]) for line in keyframes], states)
+        self.x.press(self.window, "q")
+        self.process.communicate(timeout=DEADLINE_S)
+        # The renderer makes a movie of it.
+        path = os.path.join(self.folder, "cgajulia-1.path")
+        subprocess.run([RENDER, "--path", path, "-s", "64x48", "--fps", "4", "-o",
+                        os.path.join(self.folder, "movie/")], check=True, capture_output=True,
+                       timeout=300)
+        self.assertEqual(len(os.listdir(os.path.join(self.folder, "movie"))),
+                         round(times[2] * 4))
+        # Played back, the panes go through it to its last keyframe, drawn in full.
+        self.start("--play", path)
+        self.assertEqual(self.read_line("played: "), path)
+        state, command = self.print_state()
+        self.assertEqual(state, states[-1])
+        self.wait_for_the_pane(self.rendered(command, "last.png"), "the path's last keyframe")
 
     def test_p_puts_the_state_on_the_clipboard(self):
         self.start("0.25", "0.5")

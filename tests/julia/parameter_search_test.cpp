@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "control/draw_state.h"
 #include "julia/bounded.h"
+#include "julia/draw_state.h"
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
+#include "julia/draw_state.h"
+#include "julia/scales.h"
 #include "platform/headless.h"
 #include "platform/testing.h"
 #include "tests/support/test_names.h"

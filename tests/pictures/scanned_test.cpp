@@ -64,6 +64,57 @@ INSTANTIATE_TEST_SUITE_P(
                          75}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// The Julia set of z^2 - c is its own half turn, z -> -z, and for a real c its
+// own mirror image across the real axis too. So is the scan's picture of a
+// view centred on 0 (or, for a real c, on the real axis) whose cells' centres
+// are negated exactly (a power of two a cell, an even count of rows): every
+// cell is lit as its image is, the side above each asked as the image's below.
+struct Symmetric {
+  std::string name;
+  Complex c;
+  View view;
+  bool mirror;  // across the real axis alone, the columns kept
+};
+
+class Symmetry : public testing::TestWithParam<Symmetric> {};
+
+TEST_P(Symmetry, LightsEachCellAsItsImage) {
+  const Symmetric& view = GetParam();
+  const PixelGrid grid = SquareGrid(256, 192, view.view);
+  ASSERT_EQ(grid.Top, -grid.Bottom());
+  if (!view.mirror) {
+    ASSERT_EQ(grid.Left, -grid.Right());
+  }
+  TiledBits lit = ScanTheSet(view.c, grid, 3);
+  EXPECT_GT(lit.Count(), 100);
+  long differ = 0;
+  std::string first;
+  for (int j = 0; j < grid.Height; ++j) {
+    for (int i = 0; i < grid.Width; ++i) {
+      int image_i = view.mirror ? i : grid.Width - 1 - i;
+      if (lit.Get(i, j) == lit.Get(image_i, grid.Height - 1 - j)) continue;
+      if (differ++ == 0) first = std::to_string(i) + ", " + std::to_string(j);
+    }
+  }
+  EXPECT_EQ(differ, 0) << "of " << lit.Count()
+                       << " lit; the first cell lit unlike its image: " << first;
+}
+
+// Whole sets (connected, dust, a Siegel disk), a dendrite deep at its critical
+// point, which lies on the set, and deep views by the real axis's fixed points:
+// the basilica's alpha and a cusp's, inside and out.
+INSTANTIATE_TEST_SUITE_P(
+    Views, Symmetry,
+    testing::Values(Symmetric{"RabbitWhole", {0.123, -0.745}, {0, 0, 4}, false},
+                    Symmetric{"CuspOutsideIsDust", {-0.2501, 0}, {0, 0, 4}, false},
+                    Symmetric{"SiegelDiskWhole", {0.390541, 0.586788}, {0, 0, 4}, false},
+                    Symmetric{"DendriteDeepAtItsCriticalPoint", {0, -1}, {0, 0, 0x1p-16}, false},
+                    Symmetric{
+                        "BasilicaAtItsAlpha", {1, 0}, {-0.6180339887498949, 0, 0x1p-20}, true},
+                    Symmetric{"CuspInsideSettles", {-0.2499, 0}, {0.51, 0, 0x1p-10}, true},
+                    Symmetric{"CuspOutsideDeep", {-0.2501, 0}, {0.5, 0, 0x1p-10}, true}),
+    [](const testing::TestParamInfo<Symmetric>& info) { return info.param.name; });
+
 struct Arithmetic {
   std::string name;
   Complex c;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/draw_state.h"
-#include "control/main_sequence.h"
+#include "julia/draw_state.h"
+#include "julia/scales.h"
 #include "julia/tracer.h"
 #include "pictures/grid.h"
 #include "pictures/tracer_session.h"
@@ -290,6 +290,19 @@ std::vector<uint8_t> LibpngDefault(const PngPicture& picture) {
   return out;
 }
 
+// The file's pixels as libpng reads them, four bytes a pixel.
+std::vector<uint8_t> DecodedRgba(const std::vector<uint8_t>& file, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_NE(png_image_begin_read_from_memory(&image, file.data(), file.size()), 0) << image.message;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  EXPECT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0) << image.message;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return rgba;
+}
+
 struct FileCase {
   const char* name;
   std::vector<std::string> words;
@@ -298,6 +311,42 @@ struct FileCase {
 void PrintTo(const FileCase& c, std::ostream* os) {
   for (const std::string& word : c.words) *os << word << ' ';
 }
+
+class ShownColours : public ::testing::TestWithParam<FileCase> {};
+
+// The colours a picture shows (what the page's save and any front end take)
+// are the ones its file shows, read back by libpng, for every kind of file.
+TEST_P(ShownColours, AreTheFilesAsLibpngReadsThem) {
+  RenderReport report;
+  std::vector<std::string> words = GetParam().words;
+  words.insert(words.end(), {"-o", "-"});
+  PngPicture picture = Render(Options(words), report);
+  int width = 0, height = 0;
+  std::vector<uint8_t> read = DecodedRgba(EncodePng(picture, 2), width, height);
+  ASSERT_EQ(width, picture.Width);
+  ASSERT_EQ(height, picture.Height);
+  std::vector<uint8_t> shown = ShownRgba(picture);
+  ASSERT_EQ(shown.size(), read.size());
+  std::size_t first = std::mismatch(shown.begin(), shown.end(), read.begin()).first - shown.begin();
+  EXPECT_EQ(first, shown.size()) << "the first byte that differs: pixel " << first / 4 << ", byte "
+                                 << first % 4;
+}
+
+// One bit a pixel (white on black, and in colours; the screen scaled and
+// raw), grey levels and a palette's, and colours a pixel.
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShownColours,
+    ::testing::Values(
+        FileCase{"bits_grey", {"0.123", "-0.745", "-s", "203x150"}},
+        FileCase{"bits_palette", {"1", "0", "-s", "203x150", "--colours", "yellow,blue"}},
+        FileCase{"screen_scaled", {"0.123", "-0.745", "--seed", "1"}},
+        FileCase{"screen_raw", {"0.123", "-0.745", "--seed", "1", "-r"}},
+        FileCase{"levels_grey", {"0", "-1", "-s", "203x150", "-a", "3"}},
+        FileCase{"levels_palette",
+                 {"0", "-1", "-s", "203x150", "-a", "2", "-c", "#102030,#f0e0d0"}},
+        FileCase{"locus_bits", {"-l", "-s", "203x150"}},
+        FileCase{"colours", {"0.123", "-0.745", "-s", "203x150", "--mode", "potential"}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 class ColourFile : public ::testing::TestWithParam<FileCase> {};
 

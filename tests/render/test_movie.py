@@ -4,8 +4,10 @@ independent PNG reader; bad paths, interruption and carrying on; the frames
 drawn in parts (--slice, --frames) by GNU parallel and shared out by MPI."""
 
 import hashlib
+import math
 import os
 import pty
+import re
 import select
 import signal
 import subprocess
@@ -26,6 +28,12 @@ JOURNEY = f"""cgajulia-path/1
 1.5 julia cgajulia-explore/2 c=0.3,-0.6 view=-0.2,0,2 mode=potential palette=ice colours=yellow,blue
 2 locus cgajulia-explore/2 c=0.3,-0.6 locus=0.4,0,3 mode=distance
 """
+# A zoom into the rabbit's fixed point where its arms meet, its colours kept:
+# its frames are made from a larger picture drawn at each doubling of the width.
+ZOOM = f"""cgajulia-path/1
+0 julia {RABBIT} mode=potential palette=magma
+4 julia cgajulia-explore/2 c=0.123,-0.745 view=-0.2765819,0.4796661,0.003 mode=potential palette=magma
+"""
 # A journey slow enough to stop half-way.
 SLOW = f"""cgajulia-path/1
 0 julia {RABBIT} mode=distance
@@ -45,7 +53,8 @@ def probe(path):
          "default=noprint_wrappers=1", path], capture_output=True, check=True, timeout=300).stdout
     fields = dict(line.split("=", 1) for line in out.decode().split())
     return (fields["codec_name"], int(fields["nb_read_frames"]), int(fields["width"]),
-            int(fields["height"]), float(fields["duration"]))
+            int(fields["height"]),
+            None if fields["duration"] == "N/A" else float(fields["duration"]))
 
 
 def decoded(path):
@@ -55,6 +64,16 @@ def decoded(path):
                           "yuv420p", "-"], capture_output=True, check=True, timeout=300).stdout
     size = width * height * 3 // 2
     return [hashlib.sha256(raw[i:i + size]).hexdigest() for i in range(0, len(raw), size)]
+
+
+def psnr(a, b):
+    """The peak signal-to-noise ratio of two pictures' (r, g, b) rows, in dB."""
+    total = count = 0
+    for row_a, row_b in zip(a, b):
+        for pa, pb in zip(row_a, row_b):
+            total += sum((x - y) ** 2 for x, y in zip(pa, pb))
+            count += 3
+    return math.inf if total == 0 else 10 * math.log10(255 ** 2 * count / total)
 
 
 def rgb_rows(png):
@@ -102,6 +121,38 @@ class Movies(Folder):
                 self.assertEqual((found, frames, width, height), (codec, 50, 320, 240))
                 self.assertAlmostEqual(seconds, 2.0, delta=0.001)
 
+    def test_an_animation_decodes_to_its_frames_and_size(self):
+        zoom = self.write("zoom.path", ZOOM)
+        for name in ("loop.png", "loop.webp"):
+            with self.subTest(name=name):
+                result = self.render("--path", zoom, "-s", "75x50", "--fps", "5", "-o",
+                                     self.path(name))
+                self.assertEqual(result.stderr, b"")
+                first = self.path(name + "-first.png")
+                if name.endswith(".png"):
+                    # FFmpeg's APNG reader.
+                    codec, frames, width, height, _ = probe(self.path(name))
+                    self.assertEqual(codec, "apng")
+                    subprocess.run(["ffmpeg", "-v", "error", "-i", self.path(name), "-frames:v",
+                                    "1", first], check=True, timeout=300)
+                else:
+                    # libwebp's own tools: the animation's frames, and its first decoded.
+                    info = subprocess.run(["webpmux", "-info", self.path(name)], check=True,
+                                          capture_output=True, timeout=300).stdout.decode()
+                    frames = int(re.search(r"Number of frames: (\d+)", info).group(1))
+                    width, height = map(int, re.search(r"Canvas size: (\d+) x (\d+)",
+                                                       info).groups())
+                    subprocess.run(["webpmux", "-get", "frame", "1", self.path(name), "-o",
+                                    first + ".webp"], check=True, capture_output=True,
+                                   timeout=300)
+                    subprocess.run(["dwebp", first + ".webp", "-o", first], check=True,
+                                   capture_output=True, timeout=300)
+                self.assertEqual((frames, width, height), (20, 75, 50))
+                picture = read_png_file(first)
+                self.assertEqual((picture.width, picture.height), (75, 50))
+                # Written whole: no temporary left beside it.
+                self.assertFalse([n for n in os.listdir(self.dir) if n.endswith(".writing")])
+
     def test_the_frames_at_keyframes_are_the_renderers_pictures_of_them(self):
         journey = self.write("journey.path", JOURNEY)
         self.render("--path", journey, "-s", "160x120", "--fps", "10", "--whole", "-o",
@@ -127,18 +178,46 @@ class Movies(Folder):
         self.assertNotEqual(first, second)
 
     def test_the_frames_are_the_same_for_any_number_of_threads(self):
-        journey = self.write("journey.path", JOURNEY)
-        made = {}
-        for threads in ("1", "3"):
-            folder = self.path(f"t{threads}/")
-            self.render("--path", journey, "-s", "96x64", "--fps", "8", "--threads", threads, "-o",
-                        folder)
-            made[threads] = {}
-            for name in sorted(os.listdir(folder)):
-                with open(os.path.join(folder, name), "rb") as f:
-                    made[threads][name] = f.read()
-        self.assertEqual(len(made["1"]), 16)
-        self.assertEqual(made["1"], made["3"])
+        for name, text, count in (("journey", JOURNEY, 16), ("zoom", ZOOM, 32)):
+            with self.subTest(path=name):
+                journey = self.write(f"{name}.path", text)
+                made = {}
+                for threads in ("1", "3"):
+                    folder = self.path(f"{name}-t{threads}/")
+                    self.render("--path", journey, "-s", "96x64", "--fps", "8", "--threads",
+                                threads, "-o", folder)
+                    made[threads] = tree(folder)
+                self.assertEqual(len(made["1"]), count)
+                self.assertEqual(made["1"], made["3"])
+                # A slice draws the frames given it as the whole run does.
+                self.render("--path", journey, "-s", "96x64", "--fps", "8", "--slice", "2/3",
+                            "-o", self.path(f"{name}-slice/"))
+                part = tree(self.path(f"{name}-slice"))
+                self.assertEqual(len(part), len(range(1, count, 3)))
+                self.assertEqual(part, {n: made["1"][n] for n in part})
+
+    def test_a_zooms_frames_are_resampled_near_the_frames_drawn_whole(self):
+        zoom = self.write("zoom.path", ZOOM)
+        common = ["--path", zoom, "-s", "160x120", "--fps", "6", "-a", "4"]
+        self.render(*common, "-o", self.path("resampled/"))
+        self.render(*common, "--whole", "-o", self.path("whole/"))
+        # What anti-aliasing alone changes: the frames drawn whole at one sample a pixel.
+        self.render(*common[:-2], "--whole", "-o", self.path("aliased/"))
+        names = sorted(os.listdir(self.path("whole")))
+        self.assertEqual(len(names), 24)
+        self.assertEqual(sorted(os.listdir(self.path("resampled"))), names)
+        frames = {kind: [rgb_rows(read_png_file(self.path(f"{kind}/{name}"))) for name in names]
+                  for kind in ("resampled", "whole", "aliased")}
+        near = [psnr(a, b) for a, b in zip(frames["resampled"], frames["whole"])]
+        aliased = [psnr(a, b) for a, b in zip(frames["aliased"], frames["whole"])]
+        # The frames are made from larger pictures, not drawn whole...
+        self.assertTrue(all(p < math.inf for p in near), near)
+        # ...and are nearer the whole frames than the same frames aliased.
+        for n, (p, q) in enumerate(zip(near, aliased)):
+            self.assertGreater(p, q, f"frame {n}: {near} against {aliased}")
+        # The set's line, a pixel wide in every frame drawn whole, is as wide
+        # between the keyframes too.
+        self.assertGreater(min(near), 24, near)
 
     def test_bad_paths_get_one_line_naming_the_line_and_status_2_and_no_file(self):
         cases = [
@@ -172,6 +251,7 @@ class Movies(Folder):
             (["--mode", "potential"], "--mode"),
             (["-s", "65x48"], "even"),
             (["-o", self.path("movie.avi")], "FILE.mp4"),
+            (["-o", self.path("loop.webp"), "--resume"], "an animation is made whole"),
             (["-o", "-"], "standard output"),
             (["--slice", "1/2"], "give -o DIR/"),
             (["--frames", "0-3"], "give -o DIR/"),

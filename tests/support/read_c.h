@@ -1,7 +1,7 @@
 // For the helper tools of the tests and benchmarks: c from two arguments.
 #pragma once
 
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 
 // True, with c in re and im, when argv holds exactly two readable numbers.
 inline bool ReadC(int argc, char** argv, double& re, double& im) {

@@ -772,6 +772,47 @@ class ExplorerPage(unittest.TestCase):
         self.assertAlmostEqual(still[0], fixed[0], delta=after[2] / julia[2])
         self.assertAlmostEqual(still[1], fixed[1], delta=after[2] / julia[2])
         self.assert_pane_is_the_renderers()
+    def played(self, name):
+        """The states shown until the page says it played name to its end."""
+        seen = []
+        deadline = time.monotonic() + DEADLINE_S
+        while f"played: {name}" not in self.js("return explorer.printed"):
+            self.assertLess(time.monotonic(), deadline, f"{name} never played to its end")
+            seen.append(fields(self.state()))
+            time.sleep(0.05)
+        self.settled()
+        return seen
+
+    def test_a_path_chosen_or_given_in_the_address_plays_in_the_panes(self):
+        first = "cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.6"
+        last = "cgajulia-explore/2 c=0.2,-0.7 view=0.1,0.1,1.5"
+        text = f"cgajulia-path/1\n0 julia {first}\n2 julia {last}\n"
+        chosen = os.path.join(self.folder, "journey.path")
+        with open(chosen, "w") as f:
+            f.write(text)
+        beside = f"test-{os.getpid()}.path"  # beside the page, for the address to name
+        with open(os.path.join(SITE, beside), "w") as f:
+            f.write(text)
+        try:
+            for how in ("chosen", "address"):
+                with self.subTest(how=how):
+                    if how == "chosen":
+                        self.open("cgajulia-explore/2 c=1,0")
+                        self.browser.find_element(By.ID, "path-file").send_keys(chosen)
+                        name = "journey.path"
+                    else:
+                        self.browser.get(f"{self.origin}/index.html?path={beside}")
+                        name = beside
+                    seen = self.played(name)
+                    state = fields(self.state())
+                    self.assertEqual((state["c"], state["view"]), ("0.2,-0.7", "0.1,0.1,1.5"))
+                    # On the way, c went between its keyframes' values.
+                    between = [f["c"] for f in seen if f["c"] not in ("0.123,-0.745", "0.2,-0.7",
+                                                                     "1,0")]
+                    self.assertTrue(between, seen)
+                    self.assert_pane_is_the_renderers()
+        finally:
+            os.remove(os.path.join(SITE, beside))
 
     def test_the_two_pages_link_to_each_other(self):
         self.open()

@@ -1,4 +1,6 @@
-#include "control/parse_parameter.h"
+// c's digits read in extended precision, and written back as the shortest that
+// read back the same.
+#include "julia/parse_parameter.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,8 @@
-// The program-wide state: one instance, owned by the main sequence for the whole
-// run. The main sequence sets the scales and clears Aborted; it or FindParameter
-// writes c; TraceJulia reads c and the scales and sets Aborted from the keyboard.
+// The tracer's record, the program-wide state: one instance, owned by the main
+// sequence for the whole run (a picture method sets it only through
+// TracerSession). The main sequence sets the scales and clears Aborted; it or
+// FindParameter writes c; TraceJulia reads c and the scales and sets Aborted
+// from the keyboard.
 #pragma once
 
 struct DrawState {

@@ -1,5 +1,5 @@
 // Reading numbers from the command line, and writing c back as digits.
-#include "control/parse_parameter.h"
+#include "julia/parse_parameter.h"
 
 #include <gtest/gtest.h>
 

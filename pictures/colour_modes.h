@@ -1,0 +1,81 @@
+// The colour modes' colours of a row's samples, shared by the coloured Julia
+// set and the coloured locus: the inside mode's shade of a basin, a pixel's
+// samples averaged, a thread's row buffers, and the picture they are put in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "julia/attractor.h"
+#include "pictures/colouring.h"
+#include "pictures/escape_orbits.h"
+
+// The inside's shade falls to half after this many periods of convergence.
+inline constexpr int kHalfShadePeriods = 24;
+
+// The inside mode's colour of a sample trapped at step `trapped` (-1: it was not).
+inline Colour InsideColour(const Colouring& colouring, int trapped, const CycleTrap& trap) {
+  if (trapped < 0 || trap.Period < 1) return colouring.Background;
+  // Every orbit meets the trap once a period: when, among the period's
+  // steps, tells the basins apart, and how many periods, how fast.
+  int basin = trapped % trap.Period;
+  int periods = trapped / trap.Period;
+  Colour shade =
+      colouring.Gradient.At(Position(colouring, (basin + 0.5) / static_cast<double>(trap.Period)));
+  int weight = 256 * kHalfShadePeriods / (kHalfShadePeriods + periods);
+  return Mix(colouring.Background, shade, weight);
+}
+
+// The mean of a pixel's samples' colours, summed as they come.
+struct Sum {
+  int r = 0, g = 0, b = 0;
+  void Add(Colour c) {
+    r += c.Red;
+    g += c.Green;
+    b += c.Blue;
+  }
+  Colour Mean(int n) const {
+    if (n == 1) return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+    return {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
+            static_cast<uint8_t>((b + n / 2) / n)};
+  }
+};
+
+// A thread's width levels of the row it colours.
+struct LevelScratch {
+  std::vector<uint8_t> Levels;
+};
+
+// The buffers of a row of the colour modes, for width pixels of `most` samples.
+struct RowScratch {
+  std::vector<Sum> Sums;
+  std::vector<int> Columns;
+  std::vector<double> U;
+  std::vector<int> Positions;
+  RowFates Fates;
+  void Fit(std::size_t width, std::size_t most) {
+    Sums.resize(width);
+    Columns.resize(most);
+    U.resize(most);
+    Positions.resize(most + kPadding);
+    Fates.Fit(most);
+  }
+};
+
+inline void Put(RgbPicture& picture, int x, int y, Colour colour) {
+  std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
+                        static_cast<std::size_t>(x));
+  picture.Rgb[at] = colour.Red;
+  picture.Rgb[at + 1] = colour.Green;
+  picture.Rgb[at + 2] = colour.Blue;
+}
+
+// A picture of that size whose every pixel is still to be written.
+inline RgbPicture Unwritten(int width, int height) {
+  RgbPicture picture;
+  picture.Width = width;
+  picture.Height = height;
+  picture.Rgb.resize(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  return picture;
+}
