@@ -416,8 +416,8 @@ var explorer = (function () {
     element("address-note").style.maxWidth = (j[2] - 24) + "px";
     place("tools", l[0] + 6, null, window.innerHeight - (l[1] + l[3]) + 6);
     place("printed", l[0] + 6, l[1] + 6, null);
-    element("bookmarks").style.right = "6px";
-    element("bookmarks").style.top = (l[1] + 6) + "px";
+    element("places").style.right = "6px";
+    element("places").style.top = (l[1] + 6) + "px";
   }
 
   // One history entry a motion: the first change of a motion makes it, the

@@ -649,7 +649,7 @@ class ExplorerPage(unittest.TestCase):
         self.assert_pane_is_the_renderers()
         # Tab reaches every tool; Enter on one presses it, not the explorer's key too.
         names = []
-        for _ in range(10):
+        for _ in range(12):
             self.press(Keys.TAB)
             names.append(self.js("return document.activeElement.id || "
                                  "document.activeElement.getAttribute('href')"))
