@@ -85,12 +85,12 @@ negative ones included.
   -s, --size WxH           the window's size in pixels (1280x720 by default)
       --view RE,IM,WIDTH   the Julia pane's centre and width
       --locus-view RE,IM,WIDTH  the locus pane's centre and width
-  -t, --textbook           read RE IM for z^2 + c (the program draws -c); without
-                           it they are read for z^2 - c, as cgajulia-render reads them
-      --plane PLANE        the locus pane's plane of c: textbook (for z^2 + c, the
-                           cusp of the cardioid to the right, as pictures of the
-                           Mandelbrot set show it; the default) or program (for
-                           z^2 - c, its mirror image); V switches
+  -t, --textbook           read RE IM for z^2 + c (the program draws -c);
+                           without it, for z^2 - c, as cgajulia-render does
+      --plane PLANE        the locus pane's plane of c: textbook (for z^2 + c,
+                           the cusp of the cardioid to the right, as pictures
+                           of the Mandelbrot set show it; the default) or
+                           program (for z^2 - c, its mirror image); V switches
   -c, --colours FG[,BG]    the set's colour and the background's: CGA colour
                            names or #rrggbb, as cgajulia-render takes them
       --mode MODE          the colour mode, as cgajulia-render takes it: plain,
