@@ -3,7 +3,7 @@
 this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
-sections, all by default: tracer screen large growth peer deep hard locus
+sections, all by default: tracer screen large growth peer deep perturbation hard locus
 searched colour tiles explore explore-terminal window explore-window movie)
 """
 
@@ -484,6 +484,42 @@ def deep():
             render = [RENDER, re_part, im_part, "-s", "1920x1440", "-q", "-o", ours]
             a = interleaved([(render + every[0], every[1])])[0]
             figure(f"near-parabolic 1920x1440 {name} (s)", f"{a:.3f}", "-", "-", "(told)", True)
+
+
+def deep_places():
+    """The places of bench/deep_places.txt: (name, re, im, centre_re, centre_im)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "deep_places.txt")
+    with open(path) as places:
+        return [tuple(line.split()) for line in places if line.strip() and line[0] != "#"]
+
+
+def perturbation():
+    """Views far narrower than the long double resolves, 1920x1080 at 1e-100 and
+    1e-300 centred on the set, beside perturbation_peer (the same reference
+    orbit and rebasing, every pixel to its end, OpenMP over rows on every
+    CPU) with the renderer's step budget; the steps a pixel of each told."""
+    _, every, how = renderer_threads()
+    print(f"     (renderer threads: {how})")
+    with tempfile.TemporaryDirectory() as folder:
+        ours, theirs = os.path.join(folder, "render.png"), os.path.join(folder, "peer.pbm")
+        for name, re_part, im_part, centre_re, centre_im in deep_places():
+            for width in ("1e-100", "1e-300"):
+                view = f"{centre_re},{centre_im},{width}"
+                render = [RENDER, re_part, im_part, "-s", "1920x1080", "--view", view, "-q",
+                          "-o", ours]
+                counted = json.loads(subprocess.run(
+                    [TOOL("deep_steps"), re_part, im_part, "1920", "1080", centre_re, centre_im,
+                     width], check=True, capture_output=True, text=True).stdout)
+                peer = [TOOL("perturbation_peer"), re_part, im_part, "1920", "1080", centre_re,
+                        centre_im, width, str(counted["steps"]), theirs]
+                theirs_counted = json.loads(subprocess.run(peer, check=True, capture_output=True,
+                                                           text=True).stdout)
+                a, b = interleaved([(render + every[0], every[1]), (peer, None)])
+                figure(f"deep {width} {name} 1920x1080 (s)", f"{a:.3f}", f"{b:.3f} peer",
+                       f"{a / b:.2f}x", "<= 0.5x the peer", a <= 0.5 * b)
+                figure(f"deep {width} {name} steps a pixel", f"{counted['steps_a_pixel']:.1f}",
+                       f"{theirs_counted['steps_a_pixel']:.1f} peer", "-",
+                       f"(told; budget {counted['steps']})", True)
 
 
 def hard():
@@ -1111,7 +1147,8 @@ def video_psnr(a, b):
 
 
 SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
-            "growth": render_growth, "peer": peer, "deep": deep, "hard": hard, "locus": locus,
+            "growth": render_growth, "peer": peer, "deep": deep, "perturbation": perturbation,
+            "hard": hard, "locus": locus,
             "searched": searched,
             "colour": colour, "tiles": tiles, "explore": explore, "explore-terminal": explore_terminal,
             "window": window, "explore-window": explore_window, "movie": movie}

@@ -13,17 +13,17 @@
 // for kSettleMs, or a drag let go), the full picture follows.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "explore/instruments.h"
 #include "explore/path_recorder.h"
 #include "explore/state_text.h"
 #include "pictures/grid.h"
 #include "pictures/locus_map.h"
-#include "render/options.h"
+#include "render/request.h"
 
 // A rectangle of the window in pixels.
 struct PaneRect {
@@ -64,6 +64,20 @@ enum class ExploreKey {
   kPlane,             // V: the locus pane in the other convention's plane
   kAddKeyframe,       // A: the state added to the path recorded, a keyframe
   kWritePath,         // E: the path recorded written to a new file
+  kOrbits,            // T: the orbits shown, or hidden
+  kNucleus,           // N: c to the nucleus of the component under the pointer
+  kMisiurewicz,       // U: c to a Misiurewicz point near the pointer
+  kRays,              // X: the external rays landing near the pointer, or none
+};
+
+// A line that the tools (T, X) draw over a pane, in window pixels
+// (fractional): an orbit's steps joined, a cycle's points each marked, or a
+// ray from far out inward with its angle as Label.
+struct Trace {
+  TraceKind Type = TraceKind::kOrbit;
+  Pane In = Pane::kNone;
+  std::vector<Complex> Points;
+  std::string Label;
 };
 
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
@@ -102,6 +116,21 @@ struct DrawPlan {
 struct OutputLine {
   bool Error = false;
   std::string Text;
+};
+
+// A picture that S or W asks to be saved: the front end draws it off its event
+// thread (explore/saver.h; the page as a download) and tells SaveDone.
+struct SaveRequest {
+  PictureRequest Picture;  // with no output: the saver names the file
+  std::string Folder;      // where it goes
+  std::string Smaller;     // why it is smaller than asked, when it is
+};
+// What became of a save: the file it went to, or why it could not be written.
+struct SaveOutcome {
+  SaveRequest Asked;
+  bool Saved = false;
+  std::string Path;
+  std::string Error;
 };
 
 // A scale bar: Length pixels stand for Label of the plane.
@@ -208,26 +237,34 @@ class Explorer {
   // The key help, a line each.
   static std::vector<std::string> KeyHelp();
   ScaleBar JuliaScale() const;
+  // The orbits and rays to draw over the panes, each within its pane.
+  std::vector<Trace> Traces() const;
   // Where c falls in the window on the locus pane (fractional pixels).
   Complex CMarker() const { return PixelAt(Pane::kLocus, ShownC(state_)); }
 
-  // The cgajulia-render command that draws the Julia pane's view at width x
-  // height pixels (the pane's own size when 0), to output.
+  // The cgajulia-render request that draws the Julia pane's view at width x
+  // height pixels (the pane's own size when 0), to output; and its command.
+  PictureRequest RenderRequest(const std::string& output, int width = 0, int height = 0) const;
   std::string RenderCommand(const std::string& output, int width = 0, int height = 0) const;
-  // The renderer's options for the same.
-  RenderOptions RenderOptionsFor(const std::string& output, int width = 0, int height = 0) const;
   // The size S saves at: width x height, or the pane's own size when 0.
   void SetSaveSize(int width, int height) {
     save_width_ = width;
     save_height_ = height;
   }
-  // Saves the Julia pane's picture under a new name in the save folder; the
-  // name, or why it could not, goes to the output and the notes. A size whose
-  // pixels the arithmetic cannot tell apart in the view is saved at the
+  // Asks for the Julia pane's picture to be saved under a new name in the save
+  // folder (TakeSaves), noted until SaveDone says what became of it. A size
+  // whose pixels the arithmetic cannot tell apart in the view is asked at the
   // largest of its shape that it can, with a note that says so.
   void Save();
-  // Saves the locus pane's picture, c marked, as Save does the Julia pane's.
+  // The same for the locus pane's picture, c marked.
   void SaveLocus();
+  // The saves asked for since the last call, in order, for the front end to carry out.
+  std::vector<SaveRequest> TakeSaves() { return std::exchange(saves_, {}); }
+  // A save is done: its file's name, or why it could not be, goes to the
+  // output and the notes.
+  void SaveDone(const SaveOutcome& outcome);
+  // How many saves are asked for and not yet done.
+  int SavesUnderway() const { return saves_underway_; }
   // Plays path (read from name) from the next Plan on: Plan shows the state it
   // holds at each moment, and wants a picture a frame, until it ends or a key stops it.
   void Play(MoviePath path, std::string name);
@@ -260,10 +297,8 @@ class Explorer {
   void SaveSize(int& width, int& height, std::string& note) const;
   // M and C: the next mode, or the next gradient; both panes are drawn again.
   void NextColouring(bool mode, double now_ms);
-  // The picture of options saved under a new name, told as Save tells it;
-  // command is the one that draws it again, given its path.
-  void SaveAs(const RenderOptions& options, const std::string& smaller,
-              const std::function<std::string(const std::string&)>& command);
+  // Asks for request's picture to be saved, and notes it.
+  void AskToSave(const PictureRequest& request, const std::string& smaller);
   // B, [ and ]: the state added to the bookmarks, or the one steps away opened.
   void AddBookmark();
   void GoToBookmark(int steps, double now_ms);
@@ -273,6 +308,11 @@ class Explorer {
   void WritePath();
   // The state of the path played, at now_ms.
   void ShowPlayed(double now_ms);
+  // T, N, U and X, at the pointer's point in its pane (at c with the pointer in neither).
+  void UseTool(ExploreKey key, double now_ms);
+  // The textbook's c of a point of the locus pane, and back.
+  Complex TextbookC(Complex shown) const { return -FlipIfTextbook(shown, state_.Textbook); }
+  Complex ShownOf(Complex textbook) const { return FlipIfTextbook(-textbook, state_.Textbook); }
 
   ExploreState state_;
   std::string save_dir_;
@@ -321,6 +361,8 @@ class Explorer {
   LocusTally locus_tally_;  // the locus's last picture's
   std::string status_;
   std::vector<OutputLine> output_;
+  std::vector<SaveRequest> saves_;
+  int saves_underway_ = 0;
   std::optional<std::string> clipboard_;
   std::string bookmarks_path_;
   int bookmark_ = -1;  // the one last added or opened, from 0; -1 before any
@@ -341,4 +383,9 @@ class Explorer {
   PathRecorder recording_;
   std::optional<PathPlayer> player_;
   std::string played_;  // the file played
+  bool orbits_ = false;
+  std::vector<PlaneTrace> rays_;  // X's, in their planes; a Julia pane's for rays_c_
+  Complex rays_c_;
+  int rays_x_ = -1;  // the pointer where X drew them
+  int rays_y_ = -1;
 };

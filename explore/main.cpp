@@ -33,7 +33,6 @@ namespace {
 constexpr int kUsageStatus = 2;
 constexpr int kFailureStatus = 1;
 constexpr int kLargestWindow = 16384;
-constexpr int kMostThreads = 1024;
 
 enum LongOnly {
   kVersionOption = 256,
@@ -123,22 +122,29 @@ smoothly while held (a tap zooms a step), and so does the middle button held
 (with Shift, out); a double click zooms in; drag in the Julia pane to pan, and
 the border between the panes to move it; V shows the locus mirrored (the plane
 of z^2 - c) or as textbooks do again; R resets the views; S
-saves the Julia pane as a PNG (a new name each time) and prints the
-cgajulia-render command that draws it again; W saves the locus pane so; P
-prints the state and that command, and puts the state on the clipboard; B
-bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt, by default
-~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next bookmark and the
-one before; A adds the state to the path recorded as a keyframe (its time the
-time since the one before) and E writes that path to a new file,
-cgajulia-1.path and on, in the save folder; M the next colour mode and C the
-next gradient; O hides or shows
-the notes; F11 fills the screen; H or ? shows the keys; Q or Escape quits. Every PNG written carries its state and its
-cgajulia-render command in text chunks.
+saves the Julia pane as a PNG (a new name each time, drawn while you go on)
+and prints the cgajulia-render command that draws it again; W saves the locus
+pane so; P prints the state and that command, and puts the state on the
+clipboard; B bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt,
+by default ~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next
+bookmark and the one before; A adds the state to the path recorded as a
+keyframe (its time the time since the one before) and E writes that path to a
+new file, cgajulia-1.path and on, in the save folder; M the next colour mode
+and C the next gradient; O hides or shows the notes; F11 fills the screen; H
+or ? shows the keys; Q or Escape quits. Every PNG written carries its state
+and its cgajulia-render command in text chunks.
+
+Tools: the notes show the period of the locus's component under the pointer
+(or c's); T shows the orbit of the point under the pointer in the Julia pane
+and c's critical orbit on the locus, the attracting cycle marked; N snaps c to
+the nucleus of the component under the pointer, U to a Misiurewicz point near
+it (both printed); X draws the external rays landing near the pointer, their
+angles as binary fractions (.(01) is 1/3); X again there hides them.
 
 In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
 pane that Tab chooses; a click or drag on the locus moves c and the wheel
 zooms, where the terminal reports the mouse; R, S, W, P, B, ], [ and V as above,
-printed when the program ends; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
+printed when the program ends; T, N, U and X as above, at c; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
 the set in its plain mode, whatever --mode says.
 
 Exit status: 0 done, 1 neither a window nor a terminal, 2 bad usage.
@@ -205,21 +211,6 @@ bool ReadStateArgument(const std::string& value, Arguments& arguments, std::stri
   return true;
 }
 
-bool ReadWhole(const std::string& text, const std::string& what, long low, long high, long& value,
-               std::string& error) {
-  char* end = nullptr;
-  errno = 0;
-  long long n = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || text[0] < '0' || text[0] > '9' || errno != 0 || n < low ||
-      n > high) {
-    error = what + " " + Quoted(text) + " must be a whole number from " + std::to_string(low) +
-            " to " + std::to_string(high);
-    return false;
-  }
-  value = static_cast<long>(n);
-  return true;
-}
-
 bool ReadSize(const std::string& value, const std::string& option, long smallest, int& width,
               int& height, std::string& error) {
   std::size_t cross = value.find_first_of("xX");
@@ -257,7 +248,6 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
     int ch = getopt_long(count, words.data(), kShortOptions, kLongOptions, &index);
     if (ch == -1) break;
     std::string value = optarg ? optarg : "";
-    long n = 0;
     switch (ch) {
       case 's':
         ReadSize(value, "--size", 2, arguments.Width, arguments.Height, error);
@@ -301,9 +291,7 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         break;
       }
       case kThreadsOption:
-        if (ReadWhole(value, "--threads", 1, kMostThreads, n, error)) {
-          arguments.Threads = static_cast<int>(n);
-        }
+        if (int threads = 0; ReadThreads(value, threads, error)) arguments.Threads = threads;
         break;
       case kSaveDirOption:
         if (value.empty()) error = "--save-dir: the folder's name is empty";

@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "explore/pane_drawer.h"
+#include "explore/saver.h"
+#include "explore/trace_pixels.h"
 #include "render/option_readers.h"
 
 namespace {
@@ -23,6 +25,10 @@ constexpr int kMargin = 6;
 constexpr Colour kMarkColour{0xff, 0xff, 0xff};
 constexpr Colour kMarkOutline{0x00, 0x00, 0x00};
 constexpr Colour kTextColour{0xff, 0xff, 0x55};
+// The tools' lines: orbits, the cycle's marks, rays.
+constexpr Colour kOrbitColour{0x40, 0xff, 0x40};
+constexpr Colour kCycleColour{0xff, 0x30, 0x30};
+constexpr Colour kRayColour{0xff, 0x40, 0xff};
 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(
@@ -98,6 +104,38 @@ int DrawLines(TTF_Font* font, const std::vector<std::string>& lines, int x, int 
   return height;
 }
 
+// The tools' orbits and rays over the panes, each ray's angle by where it
+// comes into its pane.
+void DrawTraces(const Explorer& explorer, TTF_Font* font, SDL_Surface* surface) {
+  for (const Trace& trace : explorer.Traces()) {
+    PaneRect rect = trace.In == Pane::kJulia ? explorer.JuliaRect() : explorer.LocusRect();
+    Colour colour = trace.Type == TraceKind::kOrbit   ? kOrbitColour
+                    : trace.Type == TraceKind::kCycle ? kCycleColour
+                                                      : kRayColour;
+    Uint32 pixel = Map(surface, colour);
+    ForEachPixel(trace, rect, [&](int x, int y) {
+      SDL_Rect dot{x, y, 1, 1};
+      SDL_FillRect(surface, &dot, pixel);
+    });
+    if (trace.Label.empty()) continue;
+    for (Complex point : trace.Points) {
+      if (!(std::fabs(point.real()) < 1e6 && std::fabs(point.imag()) < 1e6)) continue;
+      int x = static_cast<int>(std::lround(point.real()));
+      int y = static_cast<int>(std::lround(point.imag()));
+      if (!rect.Holds(x, y)) continue;
+      SDL_Rect clip{rect.X, rect.Y, rect.Width, rect.Height};
+      SDL_SetClipRect(surface, &clip);
+      int width = 0, height = 0;
+      TTF_SizeUTF8(font, trace.Label.c_str(), &width, &height);
+      x = std::clamp(x + kMargin, rect.X, rect.X + rect.Width - width - 3 * kMargin);
+      y = std::clamp(y + kMargin, rect.Y, rect.Y + rect.Height - height - 3 * kMargin);
+      DrawLines(font, {trace.Label}, x, y, surface);
+      SDL_SetClipRect(surface, nullptr);
+      break;
+    }
+  }
+}
+
 void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia,
                const std::optional<PanePicture>& locus, TTF_Font* font, SDL_Surface* surface) {
   const ExploreState& state = explorer.State();
@@ -130,6 +168,8 @@ void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia
     SDL_FillRect(surface, &across, Map(surface, kMarkColour));
     SDL_FillRect(surface, &down, Map(surface, kMarkColour));
   }
+  SDL_SetClipRect(surface, nullptr);
+  DrawTraces(explorer, font, surface);
   PaneRect j = explorer.JuliaRect();
   // The text stays in the Julia pane, over the set, never over the locus.
   SDL_Rect julia_clip{j.X, j.Y, j.Width, j.Height};
@@ -188,6 +228,14 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
       return ExploreKey::kAddKeyframe;
     case SDLK_e:
       return ExploreKey::kWritePath;
+    case SDLK_t:
+      return ExploreKey::kOrbits;
+    case SDLK_n:
+      return ExploreKey::kNucleus;
+    case SDLK_u:
+      return ExploreKey::kMisiurewicz;
+    case SDLK_x:
+      return ExploreKey::kRays;
     case SDLK_h:
       return ExploreKey::kHelp;
     case SDLK_q:
@@ -414,9 +462,10 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
   };
   std::optional<PanePicture> julia, locus;
   {
-    // The drawers' threads end before the window closes.
+    // The drawers' and the saver's threads end before the window closes.
     PaneDrawer julia_drawer(threads, wake);
     PaneDrawer locus_drawer(threads, wake);
+    Saver saver(threads, wake);
     std::string title;
     FrameLog log(std::getenv("CGAJULIA_EXPLORE_FRAMES"));
     double next_frame_ms = 0;
@@ -448,9 +497,18 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
         explorer.LocusDrawn(drawn->Fast, drawn->DrawMs, drawn->Tally);
         locus = std::move(drawn);
       }
+      for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+      for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
       Print(explorer);
       if (auto text = explorer.TakeClipboard()) SDL_SetClipboardText(text->c_str());
-      if (explorer.QuitAsked()) break;
+      if (explorer.QuitAsked()) {
+        // A save asked for is written before the window goes.
+        for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+        saver.Finish();
+        for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
+        Print(explorer);
+        break;
+      }
       if (Title(explorer) != title) {
         title = Title(explorer);
         SDL_SetWindowTitle(open.Window, title.c_str());

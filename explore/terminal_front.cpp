@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "explore/pane_drawer.h"
+#include "explore/saver.h"
 #include "explore/terminal_input.h"
+#include "explore/trace_pixels.h"
 #include "platform/picture.h"
 #include "platform/terminal.h"
 #include "render/option_readers.h"
@@ -37,6 +39,8 @@ constexpr int kEscapeWaitMs = 30;  // for the rest of a key's escape sequence
 constexpr double kHoldMs = 100;
 constexpr char kLocusColour[] = "\x1b[36m";  // cyan: the locus apart from the set
 constexpr char kMarkColour[] = "\x1b[1;31m";
+constexpr char kOrbitColour[] = "\x1b[1;32m";  // the tools' lines: orbits and cycles, rays
+constexpr char kRayColour[] = "\x1b[1;35m";
 constexpr char kPlain[] = "\x1b[0m";
 constexpr int kFullCell = 0xFF;
 constexpr char kKeyLine[] =
@@ -64,6 +68,10 @@ std::vector<std::string> TerminalKeyHelp() {
       "B                    bookmark the state",
       "] and [              the next bookmark and the one before",
       "V                    the locus as textbooks show it, or mirrored",
+      "T                    orbits: 0's in the Julia pane, c's on the locus",
+      "N                    c to the nucleus of its component",
+      "U                    c to a Misiurewicz point near it",
+      "X                    external rays landing at c, or none",
       "?                    show or hide these keys",
       "Q or Escape          quit (what S and P printed follows)",
   };
@@ -152,6 +160,19 @@ class TerminalScreen {
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 2, 0);
     if (julia) Lay(*julia, explorer_.JuliaRect(), background, width, height, dots);
     if (locus) Lay(*locus, explorer_.LocusRect(), background, width, height, dots);
+    // The tools' lines as dots, their cells coloured: 1 an orbit's, 2 a ray's.
+    std::vector<uint8_t> traced(static_cast<std::size_t>(Columns()) *
+                                static_cast<std::size_t>(PaneRows()));
+    for (const Trace& trace : explorer_.Traces()) {
+      PaneRect rect = trace.In == Pane::kJulia ? explorer_.JuliaRect() : explorer_.LocusRect();
+      ForEachPixel(trace, rect, [&](int x, int y) {
+        if (x >= width || y >= height) return;
+        dots[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+             static_cast<std::size_t>(x)] = 1;
+        traced[static_cast<std::size_t>(y / 4) * static_cast<std::size_t>(Columns()) +
+               static_cast<std::size_t>(x / 2)] = trace.Type == TraceKind::kRay ? 2 : 1;
+      });
+    }
     PaneRect locus_rect = explorer_.LocusRect();
     Complex mark = explorer_.CMarker();
     // A c far off the pane (or typed beyond any pane) is not marked.
@@ -184,7 +205,13 @@ class TerminalScreen {
       for (int cx = first; cx < Columns(); ++cx) {
         bool in_locus = locus_rect.Holds(2 * cx + 1, 4 * cy + 2);
         bool is_mark = marked && mark_x / 2 == cx && mark_y / 4 == cy;
-        const char* wanted = is_mark ? kMarkColour : in_locus ? kLocusColour : kPlain;
+        uint8_t tool = traced[static_cast<std::size_t>(cy) * static_cast<std::size_t>(Columns()) +
+                              static_cast<std::size_t>(cx)];
+        const char* wanted = is_mark     ? kMarkColour
+                             : tool == 2 ? kRayColour
+                             : tool == 1 ? kOrbitColour
+                             : in_locus  ? kLocusColour
+                                         : kPlain;
         if (wanted != colour) {
           if (colour != kPlain) line += kPlain;
           if (wanted != kPlain) line += wanted;
@@ -301,9 +328,10 @@ bool RunTerminal(Explorer& explorer, int threads, bool fit_julia, bool fit_locus
     double unshown_since = -1;  // when a change began to wait for its pictures
     std::string input;
     std::vector<TerminalEvent> events;
-    // The drawers' threads end before the terminal is given back.
+    // The drawers' and the saver's threads end before the terminal is given back.
     PaneDrawer julia_drawer(threads, ready);
     PaneDrawer locus_drawer(threads, ready);
+    Saver saver(threads, ready);
     while (!explorer.QuitAsked()) {
       DrawPlan plan = explorer.Plan(NowMs());
       if (plan.Julia) {
@@ -359,8 +387,15 @@ bool RunTerminal(Explorer& explorer, int threads, bool fit_julia, bool fit_locus
         explorer.LocusDrawn(drawn->Fast, drawn->DrawMs, drawn->Tally);
         locus = std::move(drawn);
       }
+      for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+      for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
       for (OutputLine& line : explorer.TakeOutput()) printed.push_back(std::move(line));
     }
+    // A save asked for is written before the terminal is given back.
+    for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+    saver.Finish();
+    for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
+    for (OutputLine& line : explorer.TakeOutput()) printed.push_back(std::move(line));
   }
   terminal.reset();
   for (const OutputLine& line : printed) {

@@ -56,6 +56,18 @@ std::optional<ExploreKey> CharacterKey(unsigned char byte) {
     case 'b':
     case 'B':
       return ExploreKey::kBookmark;
+    case 't':
+    case 'T':
+      return ExploreKey::kOrbits;
+    case 'n':
+    case 'N':
+      return ExploreKey::kNucleus;
+    case 'u':
+    case 'U':
+      return ExploreKey::kMisiurewicz;
+    case 'x':
+    case 'X':
+      return ExploreKey::kRays;
     case ']':
       return ExploreKey::kNextBookmark;
     case '[':

@@ -15,7 +15,7 @@ import sys
 
 # The floors from the ground up: a room may include only rooms on lower floors.
 # control/ is the program's own and on top, so that nothing but it includes it.
-FLOORS = [["platform"], ["julia"], ["pictures"], ["render", "fuzz"], ["explore"],
+FLOORS = [["platform"], ["julia"], ["pictures"], ["deep"], ["render", "fuzz"], ["explore"],
           ["web", "bench", "control"]]
 FLOOR = {room: level for level, rooms in enumerate(FLOORS, 1) for room in rooms}
 # Arrows that still run back up, each with the work that takes it down; the check

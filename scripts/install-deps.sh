@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build make libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libx11-dev libpng-dev pkg-config
-          libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libpixman-1-dev)
+          libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libpixman-1-dev libmpfr-dev)
 case "${1:-run}" in
   run) ;;
   test) packages+=(libgtest-dev libx11-dev groff-base python3 xvfb xdotool xclip imagemagick tmux strace ffmpeg webp clang libclang-rt-14-dev parallel

@@ -73,12 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
              {KeyEvent(ExploreKey::kReset), KeyEvent(ExploreKey::kSave),
               KeyEvent(ExploreKey::kPrint), KeyEvent(ExploreKey::kHelp)},
              4},
+        Case{"tNuX",
+             false,
+             {KeyEvent(ExploreKey::kOrbits), KeyEvent(ExploreKey::kNucleus),
+              KeyEvent(ExploreKey::kMisiurewicz), KeyEvent(ExploreKey::kRays)},
+             4},
         Case{"q\x03", false, {KeyEvent(ExploreKey::kQuit), KeyEvent(ExploreKey::kQuit)}, 2},
         Case{"\x1a", false, {TerminalEvent{Kind::kStop}}, 1},  // Ctrl-Z
         // A lone ESC waits for what may follow; when nothing does, it is Escape.
         Case{"\x1b", false, {}, 0}, Case{"\x1b", true, {KeyEvent(ExploreKey::kQuit)}, 1},
         // What means nothing here is read and dropped, whole.
-        Case{"x\x1b[15~\xc3\xa9\x1bq", false, {}, 10},
+        Case{"z\x1b[15~\xc3\xa9\x1bq", false, {}, 10},
         Case{"\x1b[1;5A", false, {KeyEvent(ExploreKey::kUp)}, 6}),  // Ctrl-Up: the arrow
     [](const ::testing::TestParamInfo<Case>& info) {
       return NameOfText(info.param.input) + (info.param.complete ? "_AllThereIs" : "");

@@ -114,6 +114,9 @@ class CommandLine(unittest.TestCase):
                  (("--mode", "glow"), "--mode 'glow': give one of plain, potential"),
                  (("--palette", "#12,#34"), "--palette '#12,#34': give a gradient's name"),
                  (("--threads", "0"), "--threads '0' must be a whole number from 1"),
+                 # As cgajulia-render reads it, with the same words: digits alone.
+                 (("--threads", "\t2"), r"--threads '\t2' must be a whole number from 1 to 1024"),
+                 (("--threads", "+2"), "--threads '+2' must be a whole number from 1 to 1024"),
                  (("--save-size", "0x10"), "--save-size '0x10': give WIDTHxHEIGHT, each from 1"),
                  (("--size", "1x10"), "--size '1x10': give WIDTHxHEIGHT, each from 2"),
                  (("--state", "cgajulia-explore/9 c=1,0"), "--state: the state is of version 9"),
@@ -598,6 +601,109 @@ class InTheWindow(unittest.TestCase):
                 self.x.press(self.window, "q")
                 self.process.communicate(timeout=DEADLINE_S)
 
+    def locus_pixel(self, state, textbook_c):
+        """The window pixel nearest textbook c on the locus pane of a printed state."""
+        re, im, across = (float(v) for v in state["locus"])
+        shown = textbook_c if state.get("textbook", ["0"]) == ["1"] else -textbook_c
+        step = across / (WIDTH - PANE)
+        return (PANE + round((WIDTH - PANE) / 2 - 0.5 + (shown.real - re) / step),
+                round(HEIGHT / 2 - 0.5 - (shown.imag - im) / step))
+
+    def textbook_c(self, state):
+        c = complex(float(state["c"][0]), float(state["c"][1]))
+        return c if state.get("textbook", ["0"]) == ["1"] else -c
+
+    def pixels_of(self, colour, box):
+        """The window's pixels of colour within box (x0, y0, x1, y1), as a set of (x, y)."""
+        width, _, pixels = self.x.screenshot(self.window)
+        x0, y0, x1, y1 = box
+        return {(x, y) for y in range(y0, y1) for x in range(x0, x1)
+                if tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) == colour}
+
+    def test_n_and_u_snap_c_to_the_nucleus_and_the_misiurewicz_point_under_the_pointer(self):
+        rabbit = complex(-0.12256116687665358, 0.74486176661974424)
+        # Points of the period-3 component round its nucleus, and points near i;
+        # in either convention.
+        cases = [("n", rabbit + 0.03 * complex(math.cos(a), math.sin(a)), rabbit,
+                  "the nucleus of period 3") for a in (0.3, 2.0, 4.1)]
+        cases += [("u", near, 1j, "a Misiurewicz point, on its cycle of period 2 after 2 steps")
+                  for near in (complex(0.01, 1.02), complex(-0.015, 0.985))]
+        for args in (("0", "0"), ("--textbook", "0", "0")):
+            self.start(*args)
+            for key, at, snapped, what in cases:
+                with self.subTest(args=args, key=key, at=at):
+                    before, _ = self.print_state()
+                    x, y = self.locus_pixel(before, at)
+                    self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+                    self.x.press(self.window, key)
+                    line = self.read_line("snapped: c = ")
+                    self.assertTrue(line.endswith(", " + what), line)
+                    after, _ = self.print_state()
+                    self.assertLess(abs(self.textbook_c(after) - snapped), 1e-12, after["c"])
+            self.x.press(self.window, "q")
+            self.process.communicate(timeout=DEADLINE_S)
+
+    def test_x_draws_the_rays_of_a_third_and_two_thirds_to_the_period_two_root(self):
+        ray = (0xff, 0x40, 0xff)
+        for args in (("0", "0"), ("--textbook", "0", "0")):
+            with self.subTest(args=args):
+                self.start(*args)
+                state, _ = self.print_state()
+                x, y = self.locus_pixel(state, -1)
+                self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+                self.x.press(self.window, "x")
+                self.assertEqual(self.read_line("rays "),
+                                 ".(01) .(10) land at the root of the component of period 2")
+                rx, ry = self.locus_pixel(state, -0.75)
+                drawn = []
+
+                def both_rays_to_the_root():
+                    drawn[:] = [self.pixels_of(ray, (PANE, 0, WIDTH, HEIGHT))]
+                    # A ray above the axis and one below, each coming to within a
+                    # pixel of the root.
+                    near = [(px, py) for px, py in drawn[0]
+                            if abs(px - rx) <= 1 and abs(py - ry) <= 1]
+                    return (any(py < ry - 20 for _, py in drawn[0]) and
+                            any(py > ry + 20 for _, py in drawn[0]) and
+                            any(py < ry for _, py in near) and any(py > ry for _, py in near))
+                wait_until(both_rays_to_the_root, DEADLINE_S,
+                           f"two rays to the root at {rx}, {ry}", interval_s=0.3)
+                self.x.press(self.window, "x")
+                wait_until(lambda: not self.pixels_of(ray, (PANE, 0, WIDTH, HEIGHT)), DEADLINE_S,
+                           "the rays gone again")
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+
+    def test_t_shows_the_orbit_of_the_point_under_the_pointer_landing_on_its_cycle(self):
+        orbit, cycle = (0x40, 0xff, 0x40), (0xff, 0x30, 0x30)
+        self.start("--textbook", "-1", "0", "--view", "-0.3,0,2.4")
+        state, _ = self.print_state()
+        re, im, across = (float(v) for v in state["view"])
+        step = across / PANE
+
+        def julia_pixel(z):
+            return (round(PANE / 2 - 0.5 + (z.real - re) / step),
+                    round(HEIGHT / 2 - 0.5 - (z.imag - im) / step))
+        start = julia_pixel(complex(0.35, 0.3))
+        self.x.run("xdotool", "mousemove", "--window", self.window, *map(str, start))
+        self.x.press(self.window, "t")
+        marks = [julia_pixel(0), julia_pixel(-1)]
+
+        def landed():
+            lines = self.pixels_of(orbit, (0, 0, PANE, HEIGHT))
+            squares = self.pixels_of(cycle, (0, 0, PANE, HEIGHT))
+            # The cycle's two points marked; the orbit starts under the pointer
+            # and its lines come to both marks.
+            return (all((mx, my) in squares for mx, my in marks) and
+                    any(abs(px - start[0]) <= 1 and abs(py - start[1]) <= 1
+                        for px, py in lines) and
+                    all(any(abs(px - mx) <= 3 and abs(py - my) <= 3 for px, py in lines)
+                        for mx, my in marks))
+        wait_until(landed, DEADLINE_S, "the orbit on its cycle", interval_s=0.3)
+        self.x.press(self.window, "t")
+        wait_until(lambda: not self.pixels_of(cycle, (0, 0, PANE, HEIGHT)), DEADLINE_S,
+                   "the orbit hidden again")
+
     def test_f11_fills_the_screen_and_again_gives_the_window_back(self):
         self.start("1", "0")
         for key, size in (("F11", (1280 * 5 // 8, 1024)), ("F11", (PANE, HEIGHT))):
@@ -809,6 +915,34 @@ class InTheWindow(unittest.TestCase):
                 else:
                     self.assertEqual(self.process.returncode, -number, err)
                     self.assertEqual(os.listdir(saves), [], "left behind")
+
+    def test_a_save_is_written_off_the_event_thread_and_a_second_s_waits_its_turn(self):
+        # While a save is held in its write, the window still answers its keys:
+        # P prints, and a second S is queued behind the first; each is saved
+        # in the order asked, and Q waits for neither to be lost.
+        saves = os.path.join(self.folder, "saves")
+        os.mkdir(saves)
+        held = self.start_held(saves, "1", "0")
+        try:
+            self.x.press(self.window, "s")
+            held.wait()
+            state, _ = self.print_state()
+            self.assertEqual(state["c"], ["1", "0"])
+            self.x.press(self.window, "w")
+            held.release()
+            self.assertEqual(self.read_line("saved: "), os.path.join(saves, "cgajulia-1.png"))
+            self.assertNotIn("--locus", self.read_line("render: "))
+            held.wait()
+            self.x.press(self.window, "q")
+            held.release()
+            self.assertEqual(self.read_line("saved: "), os.path.join(saves, "cgajulia-2.png"))
+            self.assertIn(" --locus --mark ", self.read_line("render: "))
+            _, err = self.process.communicate(timeout=DEADLINE_S)
+        finally:
+            held.release()
+        self.assertEqual(self.process.returncode, 0, err)
+        self.assertEqual(sorted(os.listdir(saves)), ["cgajulia-1.png", "cgajulia-2.png"])
+        self.assertEqual(read_png_file(os.path.join(saves, "cgajulia-1.png")).width, PANE)
 
     def test_a_save_never_writes_through_a_link_put_in_its_folder(self):
         # Another user who may write in the folder puts links at the names the

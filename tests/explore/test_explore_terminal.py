@@ -335,6 +335,43 @@ class Bookmarks(unittest.TestCase):
                          [parse_state(marks[n]) for n in (0, 1, 1)])
 
 
+class Tools(unittest.TestCase):
+    """T, N, U and X at c, which a terminal's pointer does not hover over."""
+
+    def test_the_period_of_cs_component_and_the_tools_at_c(self):
+        rabbit = complex(-0.12256116687665358, 0.74486176661974424)
+        cases = [(("--textbook", "-1", "0"), "X", "), period 2",
+                  "rays .(01) .(10) land at the root of the component of period 2", -1),
+                 (("-1", "0"), "X", "", "the ray through here: .0000000000", None),
+                 (("--textbook", "-0.1", "0.7"), "N", "), period 3",
+                  "snapped: c = ", rabbit),
+                 (("0.1", "-0.7"), "N", "), period 3", "snapped: c = ", rabbit),
+                 (("--textbook", "0.01", "1.02"), "U", "", "snapped: c = ", 1j),
+                 (("--textbook", "-1", "0"), "T", "), period 2", "orbits: ", -1)]
+        for args, key, period, said, textbook_c in cases:
+            with self.subTest(args=args, key=key):
+                tmux = Tmux(f"{shlex.quote(EXPLORE)} --threads 2 " + " ".join(args), 160, 48)
+                try:
+                    tmux.wait_for("c = ")
+                    if period:
+                        tmux.wait_for(period)
+                    else:
+                        wait_until(lambda: "period" not in tmux.screen(), "no period shown")
+                    tmux.keys(key)
+                    tmux.wait_for(said)
+                    tmux.keys("P", "q")
+                    tmux.wait_for("status=")
+                    text = tmux.screen(joined=True)
+                finally:
+                    tmux.close()
+                self.assertIn("status=0", text)
+                if textbook_c is not None:
+                    state = parse_state(printed(text, "state: ")[0])
+                    c = complex(*state["c"])
+                    c = c if state.get("textbook") == "1" else -c
+                    self.assertLess(abs(c - textbook_c), 1e-12, state["c"])
+
+
 class Help(unittest.TestCase):
     COLUMNS, ROWS = 100, 30
 
@@ -677,6 +714,46 @@ class Save(unittest.TestCase):
                 self.assertEqual(read_png_file(os.path.join(self.folder, "again.png")).rows,
                                  png.rows)
                 os.remove(path)
+
+    def test_a_save_is_noted_while_it_is_written_and_when_it_is_done(self):
+        # held_fsync.cpp holds the save's write: meanwhile the status line says
+        # it is saving and the keys still work; then it says where it went.
+        fifo = os.path.join(self.folder, "held")
+        os.mkfifo(fifo)
+        saves = os.path.join(self.folder, "saves")
+        os.mkdir(saves)
+        asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        shell = Pty(["env", f"LD_PRELOAD={HELD_FSYNC}", f"CGAJULIA_TEST_HELD_FSYNC={fifo}",
+                     f"ASAN_OPTIONS={asan}", EXPLORE, "--threads", "2", "--save-dir", saves,
+                     "0.25", "0.5"], 200, 40)
+        held = []
+        try:
+            shell.read_until(b"c = 0.25")
+            shell.type(b"S")
+
+            def opened():
+                try:
+                    held.append(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+                except OSError:  # ENXIO: nothing holds it yet
+                    return False
+                return True
+            wait_until(opened, "a save held in its write")
+            shell.read_until(b"saving the Julia pane...")
+            since = len(shell.output)
+            shell.type(b"p")
+            shell.read_until(b"printed the state", since)
+            os.close(held.pop())
+            path = os.path.join(saves, "cgajulia-1.png")
+            shell.read_until(b"saved " + path.encode())
+            shell.type(b"q")
+            self.assertEqual(shell.wait(), 0)
+        finally:
+            while held:
+                os.close(held.pop())
+            shell.kill()
+        text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
+        self.assertEqual(printed(text, "saved: "), [path])
+        self.assertEqual(read_png_file(path).width, 800)
 
 
 class CommandLine(unittest.TestCase):

@@ -417,19 +417,29 @@ class Usage(Folder):
         self.expect_usage_error(["1", "abc"], "IM 'abc'", "character 1")
 
     def test_a_thread_count_is_a_whole_number_from_1_to_1024(self):
-        for value in ("0", "1025", "-1", "two", "", "1.5", " 4"):
+        # As cgajulia-explore reads it, with the same words: digits alone.
+        for value, shown in (("0", "0"), ("1025", "1025"), ("-1", "-1"), ("two", "two"),
+                             ("", ""), ("1.5", "1.5"), (" 4", " 4"), ("\t2", r"\t2"),
+                             ("+2", "+2"), ("\n3", r"\n3")):
             with self.subTest(value=value):
                 result = run("--threads", value, "-o", self.path())
                 self.assertEqual(result.returncode, 2)
-                self.assertIn("--threads", result.stderr.decode())
+                self.assertTrue(result.stderr.decode().startswith(
+                    f"cgajulia-render: --threads '{shown}' must be a whole number from 1 to 1024\n"),
+                    result.stderr)
                 self.assertFalse(os.path.exists(self.path()))
 
     def test_a_view_finer_than_the_arithmetic_is_refused(self):
-        # 16 units in the last place a sample is the limit: near 1.37, 200
-        # samples of 1e-12 pass and of 3e-14 do not; supersampling counts.
+        # 16 units in the last place a sample is the limit of the tracer, the
+        # locus and the depth mode: near 1.37, 200 samples of 1e-12 pass and
+        # of 3e-14 do not; supersampling counts. The complete mode and the
+        # other colour modes go on by perturbation down to samples of 1e-4000.
         centre = "1.276581949455926,-0.4796660548973278,"
-        for width, extra, refused in (("3e-14", [], True), ("1e-12", [], False),
-                                      ("1e-12", ["-a", "8"], True), ("1e-13", ["--locus"], True)):
+        for width, extra, refused in (("3e-14", [], False), ("1e-12", [], False),
+                                      ("1e-12", ["-a", "8"], False), ("1e-13", ["--locus"], True),
+                                      ("1e-13", ["-m", "tracer"], True),
+                                      ("1e-13", ["--weight", "2"], True),
+                                      ("1e-3998", [], True), ("3e-3998", ["-a", "8"], True)):
             with self.subTest(width=width, extra=extra):
                 out = self.path(f"{width}{len(extra)}.png")
                 result = run("0.123", "-0.745", "-s", "200x150", "--view", centre + width, *extra,

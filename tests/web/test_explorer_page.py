@@ -28,6 +28,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.mouse_button import MouseButton
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -241,12 +242,13 @@ class ExplorerPage(unittest.TestCase):
         return self.browser.find_element(By.ID, "view")
 
     def drag(self, points, button_left=True):
+        button = MouseButton.LEFT if button_left else MouseButton.RIGHT
         actions = ActionBuilder(self.browser)
         actions.pointer_action.move_to_location(*points[0])
-        actions.pointer_action.pointer_down()
+        actions.pointer_action.pointer_down(button)
         for point in points[1:]:
             actions.pointer_action.move_to_location(*point)
-        actions.pointer_action.release()
+        actions.pointer_action.release(button)
         actions.perform()
 
     def touch(self, kind, points):
@@ -344,6 +346,24 @@ class ExplorerPage(unittest.TestCase):
         self.assertAlmostEqual(c[0], expected[0], delta=1e-12)
         self.assertAlmostEqual(c[1], expected[1], delta=1e-12)
         self.assert_pane_is_the_renderers()
+
+    def test_a_picture_planned_while_its_view_moves_is_drawn_as_one(self):
+        # A locus picture drawn while its view is dragged follows fewer steps
+        # than the one once still: the job's moving flag reaches the worker.
+        # By the root of the period-4 bulb, where the view's own budget is above both.
+        self.open("cgajulia-explore/2 c=-0.12,0.74 view=0,0,3.4 locus=-1.25,0.001,0.001 "
+                  "textbook=1")
+        settled = self.js("return explorer.locusPictures.slice(-1)[0].steps")
+        start = self.js("return explorer.locusPictures.length")
+        _, locus = self.panes()
+        x, y = locus[0] + locus[2] // 2, locus[1] + locus[3] // 2
+        self.drag([(x + 3 * i, y + i) for i in range(12)], button_left=False)
+        self.settled()
+        steps = [p["steps"] for p in
+                 self.js("return explorer.locusPictures.slice(arguments[0])", start)]
+        self.assertGreaterEqual(len(steps), 2, steps)
+        self.assertEqual(steps[-1], settled, "the picture once still")
+        self.assertLess(min(steps[:-1]), settled, "the pictures drawn while the view moved")
 
     def test_a_drag_in_the_julia_pane_pans_it(self):
         self.open()
@@ -639,6 +659,8 @@ class ExplorerPage(unittest.TestCase):
         self.assertEqual([line for line in help_lines if "quit" in line.lower()], [])
         self.assertIn(["Escape", "hide", "these", "keys"],
                       [line.split() for line in help_lines])
+        for key in "TNUX":
+            self.assertTrue([line for line in help_lines if line.startswith(key + " ")], key)
         self.press(Keys.ESCAPE)
         self.wait_for("return document.getElementById('help').hidden", "the keys hidden")
         self.press("r")
@@ -813,6 +835,88 @@ class ExplorerPage(unittest.TestCase):
                     self.assert_pane_is_the_renderers()
         finally:
             os.remove(os.path.join(SITE, beside))
+
+    def test_the_tools_period_at_the_pointer_snaps_rays_and_orbits(self):
+        # The textbook's c on the locus, so that the plane's points are the tests'.
+        self.open("cgajulia-explore/2 c=0,0 view=-0.3,0,2.4 locus=-0.5,0,3.6 textbook=1")
+        julia, locus = self.panes()
+        rabbit = complex(-0.12256116687665358, 0.74486176661974424)
+
+        def point_at(c):
+            x, y = self.js("return Array.from(explorer.locusPixel(arguments[0], arguments[1]))",
+                           c.real, c.imag)
+            actions = ActionBuilder(self.browser)
+            actions.pointer_action.move_to_location(round(x), round(y))
+            actions.perform()
+            return round(x), round(y)
+
+        def c_now():
+            c = numbers(fields(self.state())["c"])
+            return complex(c[0], c[1])
+
+        def coloured(colour, rect):
+            return self.js("""
+                var r = arguments[0], want = arguments[1], found = [];
+                var data = document.getElementById('view').getContext('2d')
+                    .getImageData(r[0], r[1], r[2], r[3]).data;
+                for (var y = 0; y < r[3]; ++y) for (var x = 0; x < r[2]; ++x) {
+                  var at = 4 * (y * r[2] + x);
+                  if (data[at] === want[0] && data[at + 1] === want[1] && data[at + 2] === want[2])
+                    found.push([r[0] + x, r[1] + y]);
+                }
+                return found;""", rect, colour)
+
+        notes = "document.getElementById('notes').textContent"
+        # The period under the pointer, and none outside the locus.
+        for c, period in ((-1, ", period 2"), (rabbit, ", period 3"), (0.5, None)):
+            point_at(c)
+            if period:
+                self.wait_for(f"return {notes}.indexOf('{period}\\n') >= 0", period)
+            else:
+                self.wait_for(f"return {notes}.split('\\n').some(l => l.startsWith("
+                              "'pointer: c = 0.49') && l.indexOf('period') < 0)",
+                              "no period outside")
+        # N from points of the period-3 component, U near i.
+        for key, at, snapped in (("n", rabbit + 0.03j, rabbit), ("n", rabbit - 0.025, rabbit),
+                                 ("u", complex(0.01, 1.02), 1j), ("n", -1.1, -1)):
+            point_at(at)
+            self.press(key)
+            self.settled()
+            self.assertLess(abs(c_now() - snapped), 1e-12, self.state())
+        # X at -1: the rays of a third and two thirds, each to within a pixel of the root.
+        point_at(-1)
+        self.press("x")
+        self.wait_for("return explorer.printed.indexOf("
+                      "'rays .(01) .(10) land at the root of the component of period 2') >= 0",
+                      "the rays' angles printed")
+        rx, ry = (round(v) for v in self.js(
+            "return Array.from(explorer.locusPixel(-0.75, 0))"))
+        ray = coloured([0xff, 0x40, 0xff], locus)
+        self.assertTrue(any(py < ry - 20 for _, py in ray) and any(py > ry + 20 for _, py in ray))
+        near = [(px, py) for px, py in ray if abs(px - rx) <= 1 and abs(py - ry) <= 1]
+        self.assertTrue(any(py < ry for _, py in near) and any(py > ry for _, py in near), near)
+        # T with c at -1: the pointer's orbit in the Julia pane lands on the cycle 0, -1.
+        view = numbers(fields(self.state())["view"])
+        step = view[2] / julia[2]
+
+        def julia_pixel(z):
+            return (julia[0] + round(julia[2] / 2 - 0.5 + (z.real - view[0]) / step),
+                    julia[1] + round(julia[3] / 2 - 0.5 - (z.imag - view[1]) / step))
+        start = julia_pixel(complex(0.35, 0.3))
+        actions = ActionBuilder(self.browser)
+        actions.pointer_action.move_to_location(*start)
+        actions.perform()
+        self.press("t")
+        self.wait_for(f"return {notes}.indexOf('orbits: ') >= 0", "the orbits shown")
+        self.settled()
+        marks = [julia_pixel(0), julia_pixel(-1)]
+        squares = {tuple(p) for p in coloured([0xff, 0x30, 0x30], julia)}
+        lines = coloured([0x40, 0xff, 0x40], julia)
+        for mx, my in marks:
+            self.assertIn((mx, my), squares)
+            self.assertTrue(any(abs(px - mx) <= 3 and abs(py - my) <= 3 for px, py in lines))
+        self.assertTrue(any(abs(px - start[0]) <= 1 and abs(py - start[1]) <= 1
+                            for px, py in lines))
 
     def test_the_two_pages_link_to_each_other(self):
         self.open()

@@ -1,0 +1,88 @@
+#include "deep/exact_number.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "deep/big_real.h"
+
+ExactNumber::ExactNumber() : text_("0") {}
+
+namespace {
+
+bool IsDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+
+constexpr std::size_t kMostExponentDigits = 9;
+
+}  // namespace
+
+bool ExactNumber::Read(std::string_view text, ExactNumber& number) {
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    if (IsDigit(text[at])) {
+      ++digits;
+    } else if (text[at] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    std::size_t exponent_digits = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at) ++exponent_digits;
+    if (exponent_digits == 0 || exponent_digits > kMostExponentDigits) return false;
+  }
+  if (at != text.size()) return false;
+  number = ExactNumber(std::string(text));
+  return true;
+}
+
+ExactNumber ExactNumber::FromDouble(double value) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc() || !std::isfinite(value)) return ExactNumber();
+  return ExactNumber(std::string(buffer, end));
+}
+
+double ExactNumber::ToDouble() const {
+  BigReal big(std::numeric_limits<double>::digits);
+  ToBig(*this, big.get());
+  return mpfr_get_d(big.get(), MPFR_RNDN);
+}
+
+long double ExactNumber::ToLongDouble() const {
+  BigReal big(std::numeric_limits<long double>::digits);
+  ToBig(*this, big.get());
+  return mpfr_get_ld(big.get(), MPFR_RNDN);
+}
+
+long ExactNumber::DigitBits() const {
+  long digits = 0;
+  for (char ch : text_) {
+    if (ch == 'e' || ch == 'E') break;
+    if (IsDigit(ch)) ++digits;
+  }
+  return static_cast<long>(std::ceil(static_cast<double>(digits) * 3.3219280948873623)) + 1;
+}
+
+long ExactNumber::Exponent2() const {
+  BigReal big(64);
+  ToBig(*this, big.get());
+  if (mpfr_zero_p(big.get())) return std::numeric_limits<int>::min() / 2;
+  return static_cast<long>(mpfr_get_exp(big.get())) - 1;
+}
+
+bool ExactNumber::IsZero() const {
+  BigReal big(16);
+  ToBig(*this, big.get());
+  return mpfr_zero_p(big.get()) != 0;
+}

@@ -1,0 +1,211 @@
+#include "render/deep_render.h"
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "deep/big_real.h"
+#include "deep/deep_scan.h"
+#include "deep/perturbed_julia.h"
+#include "julia/attractor.h"
+#include "pictures/colouring.h"
+#include "pictures/parallel.h"
+#include "render/option_readers.h"
+#include "render/picture_text.h"
+
+bool ReadTypedView(std::string_view text, DeepView& view) {
+  ExactNumber parts[3];
+  for (int i = 0; i < 3; ++i) {
+    std::size_t comma = text.find(',');
+    if ((i < 2) != (comma != std::string_view::npos)) return false;
+    if (!ExactNumber::Read(text.substr(0, comma), parts[i])) return false;
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  BigReal width(64);
+  ToBig(parts[2], width.get());
+  if (!(mpfr_sgn(width.get()) > 0)) return false;
+  for (int i = 0; i < 2; ++i) {
+    if (!std::isfinite(parts[i].ToDouble())) return false;
+  }
+  view = {parts[0], parts[1], parts[2]};
+  return true;
+}
+
+namespace {
+
+constexpr double kLog10Of2 = 0.30102999566398120;
+
+// log10 of a pixel of the view, `samples` across.
+double PixelLog10(const ExactNumber& width, int samples) {
+  BigReal w(64);
+  ToBig(width, w.get());
+  long exponent = 0;
+  double mantissa = mpfr_get_d_2exp(&exponent, w.get(), MPFR_RNDN);
+  return std::log10(mantissa) + static_cast<double>(exponent) * kLog10Of2 -
+         std::log10(static_cast<double>(samples));
+}
+
+std::string PowerOf10Text(double log10) {
+  char text[32];
+  double whole = std::floor(log10);
+  std::snprintf(text, sizeof text, "%.3ge%.0f", std::pow(10.0, log10 - whole), whole);
+  return text;
+}
+
+}  // namespace
+
+bool DeepRequest(const RenderOptions& options, int samples, std::string& error) {
+  if (!options.TypedView || options.Locus || options.ChosenMethod == Method::kTracer ||
+      !options.TilesFolder.empty() || !options.PathFile.empty() || options.Look.Weight > 1) {
+    return false;
+  }
+  double pixel = PixelLog10(options.TypedView->Width, samples);
+  if (pixel >= kDeepestPixelLog10) return true;
+  error = "--view: a width of " + options.TypedView->Width.Text() + " at " +
+          std::to_string(samples) +
+          " samples across is finer than the arithmetic resolves there; the narrowest is " +
+          PowerOf10Text(kDeepestPixelLog10 + std::log10(static_cast<double>(samples)));
+  return false;
+}
+
+namespace {
+
+// The smooth escape potential's bands and the glow by distance, as the
+// shallow colour modes measure them (pictures/colouring.cpp).
+constexpr double kStepsAGradient = 16;
+constexpr double kGlowDoublings = 8;
+constexpr int kHalfShadePeriods = 24;
+
+long Along(const Colouring& look, double measure) {
+  double along = (look.Offset + look.Density * measure) * (Palette::kSteps - 1);
+  along = std::clamp(std::isfinite(along) ? along : 0.0, -1e12, 1e12);
+  return static_cast<long>(std::llround(along) % (2 * (Palette::kSteps - 1)));
+}
+
+// A sample's colour in a colour mode, from its orbit's fate.
+Colour Shade(const Colouring& look, const DeepFate& fate, const CycleTrap& trap) {
+  if (look.Mode == ColourMode::kInside) {
+    if (!fate.Trapped || trap.Period < 1) return look.Background;
+    int basin = fate.Taken % trap.Period;
+    int periods = fate.Taken / trap.Period;
+    Colour shade = look.Gradient.At(Along(look, (basin + 0.5) / trap.Period));
+    return Mix(look.Background, shade, 256 * kHalfShadePeriods / (kHalfShadePeriods + periods));
+  }
+  // The depth mode's depths are those of inverse iteration, which a scanned
+  // picture has not: its line is in the set's colour.
+  if (!fate.Escapes || look.Mode == ColourMode::kDepth) return look.Background;
+  if (look.Mode == ColourMode::kPotential) {
+    double r2 = fate.Re * fate.Re + fate.Im * fate.Im;
+    double ratio = std::log2(std::log2(r2) / std::log2(kDeepEscapeSquared));
+    return look.Gradient.At(Along(look, (fate.Steps + 1 - ratio) / kStepsAGradient));
+  }
+  double glow = 1 - std::log2(1 + std::max(0.0, fate.Estimate)) / kGlowDoublings;
+  return look.Gradient.At(Along(look, std::max(0.0, glow)));
+}
+
+struct Sum {
+  int r = 0, g = 0, b = 0;
+  void Add(Colour c) {
+    r += c.Red;
+    g += c.Green;
+    b += c.Blue;
+  }
+  Colour Mean(int n) const {
+    return {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
+            static_cast<uint8_t>((b + n / 2) / n)};
+  }
+};
+
+}  // namespace
+
+bool RenderDeepView(const RenderOptions& options, const PicturePlan& plan, Complex c,
+                    PngPicture& picture, RenderReport& report, std::string& error) {
+  if (!(std::abs(c) <= kFarthestC)) {
+    error = "c lies farther than " + NumberText(kFarthestC) +
+            " from 0, beyond what the complete method and the colour modes draw";
+    return false;
+  }
+  // c as typed where it was, in the program's sign.
+  ExactNumber re = ExactNumber::FromDouble(c.real()), im = ExactNumber::FromDouble(c.imag());
+  if (options.TypedRe && options.TypedIm && !report.ChoseC) {
+    re = options.Textbook ? options.TypedRe->Negated() : *options.TypedRe;
+    im = options.Textbook ? options.TypedIm->Negated() : *options.TypedIm;
+  }
+  const int k = plan.Supersample;
+  const int width = plan.Grid.Width, height = plan.Grid.Height;
+  const int across = width * k, down = height * k;
+  auto julia = std::make_shared<const PerturbedJulia>(re, im, *options.TypedView, across);
+  auto lit = std::make_shared<const TiledBits>(ScanDeep(*julia, across, down, plan.Threads));
+  report.LitCount = lit->Count();
+  report.Blank = report.LitCount == 0;
+  picture.Width = width;
+  picture.Height = height;
+  // The state's text form holds its numbers in doubles: a view narrower than
+  // they hold goes without it, its command saying what it is.
+  if (!(std::abs(options.TypedView->Width.ToDouble()) >= DBL_MIN)) {
+    std::erase_if(picture.Text, [](const auto& chunk) { return chunk.first != kCommandKeyword; });
+  }
+
+  Colouring look = options.Look;
+  look.Set = options.Foreground;
+  look.Background = options.Background;
+  if (look.Mode == ColourMode::kPlain) {
+    picture.BitDepth = k == 1 ? 1 : 8;
+    picture.Row = [lit, width, k](int y, uint8_t* bytes) {
+      if (k == 1) {
+        std::fill(bytes, bytes + (width + 7) / 8, uint8_t{0});
+        for (int x = 0; x < width; ++x) {
+          if (lit->Get(x, y)) bytes[x / 8] = static_cast<uint8_t>(bytes[x / 8] | (0x80 >> (x % 8)));
+        }
+        return;
+      }
+      for (int x = 0; x < width; ++x) {
+        int on = 0;
+        for (int b = 0; b < k; ++b) {
+          for (int a = 0; a < k; ++a) on += lit->Get(x * k + a, y * k + b);
+        }
+        bytes[x] = static_cast<uint8_t>((on * 255 + k * k / 2) / (k * k));
+      }
+    };
+    return true;
+  }
+  // Every sample's own orbit for its colour, the set's cells over them.
+  const CycleTrap trap = FindCycleTrap(c);
+  const auto across_bytes = 3 * static_cast<std::size_t>(width);
+  auto rgb =
+      std::make_shared<std::vector<uint8_t>>(across_bytes * static_cast<std::size_t>(height));
+  RunTasks(height, plan.Threads, [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      Sum sum;
+      for (int b = 0; b < k; ++b) {
+        for (int a = 0; a < k; ++a) {
+          int i = x * k + a, j = y * k + b;
+          if (lit->Get(i, j)) {
+            sum.Add(look.Set);
+            continue;
+          }
+          if (look.Mode == ColourMode::kDepth) {
+            sum.Add(look.Background);
+            continue;
+          }
+          DeepFate fate = julia->Follow(i + 0.5 - across / 2.0, down / 2.0 - j - 0.5);
+          sum.Add(Shade(look, fate, trap));
+        }
+      }
+      Colour mean = sum.Mean(k * k);
+      uint8_t* at = rgb->data() + across_bytes * static_cast<std::size_t>(y) +
+                    3 * static_cast<std::size_t>(x);
+      at[0] = mean.Red;
+      at[1] = mean.Green;
+      at[2] = mean.Blue;
+    }
+  });
+  picture.BitDepth = 8;
+  picture.Rgb = true;
+  picture.Row = [rgb, across_bytes](int y, uint8_t* bytes) {
+    const uint8_t* row = rgb->data() + across_bytes * static_cast<std::size_t>(y);
+    std::copy(row, row + across_bytes, bytes);
+  };
+  return true;
+}
