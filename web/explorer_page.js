@@ -197,7 +197,7 @@ var explorer = (function () {
     var generation = /(?:^| )generation=(\d+)/.exec(text);
     if (generation) {
       panes[pane].grids[generation[1]] = pane === "julia" ? layout.slice(15, 19)
-                                                          : layout.slice(19, 23).concat([layout[23]]);
+                                                          : layout.slice(19, 24);
     }
     if (noWorker) {
       drawHere(job);

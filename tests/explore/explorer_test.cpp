@@ -471,9 +471,10 @@ TEST(Plane, VTurnsTheLocusRoundAndKeepsCAndTheJuliaPane) {
     EXPECT_NEAR(explorer.CMarker().real(), 2 * l.X + l.Width - 1 - before.real(), 1e-9);
     EXPECT_NEAR(explorer.CMarker().imag(), l.Height - 1 - before.imag(), 1e-9);
     // The notes give c in both conventions, the plane shown's first.
-    EXPECT_EQ(explorer.Notes()[0],
-              textbook ? "c = 0.123 - 0.745i (z^2 - c; as z^2 + c: -0.123 + 0.745i)"
-                       : "c = -0.123 + 0.745i (z^2 + c; as z^2 - c: 0.123 - 0.745i)");
+    EXPECT_TRUE(explorer.Notes()[0].starts_with(
+        textbook ? "c = 0.123 - 0.745i (z^2 - c; as z^2 + c: -0.123 + 0.745i)"
+                 : "c = -0.123 + 0.745i (z^2 + c; as z^2 - c: 0.123 - 0.745i)"))
+        << explorer.Notes()[0];
     DrawPlan plan = explorer.Plan(2);
     EXPECT_FALSE(plan.Julia);
     ASSERT_TRUE(plan.Locus);

@@ -724,8 +724,8 @@ class Save(unittest.TestCase):
         os.mkdir(saves)
         asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
         shell = Pty(["env", f"LD_PRELOAD={HELD_FSYNC}", f"CGAJULIA_TEST_HELD_FSYNC={fifo}",
-                     f"ASAN_OPTIONS={asan}", EXPLORE, "--threads", "2", "--save-dir", saves,
-                     "0.25", "0.5"], 200, 40)
+                     f"ASAN_OPTIONS={asan}", EXPLORE, "--threads", "2", "--plane", "program",
+                     "--save-dir", saves, "0.25", "0.5"], 200, 40)
         held = []
         try:
             shell.read_until(b"c = 0.25")

@@ -679,7 +679,7 @@ class ExplorerPage(unittest.TestCase):
                      "fullscreen", "program.html"]:
             self.assertIn(name, names)
 
-    def test_an_empty_address_shows_the_locus_as_textbooks_do_in_colour_and_v_turns_it(self):
+    def test_the_empty_address_shows_the_locus_as_textbooks_do_in_colour_and_v_turns_it(self):
         self.open(None)
         self.assertEqual(self.state(), FIRST_LOOK)
         command = self.printed_command()
