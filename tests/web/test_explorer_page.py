@@ -750,7 +750,12 @@ class ExplorerPage(unittest.TestCase):
                 button.click()
                 self.wait_for("return (document.fullscreenElement !== null) === %s"
                               % json.dumps(full), "full screen" if full else "the window again")
-                self.assertEqual(button.text, "Window (F11)" if full else "Full screen (F11)")
+                # The button says so once the page has heard of the change,
+                # which comes after the change itself.
+                label = "Window (F11)" if full else "Full screen (F11)"
+                self.wait_for("return document.getElementById('fullscreen').textContent === %s"
+                              % json.dumps(label), "the button's label")
+                self.assertEqual(button.text, label)
 
     def test_dragging_the_border_moves_it_and_each_pane_keeps_its_scale(self):
         self.open()
