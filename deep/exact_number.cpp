@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
-
-#include "deep/big_real.h"
 
 ExactNumber::ExactNumber() : text_("0") {}
 
@@ -53,18 +50,6 @@ ExactNumber ExactNumber::FromDouble(double value) {
   return ExactNumber(std::string(buffer, end));
 }
 
-double ExactNumber::ToDouble() const {
-  BigReal big(std::numeric_limits<double>::digits);
-  ToBig(*this, big.get());
-  return mpfr_get_d(big.get(), MPFR_RNDN);
-}
-
-long double ExactNumber::ToLongDouble() const {
-  BigReal big(std::numeric_limits<long double>::digits);
-  ToBig(*this, big.get());
-  return mpfr_get_ld(big.get(), MPFR_RNDN);
-}
-
 long ExactNumber::DigitBits() const {
   long digits = 0;
   for (char ch : text_) {
@@ -72,17 +57,4 @@ long ExactNumber::DigitBits() const {
     if (IsDigit(ch)) ++digits;
   }
   return static_cast<long>(std::ceil(static_cast<double>(digits) * 3.3219280948873623)) + 1;
-}
-
-long ExactNumber::Exponent2() const {
-  BigReal big(64);
-  ToBig(*this, big.get());
-  if (mpfr_zero_p(big.get())) return std::numeric_limits<int>::min() / 2;
-  return static_cast<long>(mpfr_get_exp(big.get())) - 1;
-}
-
-bool ExactNumber::IsZero() const {
-  BigReal big(16);
-  ToBig(*this, big.get());
-  return mpfr_zero_p(big.get()) != 0;
 }

@@ -427,7 +427,7 @@ TEST(TextForm, PrintsAndReadsBackEveryState) {
   for (const ExploreState& state : states) {
     std::string text = PrintState(state);
     SCOPED_TRACE(text);
-    EXPECT_EQ(text.rfind("cgajulia-explore/2 ", 0), 0u);
+    EXPECT_EQ(text.rfind("cgajulia-explore/3 ", 0), 0u);
     ExploreState read;
     read.C = {9, 9};
     std::string error;
@@ -466,6 +466,47 @@ TEST(TextForm, AFormWithFewerFieldsReadsWithTheRestAsTheyWere) {
   }
 }
 
+TEST(TextForm, EveryDigitTypedComesBackInAnyVersion) {
+  // c and the views as typed: more digits than a double holds, an exponent,
+  // a width finer than a double holds at all, and digits a double holds
+  // exactly left as they are.
+  const std::string long_re = "-0.12312312312312312312312312312312312312312312312312312312312301";
+  const std::string long_im = "0.74500000000000000000000000000000000000000000000000000000000000007";
+  const std::string centre = "0.1" + std::string(400, '7') + "3";
+  struct Case {
+    std::string fields;
+    std::vector<std::string> numbers;  // each as the form gave it
+  };
+  for (const Case& form : {
+           Case{"c=" + long_re + "," + long_im, {long_re, long_im}},
+           Case{"c=0.25,1e-400 view=" + centre + ",-0.5,1.5e-300", {"1e-400", centre, "1.5e-300"}},
+           Case{"view=0,0,2.5e-1000 locus=0.50,0,3.6", {"2.5e-1000", "0.50"}},
+           Case{"textbook=1 c=" + long_re + ",0.5", {long_re, "0.5"}},
+       }) {
+    for (int version = 1; version <= kStateVersion; ++version) {
+      std::string text = "cgajulia-explore/" + std::to_string(version) + " " + form.fields;
+      SCOPED_TRACE(text);
+      ExploreState read;
+      std::string error;
+      ASSERT_TRUE(ParseState(text, read, error)) << error;
+      std::string printed = PrintState(read);
+      std::vector<std::string> words;  // the form split at each space, = and comma
+      for (std::size_t at = 0; at <= printed.size();) {
+        std::size_t end = std::min(printed.find_first_of(" =,", at), printed.size());
+        words.push_back(printed.substr(at, end - at));
+        at = end + 1;
+      }
+      for (const std::string& number : form.numbers) {
+        EXPECT_NE(std::find(words.begin(), words.end(), number), words.end()) << printed;
+      }
+      ExploreState again;
+      ASSERT_TRUE(ParseState(printed, again, error)) << error;
+      EXPECT_EQ(again, read);
+      EXPECT_EQ(PrintState(again), printed);
+    }
+  }
+}
+
 TEST(TextForm, ABadFormIsRefusedWithAMessageAndChangesNothing) {
   struct Case {
     const char* text;
@@ -476,7 +517,9 @@ TEST(TextForm, ABadFormIsRefusedWithAMessageAndChangesNothing) {
            Case{"c=1,0", "version mark"},
            Case{"cgajulia-explore/x c=1,0", "needs a version"},
            Case{"cgajulia-explore/0 c=1,0", "needs a version"},
-           Case{"cgajulia-explore/3 c=1,0", "newer than this program reads"},
+           Case{"cgajulia-explore/4 c=1,0", "newer than this program reads"},
+           Case{"cgajulia-explore/3 view=0,0,-1e-400", "above 0"},
+           Case{"cgajulia-explore/3 view=0,0,0e-400", "above 0"},
            Case{"cgajulia-explore/2 mode=glow", "mode= 'glow'"},
            Case{"cgajulia-explore/2 palette=rainbow", "palette= 'rainbow'"},
            Case{"cgajulia-explore/2 palette=#000000,#12", "palette= '#000000,#12'"},

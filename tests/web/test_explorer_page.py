@@ -48,7 +48,7 @@ JULIA_PIXELS = """
     var canvas = document.getElementById('view');
     var data = canvas.getContext('2d').getImageData(layout[0], layout[1], layout[2],
                                                     layout[3]).data;"""
-DEFAULT = ("cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
+DEFAULT = ("cgajulia-explore/3 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
            "colours=white,black textbook=0 follow=0 mode=plain palette=viridis")
 
 
