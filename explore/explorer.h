@@ -80,6 +80,14 @@ struct Trace {
   std::string Label;
 };
 
+// A Julia pane's view finer than its shallow pictures resolve, drawn by
+// perturbation (explore/deep_pane.h): the view and c as shown, every digit.
+struct DeepJuliaJob {
+  DeepView View;
+  ExactNumber CRe, CIm;
+  bool Textbook = false;
+};
+
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
 // way when Fast, then shown at the pane's size.
 struct JuliaJob {
@@ -92,6 +100,7 @@ struct JuliaJob {
   ColourMode Mode = ColourMode::kPlain;
   Palette Gradient;
   bool Moving = false;  // planned while c or the view moves: speed first
+  std::optional<DeepJuliaJob> Deep;
 };
 struct LocusJob {
   PixelGrid Grid;
@@ -135,6 +144,9 @@ inline constexpr double kPanShare = 0.125;
 // The widest a pane's view may be, and the farthest from 0 its centre.
 inline constexpr double kWidestView = 64;
 inline constexpr double kFarthestCentre = 64;
+// The narrowest the Julia pane's view goes, by perturbation where its shallow
+// pictures resolve no finer (not in the page, which has no MPFR).
+inline constexpr double kDeepestJuliaWidth = 1e-300;
 
 class Explorer {
  public:
@@ -235,8 +247,18 @@ class Explorer {
   void Layout(int width, int height);
   void SetC(Complex shown, double now_ms);
   void SetView(Pane pane, View view, double now_ms);
-  // Zooms pane by factor (> 1 in), plane point fixed staying where it is shown.
+  // Zooms pane by factor (> 1 in), the point `fixed` pixels (right, up) from
+  // its centre staying where it is shown.
   void ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms);
+  // Moves the Julia pane's view by `shift` pixels (right, up), at any depth;
+  // a view deeper than its shallow pictures resolve is moved in MPFR.
+  void PanJulia(Complex shift, double now_ms);
+  // The narrowest a pane's view goes, `across` pixels wide, and whether the
+  // Julia pane's view is finer than its shallow pictures resolve.
+  double NarrowestOf(Pane pane, const View& view, int across) const;
+  bool JuliaDeep() const;
+  // The Julia pane's view set to a deep one, brought within its bounds.
+  void SetDeepJulia(const DeepView& typed, View rounded, double now_ms);
   void JuliaChanged(double now_ms);
   void LocusChanged(double now_ms);
   View& ViewOf(Pane pane) { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }

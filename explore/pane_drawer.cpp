@@ -12,6 +12,10 @@
 #include "pictures/locus_map.h"
 #include "pictures/picture_rows.h"
 
+#ifndef __EMSCRIPTEN__
+#include "explore/deep_pane.h"
+#endif
+
 namespace {
 
 double NowMs() {
@@ -186,6 +190,9 @@ PanePicture WithinMemory(Job job, int threads, Draw draw) {
 }  // namespace
 
 PanePicture DrawJulia(const JuliaJob& job, int threads) {
+#ifndef __EMSCRIPTEN__
+  if (job.Deep) return WithinMemory(job, threads, DrawDeepJulia);
+#endif
   return WithinMemory(job, threads, DrawJuliaWhole);
 }
 

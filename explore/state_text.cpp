@@ -15,11 +15,12 @@ std::string ViewText(const DeepView& view) {
   return view.CentreRe.Text() + "," + view.CentreIm.Text() + "," + view.Width.Text();
 }
 
-// The typed number in text when it has more than the shortest digits of the
-// double it reads as (value), or lies beyond a double's range.
+// The typed number in text when it is other than the digits the form gives
+// the double it reads as (value): more digits than a double holds, or a
+// number beyond a double's range.
 void KeepTyped(std::string_view text, double value, std::optional<ExactNumber>& typed) {
   ExactNumber exact;
-  if (ExactNumber::Read(text, exact) && exact != ExactNumber::FromDouble(value)) typed = exact;
+  if (ExactNumber::Read(text, exact) && exact != ShortestNumber(value)) typed = exact;
 }
 
 // A number of the form, and its digits as typed where a double holds fewer.
@@ -67,7 +68,7 @@ bool ReadFormView(std::string_view text, const std::string& field, View& view,
   view = View{values[0], values[1], values[2]};
   typed.reset();
   if (parts[0] || parts[1] || parts[2]) {
-    auto exact = [&](int i) { return parts[i] ? *parts[i] : ExactNumber::FromDouble(values[i]); };
+    auto exact = [&](int i) { return parts[i] ? *parts[i] : ShortestNumber(values[i]); };
     typed = TypedView{{exact(0), exact(1), exact(2)}, view};
   }
   return true;
@@ -128,16 +129,21 @@ bool ReadVersionMark(std::string_view word, std::string_view mark, int newest,
   return true;
 }
 
+ExactNumber ShortestNumber(double x) {
+  ExactNumber number;
+  if (!ExactNumber::Read(NumberText(x), number)) number = ExactNumber::FromDouble(x);
+  return number;
+}
+
 std::pair<ExactNumber, ExactNumber> ExactShownC(const ExploreState& state) {
   Complex shown = ShownC(state);
   if (state.ExactC && state.ExactC->Shown == shown) return {state.ExactC->Re, state.ExactC->Im};
-  return {ExactNumber::FromDouble(shown.real()), ExactNumber::FromDouble(shown.imag())};
+  return {ShortestNumber(shown.real()), ShortestNumber(shown.imag())};
 }
 
 DeepView ExactView(const View& view, const std::optional<TypedView>& typed) {
   if (typed && SameView(typed->Rounded, view)) return typed->Typed;
-  return {ExactNumber::FromDouble(view.CentreRe), ExactNumber::FromDouble(view.CentreIm),
-          ExactNumber::FromDouble(view.Width)};
+  return {ShortestNumber(view.CentreRe), ShortestNumber(view.CentreIm), ShortestNumber(view.Width)};
 }
 
 namespace {
@@ -224,8 +230,8 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error,
         shown = {re, im};
         typed_c.reset();
         if (typed_re || typed_im) {
-          typed_c = TypedC{typed_re ? *typed_re : ExactNumber::FromDouble(re),
-                           typed_im ? *typed_im : ExactNumber::FromDouble(im), shown};
+          typed_c = TypedC{typed_re ? *typed_re : ShortestNumber(re),
+                           typed_im ? *typed_im : ShortestNumber(im), shown};
         }
       }
     } else if (name == "view") {

@@ -63,8 +63,11 @@ inline Complex ShownC(const ExploreState& state) {
   return FlipIfTextbook(state.C, state.Textbook);
 }
 
+// x in the digits the text form gives a double: the shortest that read back
+// the same.
+ExactNumber ShortestNumber(double x);
 // c as shown, and a view, every digit: as typed where the state holds them,
-// else the doubles' shortest digits.
+// else the doubles' ShortestNumber.
 std::pair<ExactNumber, ExactNumber> ExactShownC(const ExploreState& state);
 DeepView ExactView(const View& view, const std::optional<TypedView>& typed);
 

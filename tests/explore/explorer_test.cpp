@@ -254,25 +254,26 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
     SCOPED_TRACE(testing::Message()
                  << zoom.centre << " at " << zoom.x_share << ", " << zoom.y_share);
     ExploreState state;
-    state.Julia = {zoom.centre.real(), zoom.centre.imag(), 1};
+    state.Locus = {zoom.centre.real(), zoom.centre.imag(), 1};
     Explorer explorer(state, kWidth, kHeight);
-    int x = static_cast<int>(zoom.x_share * (explorer.JuliaRect().Width - 1));
-    int y = static_cast<int>(zoom.y_share * (explorer.JuliaRect().Height - 1));
-    Complex under = explorer.PointAt(Pane::kJulia, x, y);
+    PaneRect rect = explorer.LocusRect();
+    int x = rect.X + static_cast<int>(zoom.x_share * (rect.Width - 1));
+    int y = rect.Y + static_cast<int>(zoom.y_share * (rect.Height - 1));
+    Complex under = explorer.PointAt(Pane::kLocus, x, y);
     for (int i = 0; i < 200; ++i) explorer.Wheel(x, y, 1, i);
     // Past the limit the wheel zooms no further, and so moves nothing: the
     // point under the pointer stays there.
-    EXPECT_LT(PixelsApart(explorer, Pane::kJulia, explorer.PointAt(Pane::kJulia, x, y), under),
+    EXPECT_LT(PixelsApart(explorer, Pane::kLocus, explorer.PointAt(Pane::kLocus, x, y), under),
               0.5);
-    const View& view = explorer.State().Julia;
-    double step = view.Width / explorer.JuliaRect().Width;
+    const View& view = explorer.State().Locus;
+    double step = view.Width / rect.Width;
     double largest = std::max({1.0, std::fabs(view.CentreRe), std::fabs(view.CentreIm)});
     // A pixel stays several units in the last place of the coordinates wide...
     EXPECT_GE(step, 8 * DBL_EPSILON * largest);
-    EXPECT_EQ(view.Width, NarrowestWidth(view.CentreRe, view.CentreIm, explorer.JuliaRect().Width,
-                                         Arithmetic::kExtended));
+    EXPECT_EQ(view.Width,
+              NarrowestWidth(view.CentreRe, view.CentreIm, rect.Width, Arithmetic::kExtended));
     // ... so neighbouring pixels' centres differ, and the grid stays ordered.
-    PixelGrid grid = explorer.JuliaGrid();
+    PixelGrid grid = explorer.LocusGrid();
     EXPECT_LT(grid.CentreRe(0), grid.CentreRe(1));
     EXPECT_GT(grid.CentreIm(0), grid.CentreIm(1));
     bool noted = false;
@@ -284,18 +285,60 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
   }
 }
 
+TEST(Limits, TheJuliaPaneZoomsByPerturbationDownToItsDeepestAndSaysSo) {
+  for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
+    SCOPED_TRACE(ColourModeName(mode));
+    ExploreState state;
+    state.Mode = mode;
+    state.Julia = {-0.7, 0.3, 1};
+    Explorer explorer(state, kWidth, kHeight);
+    PaneRect rect = explorer.JuliaRect();
+    int x = rect.Width / 3, y = rect.Height / 4;
+    bool past_shallow = false;
+    std::string before;
+    for (int i = 0; i < 2000; ++i) {
+      explorer.Wheel(x, y, 1, i);
+      const View& view = explorer.State().Julia;
+      past_shallow |= view.Width < 1e-20;
+      for (const std::string& note : explorer.Notes()) {
+        if (note.find("deepest zoom") == 0) {
+          EXPECT_EQ(view.Width, kDeepestJuliaWidth) << i;
+        }
+      }
+      if (i == 1990) before = PrintState(explorer.State());
+    }
+    EXPECT_TRUE(past_shallow);
+    EXPECT_EQ(explorer.State().Julia.Width, kDeepestJuliaWidth);
+    // At the limit the wheel moves nothing, not even the centre's last digit.
+    EXPECT_EQ(PrintState(explorer.State()), before);
+    bool noted = false;
+    for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
+    EXPECT_TRUE(noted);
+    // The point under the pointer stayed there all the way down: zoomed out
+    // again about it, the view comes back to where it started.
+    for (int i = 0; i < 2000; ++i) {
+      explorer.Wheel(x, y, -1, 2000 + i);
+      if (explorer.State().Julia.Width >= 1) break;
+    }
+    const View& view = explorer.State().Julia;
+    double step = view.Width / rect.Width;
+    Complex under = {-0.7 + (x + 0.5 - rect.Width / 2.0) * (1.0 / rect.Width),
+                     0.3 - (y + 0.5 - rect.Height / 2.0) * (1.0 / rect.Width)};
+    Complex now = explorer.PointAt(Pane::kJulia, x, y);
+    EXPECT_LT(std::abs(now - under) / step, 0.5);
+  }
+}
+
 TEST(Limits, AViewAtTheLimitIsBroughtWithinItWhenThePaneGrows) {
   for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
     SCOPED_TRACE(ColourModeName(mode));
     ExploreState state;
     state.Mode = mode;
-    state.Julia = {-0.7, 0.3, 1e-300};  // brought to the narrowest the pane resolves
+    state.Julia = {-0.7, 0.3, 1e-310};  // brought to the narrowest the pane draws
     Explorer explorer(state, kWidth, kHeight);
     explorer.Resize(2 * kWidth, 2 * kHeight, 0);
     const View& view = explorer.State().Julia;
-    EXPECT_EQ(view.Width, NarrowestWidth(view.CentreRe, view.CentreIm, explorer.JuliaRect().Width,
-                                         mode == ColourMode::kPlain ? Arithmetic::kExtended
-                                                                    : Arithmetic::kDouble));
+    EXPECT_EQ(view.Width, kDeepestJuliaWidth);
     // So the command that P prints for the pane runs.
     RenderOptions options;
     std::string error;
@@ -314,7 +357,7 @@ TEST(Limits, AViewTypedBeyondTheLimitIsNotedWhicheverPaneItIs) {
   for (bool julia : {true, false}) {
     SCOPED_TRACE(julia ? "Julia" : "locus");
     ExploreState state;
-    (julia ? state.Julia : state.Locus) = {-0.7, 0.3, 1e-30};
+    (julia ? state.Julia : state.Locus) = {-0.7, 0.3, julia ? 1e-305 : 1e-30};
     Explorer explorer(state, kWidth, kHeight);
     bool noted = false;
     for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
@@ -347,7 +390,7 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
     View given;
     double width;  // 0: the narrowest the arithmetic resolves there
   };
-  for (const Case& bad : {Case{{0, 0, 1e300}, kWidestView}, Case{{0.5, 0.5, 1e-300}, 0},
+  for (const Case& bad : {Case{{0, 0, 1e300}, kWidestView}, Case{{0.5, 0.5, 1e-310}, 0},
                           Case{{1e200, -1e200, 1}, 1}}) {
     for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
       ExploreState state;
@@ -364,8 +407,10 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
         // where doubles would not do; the colour modes keep to doubles.
         Arithmetic arithmetic =
             mode == ColourMode::kPlain ? Arithmetic::kExtended : Arithmetic::kDouble;
-        double width = bad.width > 0
-                           ? bad.width
+        // The Julia pane's view goes deeper, by perturbation.
+        double width = bad.width > 0 ? bad.width
+                       : pane == Pane::kJulia
+                           ? kDeepestJuliaWidth
                            : NarrowestWidth(view.CentreRe, view.CentreIm, pixels, arithmetic);
         EXPECT_EQ(view.Width, width);
       }
@@ -924,29 +969,30 @@ TEST_F(Save, AtTheSizeAskedForWithTheCommandForIt) {
   EXPECT_EQ(PngSize(folder_ / "cgajulia-1.png"), std::make_pair(301, 77));
 }
 
-TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesTheLargestItCanWithANote) {
+TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesByPerturbationAsItsCommandDoes) {
   // The Julia pane is 800 across, which each view resolves; the size asked
-  // for may not be: its command would be refused. Plain sets are followed in
-  // the long double, the colour modes' outsides in doubles.
+  // for may not be in hardware floating point (plain sets are followed in
+  // the long double, the colour modes' outsides in doubles): the picture is
+  // then drawn by perturbation, at the size asked for, as its command draws it.
   struct Case {
     const char* name;
     ColourMode mode;
     View view;
     int width, height;
-    bool smaller;  // the arithmetic resolves fewer pixels across than asked for
+    bool deep;  // the arithmetic resolves fewer pixels across than asked for
   };
   const double re = -0.27658194945592596, im = 0.47966605489732778;
   for (const Case& asked : {
-           Case{"potential, deep", ColourMode::kPotential, {re, im, 3.7e-10}, 3840, 2160, true},
-           Case{"plain, deeper", ColourMode::kPlain, {re, im, 3e-12}, 3840, 2160, true},
-           Case{"inside, far from 0", ColourMode::kInside, {1.5, -0.25, 1e-9}, 3000, 3001, true},
+           Case{"potential, deep", ColourMode::kPotential, {re, im, 3.7e-10}, 1600, 900, true},
+           Case{"plain, deeper", ColourMode::kPlain, {re, im, 3e-12}, 1600, 900, true},
+           Case{"inside, far from 0", ColourMode::kInside, {1.5, -0.25, 1e-9}, 1500, 1501, true},
            Case{"distance, resolved", ColourMode::kDistance, {re, im, 1e-6}, 1000, 600, false},
        }) {
     SCOPED_TRACE(asked.name);
     ExploreState state;
     state.Mode = asked.mode;
     state.Julia = asked.view;
-    Explorer explorer(state, 1280, 720, folder_.string());
+    Explorer explorer(state, 1280, 720, folder_.string(), 4);
     ASSERT_EQ(explorer.JuliaRect().Width, 800);
     ASSERT_TRUE(SameView(explorer.State().Julia, asked.view));
     explorer.SetSaveSize(asked.width, asked.height);
@@ -958,35 +1004,15 @@ TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesTheLargestItCanWithANote) {
       if (line.Error) note = line.Text;
     }
     ASSERT_FALSE(saved.empty()) << note;
+    EXPECT_EQ(note, "");
     RenderOptions options;
     std::string error;
     ASSERT_EQ(ParseCommand(command, options, error), ParseOutcome::kRun)
         << command << ": " << error;
+    EXPECT_EQ(options.Deep, asked.deep) << command;
+    EXPECT_EQ(std::make_pair(options.Width, options.Height),
+              std::make_pair(asked.width, asked.height));
     EXPECT_EQ(PngSize(saved), std::make_pair(options.Width, options.Height));
-    Arithmetic arithmetic =
-        asked.mode == ColourMode::kPlain ? Arithmetic::kExtended : Arithmetic::kDouble;
-    auto resolves = [&](int across) {
-      return asked.view.Width >=
-             NarrowestWidth(asked.view.CentreRe, asked.view.CentreIm, across, arithmetic);
-    };
-    if (!asked.smaller) {
-      EXPECT_EQ(std::make_pair(options.Width, options.Height),
-                std::make_pair(asked.width, asked.height));
-      EXPECT_EQ(note, "");
-      continue;
-    }
-    // The largest of the shape asked for that the arithmetic resolves.
-    EXPECT_LT(options.Width, asked.width);
-    EXPECT_FALSE(resolves(options.Width + 1));
-    EXPECT_NEAR(static_cast<double>(options.Height) / options.Width,
-                static_cast<double>(asked.height) / asked.width, 1.0 / options.Width);
-    std::string size = std::to_string(asked.width) + "x" + std::to_string(asked.height);
-    EXPECT_NE(note.find(size + " is finer than the arithmetic resolves"), std::string::npos)
-        << note;
-    EXPECT_NE(note.find("saved at " + std::to_string(options.Width) + "x" +
-                        std::to_string(options.Height)),
-              std::string::npos)
-        << note;
   }
 }
 
