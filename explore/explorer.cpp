@@ -20,10 +20,6 @@
 #ifndef __EMSCRIPTEN__
 #include "explore/deep_pane.h"
 #include "render/deep_render.h"
-#include "render/picture_text.h"
-#include "render/png_file.h"
-#include "render/render.h"
-#include "render/whole_file.h"
 #endif
 
 namespace {
@@ -644,68 +640,41 @@ ScaleBar Explorer::JuliaScale() const {
   return {static_cast<int>(std::lround(unit / step)), label};
 }
 
-RenderOptions Explorer::RenderOptionsFor(const std::string& output, int width, int height) const {
-  RenderOptions options;
+PictureRequest Explorer::RenderRequest(const std::string& output, int width, int height) const {
+  PictureRequest request;
   Complex shown = ShownC(state_);
-  options.ParamRe = shown.real();
-  options.ParamIm = shown.imag();
-  options.Textbook = state_.Textbook;
-  options.Output = output;
-  options.SizeGiven = true;
-  options.Width = width > 0 ? width : julia_rect_.Width;
-  options.Height = height > 0 ? height : julia_rect_.Height;
-  options.PlaneView = state_.Julia;
-  options.ChosenMethod = Method::kComplete;
-  options.Foreground = state_.Foreground;
-  options.Background = state_.Background;
-  options.Look.Mode = state_.Mode;
-  options.Look.Gradient = state_.Gradient;
-  options.PaletteGiven = state_.Mode != ColourMode::kPlain;
-  options.Threads = threads_;
-  options.Quiet = true;
-  // The view and c as typed: finer than the shallow pictures resolve, the
-  // renderer draws them by perturbation.
-  options.TypedView = ExactView(state_.Julia, state_.ExactJulia);
+  request.ParamRe = shown.real();
+  request.ParamIm = shown.imag();
+  request.Textbook = state_.Textbook;
+  request.Output = output;
+  // With a size, the renderer draws the complete set: the pane's method.
+  request.SizeGiven = true;
+  request.Width = width > 0 ? width : julia_rect_.Width;
+  request.Height = height > 0 ? height : julia_rect_.Height;
+  request.PlaneView = state_.Julia;
+  request.Foreground = state_.Foreground;
+  request.Background = state_.Background;
+  request.Look.Mode = state_.Mode;
+  request.Look.Gradient = state_.Gradient;
+  request.PaletteGiven = state_.Mode != ColourMode::kPlain;
+  // The view and c as typed, every digit: finer than the shallow pictures
+  // resolve, the renderer draws them by perturbation.
+  request.TypedView = ExactView(state_.Julia, state_.ExactJulia);
   auto [re, im] = ExactShownC(state_);
-  options.TypedRe = re;
-  options.TypedIm = im;
+  request.TypedRe = re;
+  request.TypedIm = im;
 #ifndef __EMSCRIPTEN__
   const View& view = state_.Julia;
   std::string error;
-  options.Deep = !(view.Width >= NarrowestWidth(view.CentreRe, view.CentreIm, options.Width,
+  request.Deep = !(view.Width >= NarrowestWidth(view.CentreRe, view.CentreIm, request.Width,
                                                 ArithmeticOf(Pane::kJulia))) &&
-                 DeepRequest(options, options.Width, error);
+                 DeepRequest(request, request.Width, error);
 #endif
-  return options;
+  return request;
 }
 
 std::string Explorer::RenderCommand(const std::string& output, int width, int height) const {
-  auto [re, im] = ExactShownC(state_);
-  DeepView view = ExactView(state_.Julia, state_.ExactJulia);
-  std::string command = "cgajulia-render";
-  if (state_.Textbook) command += " --textbook";
-  command += " " + re.Text() + " " + im.Text();
-  command += " -s " + std::to_string(width > 0 ? width : julia_rect_.Width) + "x" +
-             std::to_string(height > 0 ? height : julia_rect_.Height);
-  command +=
-      " --view " + view.CentreRe.Text() + "," + view.CentreIm.Text() + "," + view.Width.Text();
-  std::string colours = ColourName(state_.Foreground) + "," + ColourName(state_.Background);
-  if (colours != "white,black") {
-    command += colours.find('#') == std::string::npos ? " -c " + colours : " -c '" + colours + "'";
-  }
-  if (state_.Mode != ColourMode::kPlain) {
-    std::string palette = PaletteText(state_.Gradient);
-    command += " --mode " + std::string(ColourModeName(state_.Mode));
-    command += palette.find('#') == std::string::npos ? " --palette " + palette
-                                                      : " --palette '" + palette + "'";
-  }
-  bool plain = output.find_first_not_of(
-                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,") ==
-               std::string::npos;
-  std::string quoted = "'";
-  for (char ch : output) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  command += " -o " + (plain && !output.empty() ? output : quoted + "'");
-  return command;
+  return RequestCommand(RenderRequest(output, width, height));
 }
 
 void Explorer::NextColouring(bool mode, double now_ms) {
@@ -829,90 +798,64 @@ void Explorer::GoToBookmark(int steps, double now_ms) {
       "bookmark " + std::to_string(at + 1) + " of " + std::to_string(count) + ": " + mark.Name;
 }
 
-// The page has no folder to save in: its Save is a download, in web/explore_binding.cpp.
-#ifndef __EMSCRIPTEN__
 void Explorer::Save() {
   int width = 0, height = 0;
   std::string smaller;
   SaveSize(width, height, smaller);
-  SaveAs(RenderOptionsFor("", width, height), smaller,
-         [&](const std::string& path) { return RenderCommand(path, width, height); });
+  AskToSave(RenderRequest("", width, height), smaller);
 }
 
 void Explorer::SaveLocus() {
-  RenderOptions options;
+  PictureRequest request;
   Complex shown = ShownC(state_);
-  options.ParamRe = shown.real();
-  options.ParamIm = shown.imag();
-  options.Textbook = state_.Textbook;
-  options.SizeGiven = true;
-  options.Width = locus_rect_.Width;
-  options.Height = locus_rect_.Height;
-  options.PlaneView = state_.Locus;
-  options.Locus = true;
-  options.MarkC = true;
-  options.Foreground = state_.Foreground;
-  options.Background = state_.Background;
+  request.ParamRe = shown.real();
+  request.ParamIm = shown.imag();
+  request.Textbook = state_.Textbook;
+  request.SizeGiven = true;
+  request.Width = locus_rect_.Width;
+  request.Height = locus_rect_.Height;
+  request.PlaneView = state_.Locus;
+  request.Locus = true;
+  request.MarkC = true;
+  request.Foreground = state_.Foreground;
+  request.Background = state_.Background;
   // The map is coloured by the modes of the outside; the others show it plain.
   if (state_.Mode == ColourMode::kPotential || state_.Mode == ColourMode::kDistance) {
-    options.Look.Mode = state_.Mode;
-    options.Look.Gradient = state_.Gradient;
-    options.PaletteGiven = true;
+    request.Look.Mode = state_.Mode;
+    request.Look.Gradient = state_.Gradient;
+    request.PaletteGiven = true;
   }
-  options.Threads = threads_;
-  options.Quiet = true;
-  SaveAs(options, "", [&](const std::string& path) {
-    PicturePlan plan = PlanPicture(options);
-    RenderReport report;
-    report.HasC = true;
-    Complex c = FlipIfTextbook(shown, state_.Textbook);
-    report.ParamRe = c.real();
-    report.ParamIm = c.imag();
-    std::string command = PictureCommand(options, plan, report);
-    return command + " -o " + ShellWord(path);
-  });
+  AskToSave(request, "");
 }
 
-void Explorer::SaveAs(const RenderOptions& options, const std::string& smaller,
-                      const std::function<std::string(const std::string&)>& command) {
-  std::string folder = save_dir_.empty() ? "." : save_dir_;
-  // A name of its own each time, never one that something already has: the
-  // file is written under a temporary name and given the first free name only
-  // once it is whole, so nothing is overwritten, and no link put in the
-  // folder meanwhile is followed.
-  NewFile file(folder + (folder.back() == '/' ? "" : "/"));
-  std::string error;
-  if (!file.Made(error)) {
-    Say(true, "cannot save in " + folder + ": " + error);
+void Explorer::AskToSave(const PictureRequest& request, const std::string& smaller) {
+  saves_.push_back({request, save_dir_.empty() ? "." : save_dir_, smaller});
+  ++saves_underway_;
+  std::string what = request.Locus ? "the locus pane" : "the Julia pane";
+  status_ = saves_underway_ == 1
+                ? "saving " + what + "..."
+                : "saving; " + what + " queued (" + std::to_string(saves_underway_) + " to save)";
+}
+
+void Explorer::SaveDone(const SaveOutcome& outcome) {
+  saves_underway_ = std::max(saves_underway_ - 1, 0);
+  const SaveRequest& asked = outcome.Asked;
+  std::string more =
+      saves_underway_ > 0 ? "; saving " + std::to_string(saves_underway_) + " more..." : "";
+  if (!outcome.Saved) {
+    Say(true, "cannot save in " + asked.Folder + ": " + outcome.Error);
+    status_ += more;
     return;
   }
-  constexpr int kMostSaves = 100000;
-  auto name = [](int n) { return "cgajulia-" + std::to_string(n) + ".png"; };
-  try {
-    PngPicture picture;
-    RenderReport report;
-    if (RenderPicture(options, picture, report, error)) {
-      std::vector<uint8_t> bytes = EncodePng(picture, report.Threads);
-      std::string path;
-      if (file.Finish(bytes, name, kMostSaves, path, error)) {
-        if (!smaller.empty()) Say(true, smaller);
-        Say(false, "saved: " + path);
-        Say(false, "render: " + command(path));
-        status_ = "saved " + path +
-                  (smaller.empty()
-                       ? ""
-                       : " at " + std::to_string(options.Width) + "x" +
-                             std::to_string(options.Height) + ", the most this view resolves");
-        return;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    error = "out of memory";
-  }
-  Say(true, "cannot save in " + folder + ": " + error);
+  if (!asked.Smaller.empty()) Say(true, asked.Smaller);
+  Say(false, "saved: " + outcome.Path);
+  PictureRequest again = asked.Picture;
+  again.Output = outcome.Path;
+  Say(false, "render: " + RequestCommand(again));
+  status_ = "saved " + outcome.Path +
+            (asked.Smaller.empty()
+                 ? ""
+                 : " at " + std::to_string(asked.Picture.Width) + "x" +
+                       std::to_string(asked.Picture.Height) + ", the most this view resolves") +
+            more;
 }
-#else
-void Explorer::SaveLocus() {
-  status_ = "the page saves the Julia pane";
-}
-#endif

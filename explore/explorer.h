@@ -13,7 +13,6 @@
 // for kSettleMs, or a drag let go), the full picture follows.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,7 +23,7 @@
 #include "explore/state_text.h"
 #include "pictures/grid.h"
 #include "pictures/locus_map.h"
-#include "render/options.h"
+#include "render/request.h"
 
 // A rectangle of the window in pixels.
 struct PaneRect {
@@ -127,6 +126,21 @@ struct OutputLine {
   std::string Text;
 };
 
+// A picture that S or W asks to be saved: the front end draws it off its event
+// thread (explore/saver.h; the page as a download) and tells SaveDone.
+struct SaveRequest {
+  PictureRequest Picture;  // with no output: the saver names the file
+  std::string Folder;      // where it goes
+  std::string Smaller;     // why it is smaller than asked, when it is
+};
+// What became of a save: the file it went to, or why it could not be written.
+struct SaveOutcome {
+  SaveRequest Asked;
+  bool Saved = false;
+  std::string Path;
+  std::string Error;
+};
+
 // A scale bar: Length pixels stand for Label of the plane.
 struct ScaleBar {
   int Length = 0;
@@ -221,23 +235,29 @@ class Explorer {
   // Where c falls in the window on the locus pane (fractional pixels).
   Complex CMarker() const { return PixelAt(Pane::kLocus, ShownC(state_)); }
 
-  // The cgajulia-render command that draws the Julia pane's view at width x
-  // height pixels (the pane's own size when 0), to output.
+  // The cgajulia-render request that draws the Julia pane's view at width x
+  // height pixels (the pane's own size when 0), to output; and its command.
+  PictureRequest RenderRequest(const std::string& output, int width = 0, int height = 0) const;
   std::string RenderCommand(const std::string& output, int width = 0, int height = 0) const;
-  // The renderer's options for the same.
-  RenderOptions RenderOptionsFor(const std::string& output, int width = 0, int height = 0) const;
   // The size S saves at: width x height, or the pane's own size when 0.
   void SetSaveSize(int width, int height) {
     save_width_ = width;
     save_height_ = height;
   }
-  // Saves the Julia pane's picture under a new name in the save folder; the
-  // name, or why it could not, goes to the output and the notes. A size whose
-  // pixels the arithmetic cannot tell apart in the view is saved at the
+  // Asks for the Julia pane's picture to be saved under a new name in the save
+  // folder (TakeSaves), noted until SaveDone says what became of it. A size
+  // whose pixels the arithmetic cannot tell apart in the view is asked at the
   // largest of its shape that it can, with a note that says so.
   void Save();
-  // Saves the locus pane's picture, c marked, as Save does the Julia pane's.
+  // The same for the locus pane's picture, c marked.
   void SaveLocus();
+  // The saves asked for since the last call, in order, for the front end to carry out.
+  std::vector<SaveRequest> TakeSaves() { return std::exchange(saves_, {}); }
+  // A save is done: its file's name, or why it could not be, goes to the
+  // output and the notes.
+  void SaveDone(const SaveOutcome& outcome);
+  // How many saves are asked for and not yet done.
+  int SavesUnderway() const { return saves_underway_; }
   // Plays path (read from name) from the next Plan on: Plan shows the state it
   // holds at each moment, and wants a picture a frame, until it ends or a key stops it.
   void Play(MoviePath path, std::string name);
@@ -277,10 +297,8 @@ class Explorer {
   void SaveSize(int& width, int& height, std::string& note) const;
   // M and C: the next mode, or the next gradient; both panes are drawn again.
   void NextColouring(bool mode, double now_ms);
-  // The picture of options saved under a new name, told as Save tells it;
-  // command is the one that draws it again, given its path.
-  void SaveAs(const RenderOptions& options, const std::string& smaller,
-              const std::function<std::string(const std::string&)>& command);
+  // Asks for request's picture to be saved, and notes it.
+  void AskToSave(const PictureRequest& request, const std::string& smaller);
   // B, [ and ]: the state added to the bookmarks, or the one steps away opened.
   void AddBookmark();
   void GoToBookmark(int steps, double now_ms);
@@ -343,6 +361,8 @@ class Explorer {
   LocusTally locus_tally_;  // the locus's last picture's
   std::string status_;
   std::vector<OutputLine> output_;
+  std::vector<SaveRequest> saves_;
+  int saves_underway_ = 0;
   std::optional<std::string> clipboard_;
   std::string bookmarks_path_;
   int bookmark_ = -1;  // the one last added or opened, from 0; -1 before any

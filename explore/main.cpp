@@ -33,7 +33,6 @@ namespace {
 constexpr int kUsageStatus = 2;
 constexpr int kFailureStatus = 1;
 constexpr int kLargestWindow = 16384;
-constexpr int kMostThreads = 1024;
 
 enum LongOnly {
   kVersionOption = 256,
@@ -112,17 +111,17 @@ negative ones included.
 Keys: drag on the locus to move c; F makes c follow the pointer; arrows move c
 by a pixel; the wheel, + and - zoom at the pointer in the pane under it; a
 double click zooms in; drag in the Julia pane to pan; R resets the views; S
-saves the Julia pane as a PNG (a new name each time) and prints the
-cgajulia-render command that draws it again; W saves the locus pane so; P
-prints the state and that command, and puts the state on the clipboard; B
-bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt, by default
-~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next bookmark and the
-one before; A adds the state to the path recorded as a keyframe (its time the
-time since the one before) and E writes that path to a new file,
-cgajulia-1.path and on, in the save folder; M the next colour mode and C the
-next gradient; O hides or shows
-the notes; F11 fills the screen; H or ? shows the keys; Q or Escape quits. Every PNG written carries its state and its
-cgajulia-render command in text chunks.
+saves the Julia pane as a PNG (a new name each time, drawn while you go on)
+and prints the cgajulia-render command that draws it again; W saves the locus
+pane so; P prints the state and that command, and puts the state on the
+clipboard; B bookmarks the state (in $XDG_DATA_HOME/cgajulia/bookmarks.txt,
+by default ~/.local/share/cgajulia/bookmarks.txt), ] and [ open the next
+bookmark and the one before; A adds the state to the path recorded as a
+keyframe (its time the time since the one before) and E writes that path to a
+new file, cgajulia-1.path and on, in the save folder; M the next colour mode
+and C the next gradient; O hides or shows the notes; F11 fills the screen; H
+or ? shows the keys; Q or Escape quits. Every PNG written carries its state
+and its cgajulia-render command in text chunks.
 
 Tools: the notes show the period of the locus's component under the pointer
 (or c's); T shows the orbit of the point under the pointer in the Julia pane
@@ -201,21 +200,6 @@ bool ReadStateArgument(const std::string& value, Arguments& arguments, std::stri
   return true;
 }
 
-bool ReadWhole(const std::string& text, const std::string& what, long low, long high, long& value,
-               std::string& error) {
-  char* end = nullptr;
-  errno = 0;
-  long long n = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || text[0] < '0' || text[0] > '9' || errno != 0 || n < low ||
-      n > high) {
-    error = what + " " + Quoted(text) + " must be a whole number from " + std::to_string(low) +
-            " to " + std::to_string(high);
-    return false;
-  }
-  value = static_cast<long>(n);
-  return true;
-}
-
 bool ReadSize(const std::string& value, const std::string& option, long smallest, int& width,
               int& height, std::string& error) {
   std::size_t cross = value.find_first_of("xX");
@@ -252,7 +236,6 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
     int ch = getopt_long(count, words.data(), kShortOptions, kLongOptions, &index);
     if (ch == -1) break;
     std::string value = optarg ? optarg : "";
-    long n = 0;
     switch (ch) {
       case 's':
         ReadSize(value, "--size", 2, arguments.Width, arguments.Height, error);
@@ -289,9 +272,7 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         break;
       }
       case kThreadsOption:
-        if (ReadWhole(value, "--threads", 1, kMostThreads, n, error)) {
-          arguments.Threads = static_cast<int>(n);
-        }
+        if (int threads = 0; ReadThreads(value, threads, error)) arguments.Threads = threads;
         break;
       case kSaveDirOption:
         if (value.empty()) error = "--save-dir: the folder's name is empty";

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "explore/pane_drawer.h"
+#include "explore/saver.h"
 #include "explore/trace_pixels.h"
 #include "render/option_readers.h"
 
@@ -389,9 +390,10 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
   };
   std::optional<PanePicture> julia, locus;
   {
-    // The drawers' threads end before the window closes.
+    // The drawers' and the saver's threads end before the window closes.
     PaneDrawer julia_drawer(threads, wake);
     PaneDrawer locus_drawer(threads, wake);
+    Saver saver(threads, wake);
     std::string title;
     while (!explorer.QuitAsked()) {
       DrawPlan plan = explorer.Plan(NowMs());
@@ -415,9 +417,18 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
         explorer.LocusDrawn(drawn->Fast, drawn->DrawMs, drawn->Tally);
         locus = std::move(drawn);
       }
+      for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+      for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
       Print(explorer);
       if (auto text = explorer.TakeClipboard()) SDL_SetClipboardText(text->c_str());
-      if (explorer.QuitAsked()) break;
+      if (explorer.QuitAsked()) {
+        // A save asked for is written before the window goes.
+        for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+        saver.Finish();
+        for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
+        Print(explorer);
+        break;
+      }
       if (Title(explorer) != title) {
         title = Title(explorer);
         SDL_SetWindowTitle(open.Window, title.c_str());

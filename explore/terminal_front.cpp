@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "explore/pane_drawer.h"
+#include "explore/saver.h"
 #include "explore/terminal_input.h"
 #include "explore/trace_pixels.h"
 #include "platform/picture.h"
@@ -326,9 +327,10 @@ bool RunTerminal(Explorer& explorer, int threads, bool fit_julia, bool fit_locus
     double unshown_since = -1;  // when a change began to wait for its pictures
     std::string input;
     std::vector<TerminalEvent> events;
-    // The drawers' threads end before the terminal is given back.
+    // The drawers' and the saver's threads end before the terminal is given back.
     PaneDrawer julia_drawer(threads, ready);
     PaneDrawer locus_drawer(threads, ready);
+    Saver saver(threads, ready);
     while (!explorer.QuitAsked()) {
       DrawPlan plan = explorer.Plan(NowMs());
       if (plan.Julia) {
@@ -384,8 +386,15 @@ bool RunTerminal(Explorer& explorer, int threads, bool fit_julia, bool fit_locus
         explorer.LocusDrawn(drawn->Fast, drawn->DrawMs, drawn->Tally);
         locus = std::move(drawn);
       }
+      for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+      for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
       for (OutputLine& line : explorer.TakeOutput()) printed.push_back(std::move(line));
     }
+    // A save asked for is written before the terminal is given back.
+    for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+    saver.Finish();
+    for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
+    for (OutputLine& line : explorer.TakeOutput()) printed.push_back(std::move(line));
   }
   terminal.reset();
   for (const OutputLine& line : printed) {

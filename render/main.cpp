@@ -55,7 +55,7 @@ void TellLocus(const RenderReport& report) {
 }
 
 // c and the seed, with the commands that draw them again.
-void Tell(const RenderOptions& options, const RenderReport& report) {
+void Tell(const PictureRequest& options, const RenderReport& report) {
   if (options.Quiet) return;
   if (report.Locus) TellLocus(report);
   if (!report.HasC) return;
@@ -110,7 +110,7 @@ int DrawFrames(const MovieSettings& settings, const std::optional<Slice>& part) 
 }
 
 // The movie of --path: its frames drawn and written as they come.
-int MakeMovieOf(const RenderOptions& options) {
+int MakeMovieOf(const PictureRequest& options) {
   MovieSettings settings;
   std::string error;
   if (!ReadPathFile(options.PathFile, settings.Path, error)) {
@@ -151,7 +151,7 @@ int MakeMovieOf(const RenderOptions& options) {
 }
 
 // The picture's bytes to the first name from c that nothing in the current folder has.
-bool WriteNewFile(NewFile& file, const RenderOptions& options, const RenderReport& report,
+bool WriteNewFile(NewFile& file, const PictureRequest& options, const RenderReport& report,
                   const std::vector<uint8_t>& bytes, std::string& path, std::string& error) {
   constexpr int kMostNames = 100000;
   if (file.Finish(
@@ -163,7 +163,7 @@ bool WriteNewFile(NewFile& file, const RenderOptions& options, const RenderRepor
 }
 
 // --tiles: the pyramid, or the part of it asked for.
-int DrawPyramid(RenderOptions options) {
+int DrawPyramid(PictureRequest options) {
   std::string error;
   bool shared = MpiLaunched();
   if (shared && !options.Locus && !options.ParamRe && !options.Seed) {
@@ -194,7 +194,7 @@ int DrawPyramid(RenderOptions options) {
 int main(int argc, char** argv) {
   // A reader that has gone away (-o - into a pipe) is a failed write, told as one.
   std::signal(SIGPIPE, SIG_IGN);
-  RenderOptions options;
+  PictureRequest options;
   std::string error;
   switch (ParseRenderOptions(argc, argv, options, error)) {
     case ParseOutcome::kHelp:

@@ -309,3 +309,27 @@ bool ReadSeed(const std::string& text, uint64_t& seed, std::string& error) {
   seed = value;
   return true;
 }
+
+bool ReadWhole(std::string_view text, const std::string& what, long low, long high, long& value,
+               std::string& error) {
+  std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(copy.c_str(), &end, 10);
+  // Digits alone: strtoll would pass over leading blanks and take a sign.
+  bool digits = !copy.empty() && copy[0] >= '0' && copy[0] <= '9' && *end == '\0' && errno == 0;
+  if (!digits || n < low || n > high) {
+    error = what + " " + Quoted(text) + " must be a whole number from " + std::to_string(low) +
+            " to " + std::to_string(high);
+    return false;
+  }
+  value = static_cast<long>(n);
+  return true;
+}
+
+bool ReadThreads(std::string_view text, int& threads, std::string& error) {
+  long n = 0;
+  if (!ReadWhole(text, "--threads", 1, kMostThreads, n, error)) return false;
+  threads = static_cast<int>(n);
+  return true;
+}

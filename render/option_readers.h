@@ -63,3 +63,14 @@ void SplitArguments(int argc, char** argv, const char* shorts, const option* lon
 // --seed's value: a whole number from 0 to 2^64 - 1, digits alone; false with
 // a message in error otherwise.
 bool ReadSeed(const std::string& text, uint64_t& seed, std::string& error);
+
+// The most threads a program may draw on.
+inline constexpr int kMostThreads = 1024;
+
+// A whole number from low to high as digits alone (no blank, no sign); what
+// names it in the message.
+bool ReadWhole(std::string_view text, const std::string& what, long low, long high, long& value,
+               std::string& error);
+
+// --threads's value: 1 to kMostThreads.
+bool ReadThreads(std::string_view text, int& threads, std::string& error);

@@ -81,34 +81,17 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool ReadInteger(std::string_view text, const std::string& what, long low, long high, long& value,
-                 std::string& error) {
-  std::string copy(text);
-  char* end = nullptr;
-  errno = 0;
-  long long n = std::strtoll(copy.c_str(), &end, 10);
-  bool whole = !copy.empty() && *end == '\0' && copy[0] != ' ' && copy[0] != '+' && errno == 0;
-  if (!whole || n < low || n > high) {
-    error = what + " " + Quoted(text) + " must be a whole number from " + std::to_string(low) +
-            " to " + std::to_string(high);
-    return false;
-  }
-  value = static_cast<long>(n);
-  return true;
-}
-
 // A pyramid's picture may be larger than one file's.
-bool ReadSize(std::string_view text, long largest, RenderOptions& options, std::string& error) {
+bool ReadSize(std::string_view text, long largest, PictureRequest& options, std::string& error) {
   std::size_t cross = text.find_first_of("xX");
   long width = 0, height = 0;
   std::string why;
   // A width alone takes the default view's shape, 4:3.
-  bool alone =
-      cross == std::string_view::npos && ReadInteger(text, "width", 1, largest, width, why);
+  bool alone = cross == std::string_view::npos && ReadWhole(text, "width", 1, largest, width, why);
   if (alone) height = std::max(1L, width * 3 / 4);
   if (!alone && (cross == std::string_view::npos ||
-                 !ReadInteger(text.substr(0, cross), "width", 1, largest, width, why) ||
-                 !ReadInteger(text.substr(cross + 1), "height", 1, largest, height, why))) {
+                 !ReadWhole(text.substr(0, cross), "width", 1, largest, width, why) ||
+                 !ReadWhole(text.substr(cross + 1), "height", 1, largest, height, why))) {
     error = "--size " + Quoted(text) + ": give WIDTHxHEIGHT or WIDTH, each from 1 to " +
             std::to_string(largest) + (largest > kLargestSide ? " with --tiles" : "") +
             (why.empty() ? "" : " (" + why + ")");
@@ -120,7 +103,7 @@ bool ReadSize(std::string_view text, long largest, RenderOptions& options, std::
   return true;
 }
 
-bool ReadView(std::string_view text, RenderOptions& options, std::string& error) {
+bool ReadView(std::string_view text, PictureRequest& options, std::string& error) {
   View view{};
   DeepView typed;
   bool exact = ReadTypedView(text, typed);
@@ -135,13 +118,14 @@ bool ReadView(std::string_view text, RenderOptions& options, std::string& error)
   return true;
 }
 
-bool ReadColours(std::string_view text, RenderOptions& options, std::string& error) {
+bool ReadColours(std::string_view text, PictureRequest& options, std::string& error) {
   return ::ReadColours(text, options.Foreground, options.Background, error);
 }
 
 }  // namespace
 
-ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error) {
+ParseOutcome ParseRenderOptions(int argc, char** argv, PictureRequest& options,
+                                std::string& error) {
   std::vector<char*> words;
   std::vector<std::string> positional;
   SplitArguments(argc, argv, kShortOptions, kLongOptions, words, positional);
@@ -195,7 +179,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         break;
       }
       case 'a':
-        if (ReadInteger(value, "--supersample", 1, kLargestSupersample, n, error)) {
+        if (ReadWhole(value, "--supersample", 1, kLargestSupersample, n, error)) {
           options.Supersample = static_cast<int>(n);
         }
         break;
@@ -233,7 +217,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         break;
       }
       case kWeightOption:
-        if (ReadInteger(value, "--weight", 1, kLargestWeight, n, error)) {
+        if (ReadWhole(value, "--weight", 1, kLargestWeight, n, error)) {
           options.Look.Weight = static_cast<int>(n);
         }
         break;
@@ -241,9 +225,7 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         options.Locus = true;
         break;
       case kThreadsOption:
-        if (ReadInteger(value, "--threads", 1, kMostThreads, n, error)) {
-          options.Threads = static_cast<int>(n);
-        }
+        if (int threads = 0; ReadThreads(value, threads, error)) options.Threads = threads;
         break;
       case kMarkOption:
         options.MarkC = true;
@@ -285,12 +267,12 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
         options.PathFile = value;
         break;
       case kFpsOption:
-        if (ReadInteger(value, "--fps", 1, kMostFramesPerSecond, n, error)) {
+        if (ReadWhole(value, "--fps", 1, kMostFramesPerSecond, n, error)) {
           options.FramesPerSecond = static_cast<int>(n);
         }
         break;
       case kCrfOption:
-        if (ReadInteger(value, "--crf", 0, 63, n, error)) options.Crf = static_cast<int>(n);
+        if (ReadWhole(value, "--crf", 0, 63, n, error)) options.Crf = static_cast<int>(n);
         break;
       case kWholeOption:
         options.Whole = true;
@@ -353,10 +335,11 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
   if (!options.PathFile.empty()) {
     if (options.Output.empty()) {
       error = "--path needs -o FILE.mp4, FILE.webm, FILE.png, FILE.webp or DIR/";
-    } else if (options.ParamRe || options.PlaneView || options.Raw || options.Locus || options.MarkC ||
-        options.ChosenMethod || options.Seed || options.PaletteGiven ||
-        options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
-        options.Foreground != Colour{255, 255, 255} || options.Background != Colour{0, 0, 0}) {
+    } else if (options.ParamRe || options.PlaneView || options.Raw || options.Locus ||
+               options.MarkC || options.ChosenMethod || options.Seed || options.PaletteGiven ||
+               options.Look.Mode != ColourMode::kPlain || options.Look.Weight > 1 ||
+               options.Foreground != Colour{255, 255, 255} ||
+               options.Background != Colour{0, 0, 0}) {
       error =
           "--path takes c, the views, the pane and the colours from its keyframes; it takes no "
           "RE IM, --view, --locus, --mark, --raw, --method, --seed, --colours, --mode, --palette "
@@ -437,6 +420,54 @@ ParseOutcome ParseRenderOptions(int argc, char** argv, RenderOptions& options, s
     }
   }
   return error.empty() ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+}
+
+namespace {
+
+// The words of a shell's command line as ShellWord writes them: apart at
+// spaces, in single quotes or not, a backslash quoting the next character.
+bool SplitShellWords(std::string_view text, std::vector<std::string>& words, std::string& error) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::string word;
+    while (at < text.size() && text[at] != ' ') {
+      if (text[at] == '\\' && at + 1 < text.size()) {
+        word += text[at + 1];
+        at += 2;
+      } else if (text[at] != '\'') {
+        word += text[at++];
+      } else {
+        std::size_t end = text.find('\'', at + 1);
+        if (end == std::string_view::npos) {
+          error = "a quote is not closed in " + Quoted(text);
+          return false;
+        }
+        word += text.substr(at + 1, end - at - 1);
+        at = end + 1;
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseOutcome ReadRequest(std::string_view command, PictureRequest& request, std::string& error) {
+  std::vector<std::string> words;
+  if (!SplitShellWords(command, words, error)) return ParseOutcome::kUsageError;
+  if (words.empty() || words[0] != "cgajulia-render") {
+    error = "a request's text starts with cgajulia-render (got " + Quoted(command) + ")";
+    return ParseOutcome::kUsageError;
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return ParseRenderOptions(static_cast<int>(words.size()), argv.data(), request, error);
 }
 
 const char* RenderUsage() {

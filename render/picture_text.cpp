@@ -3,20 +3,6 @@
 #include "explore/state_text.h"
 #include "julia/set_geometry.h"
 
-namespace {}  // namespace
-
-std::string ShellWord(const std::string& word) {
-  if (!word.empty() &&
-      word.find_first_not_of(
-          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,") ==
-          std::string::npos) {
-    return word;
-  }
-  std::string quoted = "'";
-  for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return quoted + "'";
-}
-
 namespace {
 
 // The rectangle a grid covers, as a view: its centre and its width.
@@ -36,54 +22,49 @@ bool KeepsTextbook(const RenderOptions& options) {
 
 std::string PictureCommand(const RenderOptions& options, const PicturePlan& plan,
                            const RenderReport& report) {
-  std::string command = "cgajulia-render";
   bool screen = plan.Kind == PictureKind::kShownScreen || plan.Kind == PictureKind::kRawScreen;
   bool traces = plan.Kind != PictureKind::kLocusMap && plan.JuliaMethod == Method::kTracer;
-  bool textbook = KeepsTextbook(options);
-  if (textbook) command += " --textbook";
+  // The request that draws the picture again, each option only where it
+  // changes the picture.
+  PictureRequest again;
+  again.Textbook = KeepsTextbook(options);
   // The tracer's picture needs its seed; a c it chose comes from the seed alone.
-  if (traces) command += " --seed " + std::to_string(report.Seed);
+  if (traces) again.Seed = report.Seed;
   if (report.HasC && !(traces && report.ChoseC)) {
-    Complex c = FlipIfTextbook({report.ParamRe, report.ParamIm}, textbook);
+    Complex c = FlipIfTextbook({report.ParamRe, report.ParamIm}, again.Textbook);
+    again.ParamRe = c.real();
+    again.ParamIm = c.imag();
     if (options.Deep && options.TypedRe && options.TypedIm && !report.ChoseC) {
       // A deep view's c, every digit typed, in the program's sign.
-      bool flip = options.Textbook && !textbook;
-      command += " " + (flip ? options.TypedRe->Negated() : *options.TypedRe).Text() + " " +
-                 (flip ? options.TypedIm->Negated() : *options.TypedIm).Text();
-    } else {
-      command += " " + NumberText(c.real()) + " " + NumberText(c.imag());
+      bool flip = options.Textbook && !again.Textbook;
+      again.TypedRe = flip ? options.TypedRe->Negated() : *options.TypedRe;
+      again.TypedIm = flip ? options.TypedIm->Negated() : *options.TypedIm;
     }
   }
-  if (plan.Kind == PictureKind::kRawScreen) command += " --raw";
-  if (!screen)
-    command += " -s " + std::to_string(options.Width) + "x" + std::to_string(options.Height);
-  if (options.Deep && options.TypedView) {
-    const DeepView& view = *options.TypedView;
-    command +=
-        " --view " + view.CentreRe.Text() + "," + view.CentreIm.Text() + "," + view.Width.Text();
-  } else if (options.PlaneView) {
-    const View& view = *options.PlaneView;
-    command += " --view " + NumberText(view.CentreRe) + "," + NumberText(view.CentreIm) + "," +
-               NumberText(view.Width);
+  again.Raw = plan.Kind == PictureKind::kRawScreen;
+  if (!screen) {
+    again.SizeGiven = true;
+    again.Width = options.Width;
+    again.Height = options.Height;
   }
-  if (screen && plan.JuliaMethod == Method::kComplete) command += " -m complete";
+  again.PlaneView = options.PlaneView;
+  // A deep view, every digit typed.
+  if (options.Deep) again.TypedView = options.TypedView;
+  if (screen && plan.JuliaMethod == Method::kComplete) again.ChosenMethod = Method::kComplete;
   if (plan.Kind == PictureKind::kPlaneView && plan.JuliaMethod == Method::kTracer) {
-    command += " -m tracer";
+    again.ChosenMethod = Method::kTracer;
   }
-  if (options.Supersample > 1) command += " -a " + std::to_string(options.Supersample);
-  std::string colours = ColourName(options.Foreground) + "," + ColourName(options.Background);
-  if (colours != "white,black") command += " -c " + ShellWord(colours);
-  const Colouring& look = options.Look;
-  if (look.Mode != ColourMode::kPlain) {
-    command += " --mode " + std::string(ColourModeName(look.Mode));
-    command += " --palette " + ShellWord(PaletteText(look.Gradient));
-    if (look.Offset != 0) command += " --palette-offset " + NumberText(look.Offset);
-    if (look.Density != 1) command += " --palette-density " + NumberText(look.Density);
+  again.Supersample = options.Supersample;
+  again.Foreground = options.Foreground;
+  again.Background = options.Background;
+  again.Look.Weight = options.Look.Weight;
+  if (options.Look.Mode != ColourMode::kPlain) {
+    again.Look = options.Look;
+    again.PaletteGiven = true;
   }
-  if (look.Weight > 1) command += " --weight " + std::to_string(look.Weight);
-  if (options.Locus) command += " --locus";
-  if (options.MarkC) command += " --mark";
-  return command;
+  again.Locus = options.Locus;
+  again.MarkC = options.MarkC;
+  return RequestCommand(again);
 }
 
 std::string PictureState(const RenderOptions& options, const PicturePlan& plan,

@@ -7,13 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "render/options.h"
 #include "render/plan.h"
 #include "render/render.h"
-
-// word for a shell: as it is when it holds nothing the shell reads, else in
-// single quotes.
-std::string ShellWord(const std::string& word);
+#include "render/request.h"
 
 // The text chunks' keywords.
 inline constexpr const char* kStateKeyword = "cgajulia-explore state";

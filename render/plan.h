@@ -5,7 +5,7 @@
 
 #include "julia/scales.h"
 #include "pictures/grid.h"
-#include "render/options.h"
+#include "render/request.h"
 
 enum class PictureKind {
   kShownScreen,  // the CGA screen as the window shows it, 640x480

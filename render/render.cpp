@@ -77,7 +77,7 @@ void TakeColours(RgbPicture coloured, PngPicture& picture) {
   };
 }
 
-Colouring LookOf(const RenderOptions& options) {
+Colouring LookOf(const PictureRequest& options) {
   Colouring look = options.Look;
   look.Set = options.Foreground;
   look.Background = options.Background;
@@ -226,26 +226,26 @@ void RenderLocus(const PicturePlan& plan, const Colouring& look, std::optional<C
 
 }  // namespace
 
-bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
+bool RenderPicture(const PictureRequest& request, PngPicture& picture, RenderReport& report,
                    std::string& error, const PictureWindow* window) {
-  PicturePlan plan = PlanPicture(options, window);
+  PicturePlan plan = PlanPicture(request, window);
   picture = PngPicture{};
-  picture.Foreground = options.Foreground;
-  picture.Background = options.Background;
+  picture.Foreground = request.Foreground;
+  picture.Background = request.Background;
   report = RenderReport{};
-  report.Seed = options.Seed ? *options.Seed : ClockSeed();
+  report.Seed = request.Seed ? *request.Seed : ClockSeed();
   report.HasC = plan.NeedsC;
   report.Threads = plan.Threads;
 
   // The program's tracer and search take the generator's numbers in the order
   // the program does, so a chosen c and its picture come from one session.
   bool traces = plan.Kind != PictureKind::kLocusMap && plan.JuliaMethod == Method::kTracer;
-  bool given = options.ParamRe && options.ParamIm;
+  bool given = request.ParamRe && request.ParamIm;
   std::unique_ptr<TracerSession> session;
   if (traces || (plan.NeedsC && !given)) session = std::make_unique<TracerSession>(report.Seed);
   std::optional<Complex> c;
   if (given) {
-    c = FlipIfTextbook({*options.ParamRe, *options.ParamIm}, plan.Textbook);
+    c = FlipIfTextbook({*request.ParamRe, *request.ParamIm}, plan.Textbook);
   } else if (plan.NeedsC) {
     c = session->ChooseParameter();
     report.ChoseC = true;
@@ -256,10 +256,10 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
     report.ParamIm = c->imag();
   }
 
-  picture.Text = PictureText(options, plan, report);
+  picture.Text = PictureText(request, plan, report);
   switch (plan.Kind) {
     case PictureKind::kLocusMap:
-      RenderLocus(plan, LookOf(options), c, picture, report);
+      RenderLocus(plan, LookOf(request), c, picture, report);
       return true;
     case PictureKind::kShownScreen:
     case PictureKind::kRawScreen:
@@ -268,9 +268,9 @@ bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderRepo
     case PictureKind::kPlaneView:
 #ifndef __EMSCRIPTEN__
       // The page has no MPFR, and asks for no deep view.
-      if (options.Deep) return RenderDeepView(options, plan, *c, picture, report, error);
+      if (request.Deep) return RenderDeepView(request, plan, *c, picture, report, error);
 #endif
-      return RenderPlaneView(plan, LookOf(options), *c, std::move(session), picture, report, error);
+      return RenderPlaneView(plan, LookOf(request), *c, std::move(session), picture, report, error);
   }
   return false;
 }

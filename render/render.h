@@ -1,14 +1,15 @@
-// The renderer's one pass: the options become a plan, the engine draws what
-// it says, and the result comes back as a picture ready to encode.
+// The renderer's one pass: a picture request (render/request.h) becomes a
+// plan, the engine draws what it says, and the result comes back as a picture
+// ready to encode.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "pictures/locus_map.h"
-#include "render/options.h"
 #include "render/plan.h"
 #include "render/png_file.h"
+#include "render/request.h"
 
 // What was drawn, for the line that tells the user.
 struct RenderReport {
@@ -26,8 +27,8 @@ struct RenderReport {
   std::string Unfinished;
 };
 
-// Draws what options ask for into picture, or only window of it. False, with
+// Draws what request asks for into picture, or only window of it. False, with
 // a message in error, when the request cannot be drawn (a view beyond the
 // plane the tracer marks).
-bool RenderPicture(const RenderOptions& options, PngPicture& picture, RenderReport& report,
+bool RenderPicture(const PictureRequest& request, PngPicture& picture, RenderReport& report,
                    std::string& error, const PictureWindow* window = nullptr);

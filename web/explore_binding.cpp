@@ -2,23 +2,27 @@
 // page loads twice: on the page's thread it holds the Explorer (events in,
 // plans, notes and the state's text out); in a worker it draws the pictures a
 // plan asks for, and the pictures that Save downloads, by the same methods as
-// the window and the renderer. Numbers cross as a table of doubles, text as a
-// C string, pictures as RGBA bytes in the module's memory; each is valid until
-// the next call of the same kind.
+// the window and the renderer. A job crosses from one to the other as its text
+// (explore/job_text.h), which the page passes on unread; the layout's numbers
+// cross as a table of doubles, text as a C string, pictures as RGBA bytes in
+// the module's memory; each is valid until the next call of the same kind.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "explore/explorer.h"
+#include "explore/job_text.h"
 #include "explore/pane_drawer.h"
 #include "explore/state_text.h"
 #include "explore/trace_pixels.h"
@@ -29,7 +33,14 @@ namespace {
 
 std::unique_ptr<Explorer> explorer;
 std::string text_out;
-double numbers_out[35];
+double numbers_out[16];
+// The plan's jobs' texts, until the next plan.
+std::string julia_job, locus_job;
+// The lines for ExploreOutput that a save's outcome came after.
+std::vector<OutputLine> output_before;
+// The saves that S asked for and the page has not yet taken; and those that
+// its save worker has and has not yet done, in order.
+std::deque<SaveRequest> saves_asked, saves_owed;
 
 const char* Text(std::string text) {
   text_out = std::move(text);
@@ -45,17 +56,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 // What the worker drew last.
 PanePicture drawn;
 
-Colour ColourOf(int red, int green, int blue) {
-  return {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
-}
-
 }  // namespace
-
-// The page's Julia pane cannot be saved in a folder: S starts a download, which
-// the page makes from the worker's picture (ExploreSavePicture).
-void Explorer::Save() {
-  status_ = "saving the Julia pane as a PNG download";
-}
 
 extern "C" {
 
@@ -127,42 +128,17 @@ EMSCRIPTEN_KEEPALIVE void ExploreTypeKey(int key, double now_ms) {
   }
 }
 
-// The pictures wanted now: [0] 1 when the Julia pane wants one, then its c,
-// grid (width, height, left, top, step x, step y), fast, generation, the
-// foreground's and background's red, green, blue ([1] to [16]); [17] 1 when
-// the locus wants one, then its grid, textbook, fast, generation and colours
-// ([18] to [32]); [33] 1 when the Julia pane's was planned while moving, [34]
-// when the locus's was.
-EMSCRIPTEN_KEEPALIVE const double* ExplorePlan(double now_ms) {
+// The pictures wanted now: 1 when the Julia pane wants one, + 2 when the
+// locus pane does; ExploreJob gives each one's text.
+EMSCRIPTEN_KEEPALIVE int ExplorePlan(double now_ms) {
   DrawPlan plan = explorer->Plan(now_ms);
-  double* n = numbers_out;
-  auto grid = [](double* at, const PixelGrid& g) {
-    at[0] = g.Width, at[1] = g.Height, at[2] = g.Left, at[3] = g.Top, at[4] = g.StepX,
-    at[5] = g.StepY;
-  };
-  auto colours = [](double* at, Colour f, Colour b) {
-    at[0] = f.Red, at[1] = f.Green, at[2] = f.Blue, at[3] = b.Red, at[4] = b.Green, at[5] = b.Blue;
-  };
-  n[0] = plan.Julia ? 1 : 0;
-  if (plan.Julia) {
-    n[1] = plan.Julia->C.real();
-    n[2] = plan.Julia->C.imag();
-    grid(n + 3, plan.Julia->Grid);
-    n[9] = plan.Julia->Fast;
-    n[33] = plan.Julia->Moving;
-    n[10] = static_cast<double>(plan.Julia->Generation);
-    colours(n + 11, plan.Julia->Foreground, plan.Julia->Background);
-  }
-  n[17] = plan.Locus ? 1 : 0;
-  if (plan.Locus) {
-    grid(n + 18, plan.Locus->Grid);
-    n[24] = plan.Locus->Textbook;
-    n[25] = plan.Locus->Fast;
-    n[26] = static_cast<double>(plan.Locus->Generation);
-    colours(n + 27, plan.Locus->Foreground, plan.Locus->Background);
-    n[34] = plan.Locus->Moving;
-  }
-  return n;
+  julia_job = plan.Julia ? JobText(*plan.Julia) : "";
+  locus_job = plan.Locus ? JobText(*plan.Locus) : "";
+  return (plan.Julia ? 1 : 0) + (plan.Locus ? 2 : 0);
+}
+// pane: 0 the Julia pane, 1 the locus; its job of the last plan, for a worker's ExploreDraw.
+EMSCRIPTEN_KEEPALIVE const char* ExploreJob(int pane) {
+  return pane == 0 ? julia_job.c_str() : locus_job.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int ExploreMsUntilRefine(double now_ms) {
@@ -264,82 +240,98 @@ EMSCRIPTEN_KEEPALIVE const char* ExploreScaleLabel() {
 // The lines printed since the last call, each after "!" when an error.
 EMSCRIPTEN_KEEPALIVE const char* ExploreOutput() {
   std::vector<std::string> lines;
-  for (const OutputLine& line : explorer->TakeOutput()) {
+  std::vector<OutputLine> output = std::exchange(output_before, {});
+  for (OutputLine& line : explorer->TakeOutput()) output.push_back(std::move(line));
+  for (const OutputLine& line : output) {
     lines.push_back((line.Error ? "!" : "") + line.Text);
   }
   return Text(Joined(lines));
 }
-// The cgajulia-render command for the Julia pane's view at width x height
-// (the pane's size when 0), to output.
-EMSCRIPTEN_KEEPALIVE const char* ExploreRenderCommand(const char* output, int width, int height) {
-  return Text(explorer->RenderCommand(output, width, height));
+// The size S saves at: width x height, or the pane's own size when 0.
+EMSCRIPTEN_KEEPALIVE void ExploreSetSaveSize(int width, int height) {
+  explorer->SetSaveSize(width, height);
 }
 
-// The colour mode and gradient of the state whose text form the page sent
-// with a plan: a worker has no core of its own to ask.
-void LookOf(const char* state_text, ColourMode& mode, Palette& gradient) {
-  ExploreState state;
-  std::string error;
-  if (state_text && ParseState(state_text, state, error)) {
-    mode = state.Mode;
-    gradient = state.Gradient;
+// The next save that S asked for, as a job's text for the save worker's
+// ExploreSavePicture, or "" for none; it is owed until ExploreSaveDone.
+EMSCRIPTEN_KEEPALIVE const char* ExploreTakeSave() {
+  for (SaveRequest& asked : explorer->TakeSaves()) {
+    asked.Folder = "the downloads";
+    saves_asked.push_back(std::move(asked));
+  }
+  if (saves_asked.empty()) return Text("");
+  saves_owed.push_back(std::move(saves_asked.front()));
+  saves_asked.pop_front();
+  return Text(JobText(saves_owed.back().Picture));
+}
+
+// The cgajulia-render command of the save taken last, to output.
+EMSCRIPTEN_KEEPALIVE const char* ExploreSaveCommand(const char* output) {
+  if (saves_owed.empty()) return Text("");
+  PictureRequest request = saves_owed.back().Picture;
+  request.Output = output;
+  return Text(RequestCommand(request));
+}
+
+// The oldest save owed is done: saved as name, or not, for error.
+EMSCRIPTEN_KEEPALIVE void ExploreSaveDone(int saved, const char* name, const char* error) {
+  if (saves_owed.empty()) return;
+  SaveOutcome outcome;
+  outcome.Asked = std::move(saves_owed.front());
+  saves_owed.pop_front();
+  outcome.Saved = saved != 0;
+  outcome.Path = name;
+  outcome.Error = error;
+  // The page tells the download in its status line, name and command; of the
+  // core's lines on it, only the note of a smaller size is the page's to print.
+  for (OutputLine& line : explorer->TakeOutput()) output_before.push_back(std::move(line));
+  explorer->SaveDone(outcome);
+  for (OutputLine& line : explorer->TakeOutput()) {
+    if (outcome.Saved && line.Error) output_before.push_back(std::move(line));
   }
 }
 
-// In the worker: the Julia pane's picture of a plan (as ExplorePlan lists it
-// from [1]) in the look of state_text, RGBA, Width x Height of the grid;
-// ExplorePictureInfo tells the rest.
-EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawJulia(const double* job, const char* state_text) {
-  JuliaJob julia;
-  LookOf(state_text, julia.Mode, julia.Gradient);
-  julia.C = {job[0], job[1]};
-  julia.Grid = {static_cast<int>(job[2]), static_cast<int>(job[3]), job[4], job[5], job[6], job[7]};
-  julia.Fast = job[8] != 0;
-  julia.Moving = job[16] != 0;
-  julia.Foreground =
-      ColourOf(static_cast<int>(job[10]), static_cast<int>(job[11]), static_cast<int>(job[12]));
-  julia.Background =
-      ColourOf(static_cast<int>(job[13]), static_cast<int>(job[14]), static_cast<int>(job[15]));
-  drawn = DrawJulia(julia, 1);
-  return drawn.Rgba.data();
+// In the worker: the picture of a plan's job (ExploreJob's text), RGBA, Width
+// x Height of its grid; ExplorePictureInfo tells the rest. Null, with the
+// reason in ExplorePictureError, when the text is no job.
+EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDraw(const char* job_text) {
+  std::string error;
+  if (JobKind(job_text) == "julia") {
+    JuliaJob julia;
+    if (ReadJob(job_text, julia, error)) {
+      drawn = DrawJulia(julia, 1);
+      return drawn.Rgba.data();
+    }
+  } else {
+    LocusJob locus;
+    if (ReadJob(job_text, locus, error)) {
+      drawn = DrawLocus(locus, 1);
+      return drawn.Rgba.data();
+    }
+  }
+  drawn = PanePicture{};
+  drawn.Error = error;
+  return nullptr;
 }
 
-// The locus pane's picture of a plan (as ExplorePlan lists it from [18], with
-// [34] after) in the look of state_text.
-EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreDrawLocus(const double* job, const char* state_text) {
-  LocusJob locus;
-  LookOf(state_text, locus.Mode, locus.Gradient);
-  locus.Grid = {static_cast<int>(job[0]), static_cast<int>(job[1]), job[2], job[3], job[4], job[5]};
-  locus.Textbook = job[6] != 0;
-  locus.Fast = job[7] != 0;
-  locus.Foreground =
-      ColourOf(static_cast<int>(job[9]), static_cast<int>(job[10]), static_cast<int>(job[11]));
-  locus.Background =
-      ColourOf(static_cast<int>(job[12]), static_cast<int>(job[13]), static_cast<int>(job[14]));
-  locus.Moving = job[15] != 0;
-  drawn = DrawLocus(locus, 1);
-  return drawn.Rgba.data();
-}
-
-// The picture that the renderer draws for the Julia pane of state_text in a
-// window_width x window_height canvas, at width x height (the pane's size when
-// 0), as RGBA; null, with the reason in ExplorePictureError, when it cannot be.
-EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, int window_width,
-                                                       int window_height, int width, int height) {
+// In the save worker: the picture of a save (ExploreTakeSave's text) as the
+// renderer draws it, RGBA; null, with the reason in ExplorePictureError, when
+// it cannot be.
+EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* job_text) {
   auto start = std::chrono::steady_clock::now();
   drawn = PanePicture{};
-  ExploreState state;
+  PictureRequest request;
   std::string error;
-  if (!ParseState(state_text, state, error)) {
+  if (!ReadJob(job_text, request, error)) {
     drawn.Error = error;
     return nullptr;
   }
-  Explorer saver(state, window_width, window_height);
+  request.Threads = 1;
+  request.Quiet = true;
   PngPicture picture;
   RenderReport report;
   try {
-    if (!RenderPicture(saver.RenderOptionsFor("cgajulia.png", width, height), picture, report,
-                       error)) {
+    if (!RenderPicture(request, picture, report, error)) {
       drawn.Error = error;
       return nullptr;
     }
@@ -358,7 +350,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ExploreSavePicture(const char* state_text, i
 
 // The last picture's [0] width, [1] height, [2] drawing time in ms, [3] 1 when
 // faster; for the locus, [4] its cells, [5] those inside, [6] those undecided,
-// [7] its step budget.
+// [7] its step budget; [8] the generation of its job.
 EMSCRIPTEN_KEEPALIVE const double* ExplorePictureInfo() {
   numbers_out[0] = drawn.Width;
   numbers_out[1] = drawn.Height;
@@ -368,6 +360,7 @@ EMSCRIPTEN_KEEPALIVE const double* ExplorePictureInfo() {
   numbers_out[5] = static_cast<double>(drawn.Tally.Inside);
   numbers_out[6] = static_cast<double>(drawn.Tally.Undecided);
   numbers_out[7] = static_cast<double>(drawn.Tally.Steps);
+  numbers_out[8] = static_cast<double>(drawn.Generation);
   return numbers_out;
 }
 EMSCRIPTEN_KEEPALIVE const char* ExplorePictureError() {

@@ -6,6 +6,7 @@
 // The address holds the whole state in the core's text form, URL-encoded, in
 // the fragment: index.html#cgajulia-explore/1%20c=0.123,-0.745%20view=0,0,3.6 ...
 // A part that cannot be read is named in a note and starts from its default.
+// A picture's job crosses to its worker as the core's text, passed on unread.
 // Each motion (a drag, a run of wheel steps, keys) makes one history entry,
 // kept up to date while it lasts, so that Back steps through settled views.
 // A picture worker that fails is replaced, and the new one draws what it owed.
@@ -40,6 +41,7 @@ var explorer = (function () {
   var saver = null;
   var saves = 0;
   var savesOwed = [];  // the saves asked of the save worker and not yet answered
+  var saveCommands = {};  // each save's cgajulia-render command, by its id
   var frameWanted = false;
   var refineTimer = 0;
   var settleTimer = 0;
@@ -58,6 +60,7 @@ var explorer = (function () {
     ready: false,
     quiet: false,        // every picture the state wants is drawn in full and shown
     pictures: [],        // each Julia picture shown: its drawing time, whether faster, when
+    locusPictures: [],   // each locus picture shown: its job's generation, its step budget
     julia: null,         // what the Julia pane shows: { generation, fast, width, height }
     addressNotes: [],
     saved: null,         // the last download: { name, bytes (a Blob), width, height } or { error }
@@ -140,10 +143,10 @@ var explorer = (function () {
   // Hands the core's plan to the workers at once, not at the next frame, so a
   // picture starts as soon as the event that wants it.
   function planNow() {
-    var plan = numbers(call.plan(now()), 35);
-    if (plan[0]) send("julia", Array.prototype.slice.call(plan, 1, 17).concat([plan[33]]));
-    if (plan[17]) send("locus", Array.prototype.slice.call(plan, 18, 33).concat([plan[34]]));
-    return plan[0] || plan[17];
+    var wanted = call.plan(now());
+    if (wanted & 1) send("julia", call.job(0));
+    if (wanted & 2) send("locus", call.job(1));
+    return wanted !== 0;
   }
 
   // After an event: the plan now, the frame at the display's next refresh.
@@ -181,10 +184,8 @@ var explorer = (function () {
     return workers[name];
   }
 
-  function send(pane, numbers) {
-    // The state's text carries the look (the colour mode and gradient) to the worker.
-    var job = { kind: pane, numbers: numbers, id: numbers[pane === "julia" ? 9 : 8],
-                look: call.stateText(), tries: 0 };
+  function send(pane, text) {
+    var job = { kind: pane, text: text, tries: 0 };
     if (noWorker) {
       drawHere(job);
       return;
@@ -252,16 +253,12 @@ var explorer = (function () {
 
   // The worker's drawing, done on this thread.
   function drawHere(job) {
-    var at = core._malloc(32 * 8);
-    core.HEAPF64.set(job.numbers, at >> 3);
-    var look = core.allocateUTF8(job.look);
-    var rgba = job.kind === "julia" ? core._ExploreDrawJulia(at, look)
-                                    : core._ExploreDrawLocus(at, look);
-    core._free(look);
-    core._free(at);
-    var about = numbers(core._ExplorePictureInfo(), 8);
+    var text = core.allocateUTF8(job.text);
+    var rgba = core._ExploreDraw(text);
+    core._free(text);
+    var about = numbers(core._ExplorePictureInfo(), 9);
     var bytes = core.HEAPU8.slice(rgba, rgba + about[0] * about[1] * 4);
-    pictureCame({ kind: job.kind, id: job.id, width: about[0], height: about[1], ms: about[2],
+    pictureCame({ kind: job.kind, id: about[8], width: about[0], height: about[1], ms: about[2],
                   fast: about[3] === 1, tally: Array.prototype.slice.call(about, 4, 8),
                   rgba: bytes.buffer });
   }
@@ -284,6 +281,9 @@ var explorer = (function () {
       ex.julia = { generation: data.id, fast: data.fast, width: data.width, height: data.height };
       ex.pictures.push({ ms: data.ms, fast: data.fast, shownMs: now() });
       if (ex.pictures.length > 20000) ex.pictures.splice(0, 10000);
+    } else {
+      ex.locusPictures.push({ generation: data.id, steps: tally[3] });
+      if (ex.locusPictures.length > 20000) ex.locusPictures.splice(0, 10000);
     }
     // On the canvas now; the browser paints it at its next refresh.
     show();
@@ -577,8 +577,8 @@ var explorer = (function () {
   }
 
   function press(key) {
-    call.key(key, now());
     if (key === keys.save) save();
+    else call.key(key, now());
     changed();
   }
 
@@ -633,6 +633,10 @@ var explorer = (function () {
       width = +match[1];
       height = +match[2];
     }
+    call.setSaveSize(width, height);
+    call.key(keys.save, now());
+    var job = call.takeSave();
+    if (!job) return;
     if (!saver) {
       var worker = new Worker("explorer_worker.js");
       worker.onmessage = function (event) {
@@ -648,11 +652,9 @@ var explorer = (function () {
     }
     ex.saved = null;
     savesOwed.push(++saves);
-    saver.postMessage({ kind: "save", id: saves, state: call.stateText(),
-                        windowWidth: canvas.width, windowHeight: canvas.height,
-                        width: width, height: height });
+    saver.postMessage({ kind: "save", id: saves, text: job });
+    saveCommands[saves] = call.saveCommand("cgajulia.png");
     status("drawing " + (width ? width + "x" + height : "the pane's picture") + " to save");
-    ex.saveCommand = call.renderCommand("cgajulia.png", width, height);
   }
 
   // Every save that a failed worker owed is said to have failed; the next save
@@ -670,12 +672,16 @@ var explorer = (function () {
 
   function saved(data) {
     savesOwed = savesOwed.filter(function (id) { return id !== data.id; });
+    var command = saveCommands[data.id];
+    delete saveCommands[data.id];
+    var name = "cgajulia-" + data.id + ".png";
+    // The core hears of it in the order asked, as the save worker answers.
+    call.saveDone(data.error ? 0 : 1, data.error ? "" : name, data.error || "");
     if (data.error) {
       ex.saved = { error: data.error };
       status("cannot save: " + data.error);
       return;
     }
-    var name = "cgajulia-" + data.id + ".png";
     var link = document.createElement("a");
     link.href = URL.createObjectURL(data.blob);
     link.download = name;
@@ -684,8 +690,8 @@ var explorer = (function () {
     link.remove();
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
     ex.saved = { name: name, bytes: data.blob, width: data.width, height: data.height,
-                 command: ex.saveCommand };
-    status("saved " + name + " (" + data.width + "x" + data.height + "); render: " + ex.saveCommand);
+                 command: command };
+    status("saved " + name + " (" + data.width + "x" + data.height + "); render: " + command);
   }
 
   // --- paths ----------------------------------------------------------------
@@ -741,7 +747,8 @@ var explorer = (function () {
     var c = function (name, result, args) { return core.cwrap(name, result, args); };
     var n = "number";
     var open = c("ExploreOpen", "string", [n, n, n]);
-    var renderCommand = c("ExploreRenderCommand", "string", [n, n, n]);
+    var saveCommand = c("ExploreSaveCommand", "string", [n]);
+    var saveDone = c("ExploreSaveDone", null, [n, n, n]);
     call = {
       open: function (text, width, height) {
         return withText(text, function (at) { return open(at, width, height); });
@@ -754,6 +761,7 @@ var explorer = (function () {
       zoom: c("ExploreZoom", null, [n, n, n, n]),
       key: c("ExploreTypeKey", null, [n, n]),
       plan: c("ExplorePlan", n, [n]),
+      job: c("ExploreJob", "string", [n]),
       msUntilRefine: c("ExploreMsUntilRefine", n, [n]),
       drawn: c("ExploreDrawn", null, [n, n, n, n, n, n, n]),
       layout: c("ExploreLayout", n, []),
@@ -765,10 +773,17 @@ var explorer = (function () {
       keyHelp: c("ExploreKeyHelp", "string", []),
       scaleLabel: c("ExploreScaleLabel", "string", []),
       output: c("ExploreOutput", "string", []),
-      play: c("ExplorePlay", "string", [n, n]),
-      renderCommand: function (output, width, height) {
-        return withText(output, function (at) { return renderCommand(at, width, height); });
+      setSaveSize: c("ExploreSetSaveSize", null, [n, n]),
+      takeSave: c("ExploreTakeSave", "string", []),
+      saveCommand: function (output) {
+        return withText(output, function (at) { return saveCommand(at); });
       },
+      saveDone: function (saved, name, error) {
+        withText(name, function (nameAt) {
+          withText(error, function (errorAt) { saveDone(saved, nameAt, errorAt); });
+        });
+      },
+      play: c("ExplorePlay", "string", [n, n]),
     };
     element("help").textContent = call.keyHelp() +
         "\nshift + arrows      pan the Julia pane\ntwo fingers         pinch to zoom\nEscape              hide these keys";

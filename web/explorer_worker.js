@@ -1,18 +1,17 @@
 // The explorer's pictures, drawn off the page's thread by the explorer's own
 // module: a pane's picture for a plan, or the renderer's picture of the Julia
 // pane for a download, which the browser encodes as PNG here (an
-// OffscreenCanvas), so the page's thread only hands the file on.
+// OffscreenCanvas), so the page's thread only hands the file on. Each job comes
+// as the core's text, which this file hands to the module unread.
 "use strict";
 importScripts("explore.js");
 
 var module = null;
 var broken = null;  // why this worker can draw nothing more
 var waiting = [];
-var jobAt = 0;
 
 ExploreModule().then(function (loaded) {
   module = loaded;
-  jobAt = module._malloc(32 * 8);
   var jobs = waiting;
   waiting = [];
   jobs.forEach(function (message) { attempt(message[0], message[1]); });
@@ -52,7 +51,7 @@ function fail(job, ports) {
 
 function info() {
   var at = module._ExplorePictureInfo() >> 3;
-  return module.HEAPF64.slice(at, at + 8);
+  return module.HEAPF64.slice(at, at + 9);
 }
 
 function run(job, ports) {
@@ -64,25 +63,23 @@ function run(job, ports) {
     save(job);
     return;
   }
-  module.HEAPF64.set(job.numbers, jobAt >> 3);
-  var look = module.allocateUTF8(job.look);
-  var at = job.kind === "julia" ? module._ExploreDrawJulia(jobAt, look)
-                                : module._ExploreDrawLocus(jobAt, look);
-  module._free(look);
+  // The text goes on the heap, not on the module's stack.
+  var text = module.allocateUTF8(job.text);
+  var at = module._ExploreDraw(text);
+  module._free(text);
+  if (at === 0) throw new Error(module.UTF8ToString(module._ExplorePictureError()));
   var about = info();
   var width = about[0], height = about[1];
   var rgba = module.HEAPU8.slice(at, at + width * height * 4);
-  postMessage({ kind: job.kind, id: job.id, width: width, height: height, ms: about[2],
+  postMessage({ kind: job.kind, id: about[8], width: width, height: height, ms: about[2],
                 fast: about[3] === 1, tally: Array.prototype.slice.call(about, 4, 8),
                 rgba: rgba.buffer }, [rgba.buffer]);
 }
 
 function save(job) {
-  // The state's text goes on the heap, as the plans' looks do, not on the stack.
-  var state = module.allocateUTF8(job.state);
-  var at = module._ExploreSavePicture(state, job.windowWidth, job.windowHeight, job.width,
-                                      job.height);
-  module._free(state);
+  var text = module.allocateUTF8(job.text);
+  var at = module._ExploreSavePicture(text);
+  module._free(text);
   if (at === 0) {
     postMessage({ kind: "save", id: job.id,
                   error: module.UTF8ToString(module._ExplorePictureError()) });

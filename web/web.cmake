@@ -92,6 +92,7 @@ add_library(cgajulia_explore_web STATIC
   explore/explorer_paths.cpp
   explore/explorer_tools.cpp
   explore/instruments.cpp
+  explore/job_text.cpp
   explore/pane_drawer.cpp
   explore/path_recorder.cpp
   explore/state_text.cpp
@@ -100,16 +101,17 @@ add_library(cgajulia_explore_web STATIC
   render/path.cpp
   render/picture_text.cpp
   render/plan.cpp
-  render/render.cpp)
+  render/render.cpp
+  render/request.cpp)
 target_link_libraries(cgajulia_explore_web PUBLIC cgajulia_drawing)
 add_executable(cgajulia_explore web/explore_binding.cpp)
 target_link_libraries(cgajulia_explore PRIVATE cgajulia_explore_web)
 set(CGAJULIA_EXPLORE_CALLS
   ExploreOpen ExploreResize ExplorePointerMoved ExplorePointerPressed ExplorePointerReleased
-  ExploreWheel ExploreZoom ExploreTypeKey ExplorePlan ExploreMsUntilRefine ExploreDrawn
+  ExploreWheel ExploreZoom ExploreTypeKey ExplorePlan ExploreJob ExploreMsUntilRefine ExploreDrawn
   ExploreLayout ExploreLocusPixel ExploreStateText ExploreNotes ExploreKeyHelp ExploreScaleLabel ExploreOutput
-  ExploreRenderCommand ExploreDrawJulia ExploreDrawLocus ExploreSavePicture ExplorePictureInfo
-  ExplorePictureError ExplorePlay malloc free)
+  ExploreSetSaveSize ExploreTakeSave ExploreSaveCommand ExploreSaveDone ExploreDraw
+  ExploreSavePicture ExplorePictureInfo ExplorePictureError ExplorePlay malloc free)
 list(TRANSFORM CGAJULIA_EXPLORE_CALLS PREPEND "_")
 list(JOIN CGAJULIA_EXPLORE_CALLS "," CGAJULIA_EXPLORE_EXPORTS)
 target_link_options(cgajulia_explore PRIVATE

@@ -1,20 +1,24 @@
 // The explorer's drawer, whose thread draws while the window's goes on: the
 // newest job wins, pictures drawn there are those drawn here, and short of
-// memory it draws smaller and goes on. The tsan preset runs it under
-// ThreadSanitizer.
+// memory it draws smaller and goes on; and its saver, whose thread saves
+// meanwhile. The tsan preset runs it under ThreadSanitizer.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "explore/explorer.h"
 #include "explore/pane_drawer.h"
+#include "explore/saver.h"
 
 namespace {
 
@@ -150,6 +154,58 @@ TEST(Drawer, ShortOfMemoryDrawsEachPaneSmallerWithANoteAndGoesOn) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->Error, "");
   EXPECT_EQ(again->Width, small.Grid.Width);
+}
+
+TEST(Saver, SavesInTheOrderAskedWhileTheEventsGoOn) {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("saver_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::mutex mutex;
+  std::condition_variable cv;
+  int done = 0;
+  Explorer explorer(ExploreState{}, 320, 200, folder.string(), 2);
+  std::vector<OutputLine> output;
+  {
+    Saver saver(2, [&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++done;
+      cv.notify_all();
+    });
+    double now_ms = 0;
+    for (int i = 0; i < 3; ++i) {
+      explorer.Key(i == 1 ? ExploreKey::kSaveLocus : ExploreKey::kSave, now_ms);
+      for (SaveRequest& asked : explorer.TakeSaves()) saver.Add(std::move(asked));
+      // The window's events meanwhile, on this thread.
+      explorer.Key(ExploreKey::kZoomIn, now_ms += 10);
+      explorer.Plan(now_ms);
+    }
+    EXPECT_EQ(explorer.SavesUnderway(), 3);
+    while (explorer.SavesUnderway() > 0) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return done > 0; });
+        done = 0;
+      }
+      for (const SaveOutcome& outcome : saver.TakeDone()) explorer.SaveDone(outcome);
+      explorer.Wheel(100, 100, -1, now_ms += 10);
+    }
+    output = explorer.TakeOutput();
+  }
+  std::vector<std::string> saved;
+  for (const OutputLine& line : output) {
+    EXPECT_FALSE(line.Error) << line.Text;
+    if (line.Text.starts_with("saved: ")) saved.push_back(line.Text.substr(7));
+  }
+  ASSERT_EQ(saved.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    std::filesystem::path path = folder / ("cgajulia-" + std::to_string(n) + ".png");
+    EXPECT_EQ(saved[static_cast<std::size_t>(n - 1)], path.string());
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  // The second was the locus pane's, asked for while the first was saving.
+  EXPECT_NE(output[3].Text.find(" --locus --mark "), std::string::npos) << output[3].Text;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

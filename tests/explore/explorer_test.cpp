@@ -11,16 +11,19 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "explore/pane_drawer.h"
+#include "explore/saver.h"
 #include "explore/state_text.h"
 #include "pictures/colouring.h"
 #include "pictures/complete.h"
@@ -41,7 +44,7 @@ double PixelsApart(const Explorer& explorer, Pane pane, Complex a, Complex b) {
 
 // A printed cgajulia-render command (its words apart at spaces, unquoted) read
 // as the renderer reads its command line.
-ParseOutcome ParseCommand(const std::string& command, RenderOptions& options, std::string& error) {
+ParseOutcome ParseCommand(const std::string& command, PictureRequest& options, std::string& error) {
   std::vector<std::string> words;
   for (std::size_t at = 0; at < command.size();) {
     std::size_t end = command.find(' ', at);
@@ -250,7 +253,10 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
   };
   for (const Case& zoom :
        {Case{{0, 0}, 0.5, 0.5}, Case{{-0.7, 0.3}, 0.5, 0.5}, Case{{1.9, -1.2}, 0.5, 0.5},
-        Case{{0, 0}, 0.05, 0.9}, Case{{-0.7, 0.3}, 0.8, 0.2}, Case{{1.9, -1.2}, 0.3, 0.97}}) {
+        Case{{0, 0}, 0.05, 0.9}, Case{{-0.7, 0.3}, 0.8, 0.2}, Case{{1.9, -1.2}, 0.3, 0.97},
+        // Where the arithmetic's limit steps, at a power of two between the
+        // centre and the pointer.
+        Case{{1.999, 0.2}, 0.9, 0.5}, Case{{-0.2, 0.51}, 0.4, 0.1}, Case{{2.01, 0}, 0.1, 0.5}}) {
     SCOPED_TRACE(testing::Message()
                  << zoom.centre << " at " << zoom.x_share << ", " << zoom.y_share);
     ExploreState state;
@@ -260,11 +266,14 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
     int x = rect.X + static_cast<int>(zoom.x_share * (rect.Width - 1));
     int y = rect.Y + static_cast<int>(zoom.y_share * (rect.Height - 1));
     Complex under = explorer.PointAt(Pane::kLocus, x, y);
-    for (int i = 0; i < 200; ++i) explorer.Wheel(x, y, 1, i);
-    // Past the limit the wheel zooms no further, and so moves nothing: the
-    // point under the pointer stays there.
-    EXPECT_LT(PixelsApart(explorer, Pane::kLocus, explorer.PointAt(Pane::kLocus, x, y), under),
-              0.5);
+    for (int i = 0; i < 200; ++i) {
+      explorer.Wheel(x, y, 1, i);
+      // Past the limit the wheel zooms no further, and so moves nothing: the
+      // point under the pointer stays there, at every step.
+      ASSERT_LT(PixelsApart(explorer, Pane::kLocus, explorer.PointAt(Pane::kLocus, x, y), under),
+                0.5)
+          << "after " << i + 1 << " steps";
+    }
     const View& view = explorer.State().Locus;
     double step = view.Width / rect.Width;
     double largest = std::max({1.0, std::fabs(view.CentreRe), std::fabs(view.CentreIm)});
@@ -340,7 +349,7 @@ TEST(Limits, AViewAtTheLimitIsBroughtWithinItWhenThePaneGrows) {
     const View& view = explorer.State().Julia;
     EXPECT_EQ(view.Width, kDeepestJuliaWidth);
     // So the command that P prints for the pane runs.
-    RenderOptions options;
+    PictureRequest options;
     std::string error;
     std::string command = explorer.RenderCommand("out.png");
     EXPECT_EQ(ParseCommand(command, options, error), ParseOutcome::kRun)
@@ -845,7 +854,7 @@ TEST(Pictures, ASettledPaneIsTheRenderersPictureOfItsViewButWhereTheReadmeSaysNo
     PngPicture picture;
     RenderReport report;
     std::string error;
-    ASSERT_TRUE(RenderPicture(explorer.RenderOptionsFor("-"), picture, report, error)) << error;
+    ASSERT_TRUE(RenderPicture(explorer.RenderRequest("-"), picture, report, error)) << error;
     ASSERT_EQ(picture.Width, explorer.JuliaRect().Width);
     ASSERT_EQ(picture.Height, explorer.JuliaRect().Height);
     std::vector<Colour> file = ColoursOf(picture);
@@ -919,6 +928,11 @@ TEST(Pictures, TheLocusIsTheMapAndTheFastOneItsHalfScaledUp) {
   }
 }
 
+// What a front end does with the saves asked for, here on the test's thread.
+void CarryOutSaves(Explorer& explorer) {
+  for (const SaveRequest& asked : explorer.TakeSaves()) explorer.SaveDone(SavePicture(asked, 1));
+}
+
 class Save : public testing::Test {
  protected:
   void SetUp() override {
@@ -942,6 +956,8 @@ TEST_F(Save, ANewNameEachTimeAndNothingOverwritten) {
   }
   Explorer explorer(ExploreState{}, 320, 200, folder_.string());
   for (int i = 0; i < 2; ++i) explorer.Key(ExploreKey::kSave, 0);
+  CarryOutSaves(explorer);
+  CarryOutSaves(explorer);
   std::vector<OutputLine> output = explorer.TakeOutput();
   ASSERT_EQ(output.size(), 4u);
   EXPECT_EQ(output[0].Text, "saved: " + (folder_ / "cgajulia-1.png").string());
@@ -963,6 +979,7 @@ TEST_F(Save, AtTheSizeAskedForWithTheCommandForIt) {
   Explorer explorer(ExploreState{}, 320, 200, folder_.string());
   explorer.SetSaveSize(301, 77);
   explorer.Key(ExploreKey::kSave, 0);
+  CarryOutSaves(explorer);
   std::vector<OutputLine> output = explorer.TakeOutput();
   ASSERT_EQ(output.size(), 2u);
   EXPECT_NE(output[1].Text.find(" -s 301x77 --view "), std::string::npos) << output[1].Text;
@@ -997,6 +1014,7 @@ TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesByPerturbationAsItsCommandDoes
     ASSERT_TRUE(SameView(explorer.State().Julia, asked.view));
     explorer.SetSaveSize(asked.width, asked.height);
     explorer.Key(ExploreKey::kSave, 0);
+    CarryOutSaves(explorer);
     std::string saved, command, note;
     for (const OutputLine& line : explorer.TakeOutput()) {
       if (line.Text.rfind("saved: ", 0) == 0) saved = line.Text.substr(7);
@@ -1005,7 +1023,7 @@ TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesByPerturbationAsItsCommandDoes
     }
     ASSERT_FALSE(saved.empty()) << note;
     EXPECT_EQ(note, "");
-    RenderOptions options;
+    PictureRequest options;
     std::string error;
     ASSERT_EQ(ParseCommand(command, options, error), ParseOutcome::kRun)
         << command << ": " << error;
@@ -1019,6 +1037,7 @@ TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesByPerturbationAsItsCommandDoes
 TEST_F(Save, AFolderWithATrailingSlashGivesTheNameOnce) {
   Explorer explorer(ExploreState{}, 320, 200, folder_.string() + "/");
   explorer.Key(ExploreKey::kSave, 0);
+  CarryOutSaves(explorer);
   std::vector<OutputLine> output = explorer.TakeOutput();
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output[0].Text, "saved: " + (folder_ / "cgajulia-1.png").string());
@@ -1037,6 +1056,7 @@ TEST_F(Save, AFolderThatCannotBeWrittenSaysWhyAndTheStateStays) {
   ExploreState state;
   Explorer explorer(state, 320, 200, folder_.string());
   explorer.Key(ExploreKey::kSave, 0);
+  CarryOutSaves(explorer);
   std::vector<OutputLine> output = explorer.TakeOutput();
   ASSERT_EQ(output.size(), 1u);
   EXPECT_TRUE(output[0].Error);
@@ -1046,6 +1066,59 @@ TEST_F(Save, AFolderThatCannotBeWrittenSaysWhyAndTheStateStays) {
   EXPECT_EQ(explorer.State(), state);
   EXPECT_FALSE(explorer.QuitAsked());
   if (folder_.filename() == "not-there") folder_ = folder_.parent_path();
+}
+
+TEST_F(Save, ASecondSDuringASaveIsQueuedAndEachIsNotedWhileItSavesAndWhenDone) {
+  Explorer explorer(ExploreState{}, 320, 200, folder_.string());
+  // The status among the notes, after the views' and c's.
+  auto noted = [&](const std::string& text) {
+    std::vector<std::string> notes = explorer.Notes();
+    return std::find(notes.begin(), notes.end(), text) != notes.end();
+  };
+  explorer.Key(ExploreKey::kSave, 0);
+  EXPECT_TRUE(noted("saving the Julia pane..."));
+  explorer.Key(ExploreKey::kSaveLocus, 0);
+  EXPECT_TRUE(noted("saving; the locus pane queued (2 to save)"));
+  EXPECT_EQ(explorer.SavesUnderway(), 2);
+  // Nothing is drawn or written on the event thread: the saves wait for the
+  // front end's saver.
+  EXPECT_TRUE(explorer.TakeOutput().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(folder_));
+  std::vector<SaveRequest> asked = explorer.TakeSaves();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(asked[0].Picture.Locus);
+  EXPECT_TRUE(asked[1].Picture.Locus);
+  std::vector<SaveOutcome> done;
+  {
+    std::mutex mutex;
+    std::condition_variable told;
+    int calls = 0;
+    Saver saver(2, [&] {
+      std::lock_guard lock(mutex);
+      ++calls;
+      told.notify_all();
+    });
+    for (const SaveRequest& save : asked) saver.Add(save);
+    saver.Finish();
+    std::unique_lock lock(mutex);
+    told.wait(lock, [&] { return calls == 2; });
+    done = saver.TakeDone();
+  }
+  ASSERT_EQ(done.size(), 2u);
+  explorer.SaveDone(done[0]);
+  std::string first = (folder_ / "cgajulia-1.png").string();
+  EXPECT_TRUE(noted("saved " + first + "; saving 1 more..."));
+  explorer.SaveDone(done[1]);
+  std::string second = (folder_ / "cgajulia-2.png").string();
+  EXPECT_TRUE(noted("saved " + second));
+  EXPECT_EQ(explorer.SavesUnderway(), 0);
+  std::vector<OutputLine> output = explorer.TakeOutput();
+  ASSERT_EQ(output.size(), 4u);
+  EXPECT_EQ(output[0].Text, "saved: " + first);
+  EXPECT_EQ(output[2].Text, "saved: " + second);
+  EXPECT_NE(output[3].Text.find(" --locus --mark -o " + second), std::string::npos)
+      << output[3].Text;
+  EXPECT_EQ(PngSize(first), std::make_pair(200, 200));
 }
 
 }  // namespace
@@ -1075,10 +1148,10 @@ TEST(Colouring, MAndCCycleTheModesAndGradientsAndTheCommandCarriesThem) {
   std::string command = explorer.RenderCommand("out.png");
   EXPECT_NE(command.find(" --mode potential --palette magma "), std::string::npos) << command;
   // The command reads back as the options the explorer saves with.
-  RenderOptions parsed;
+  PictureRequest parsed;
   std::string error;
   ASSERT_EQ(ParseCommand(command, parsed, error), ParseOutcome::kRun) << error;
-  RenderOptions saved = explorer.RenderOptionsFor("out.png");
+  PictureRequest saved = explorer.RenderRequest("out.png");
   EXPECT_EQ(parsed.Look.Mode, saved.Look.Mode);
   EXPECT_EQ(parsed.Look.Gradient, saved.Look.Gradient);
 

@@ -110,6 +110,9 @@ class CommandLine(unittest.TestCase):
                  (("--mode", "glow"), "--mode 'glow': give one of plain, potential"),
                  (("--palette", "#12,#34"), "--palette '#12,#34': give a gradient's name"),
                  (("--threads", "0"), "--threads '0' must be a whole number from 1"),
+                 # As cgajulia-render reads it, with the same words: digits alone.
+                 (("--threads", "\t2"), r"--threads '\t2' must be a whole number from 1 to 1024"),
+                 (("--threads", "+2"), "--threads '+2' must be a whole number from 1 to 1024"),
                  (("--save-size", "0x10"), "--save-size '0x10': give WIDTHxHEIGHT, each from 1"),
                  (("--size", "1x10"), "--size '1x10': give WIDTHxHEIGHT, each from 2"),
                  (("--state", "cgajulia-explore/9 c=1,0"), "--state: the state is of version 9"),
@@ -753,6 +756,34 @@ class InTheWindow(unittest.TestCase):
                 else:
                     self.assertEqual(self.process.returncode, -number, err)
                     self.assertEqual(os.listdir(saves), [], "left behind")
+
+    def test_a_save_is_written_off_the_event_thread_and_a_second_s_waits_its_turn(self):
+        # While a save is held in its write, the window still answers its keys:
+        # P prints, and a second S is queued behind the first; each is saved
+        # in the order asked, and Q waits for neither to be lost.
+        saves = os.path.join(self.folder, "saves")
+        os.mkdir(saves)
+        held = self.start_held(saves, "1", "0")
+        try:
+            self.x.press(self.window, "s")
+            held.wait()
+            state, _ = self.print_state()
+            self.assertEqual(state["c"], ["1", "0"])
+            self.x.press(self.window, "w")
+            held.release()
+            self.assertEqual(self.read_line("saved: "), os.path.join(saves, "cgajulia-1.png"))
+            self.assertNotIn("--locus", self.read_line("render: "))
+            held.wait()
+            self.x.press(self.window, "q")
+            held.release()
+            self.assertEqual(self.read_line("saved: "), os.path.join(saves, "cgajulia-2.png"))
+            self.assertIn(" --locus --mark ", self.read_line("render: "))
+            _, err = self.process.communicate(timeout=DEADLINE_S)
+        finally:
+            held.release()
+        self.assertEqual(self.process.returncode, 0, err)
+        self.assertEqual(sorted(os.listdir(saves)), ["cgajulia-1.png", "cgajulia-2.png"])
+        self.assertEqual(read_png_file(os.path.join(saves, "cgajulia-1.png")).width, PANE)
 
     def test_a_save_never_writes_through_a_link_put_in_its_folder(self):
         # Another user who may write in the folder puts links at the names the

@@ -706,6 +706,46 @@ class Save(unittest.TestCase):
                                  png.rows)
                 os.remove(path)
 
+    def test_a_save_is_noted_while_it_is_written_and_when_it_is_done(self):
+        # held_fsync.cpp holds the save's write: meanwhile the status line says
+        # it is saving and the keys still work; then it says where it went.
+        fifo = os.path.join(self.folder, "held")
+        os.mkfifo(fifo)
+        saves = os.path.join(self.folder, "saves")
+        os.mkdir(saves)
+        asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        shell = Pty(["env", f"LD_PRELOAD={HELD_FSYNC}", f"CGAJULIA_TEST_HELD_FSYNC={fifo}",
+                     f"ASAN_OPTIONS={asan}", EXPLORE, "--threads", "2", "--save-dir", saves,
+                     "0.25", "0.5"], 200, 40)
+        held = []
+        try:
+            shell.read_until(b"c = 0.25")
+            shell.type(b"S")
+
+            def opened():
+                try:
+                    held.append(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+                except OSError:  # ENXIO: nothing holds it yet
+                    return False
+                return True
+            wait_until(opened, "a save held in its write")
+            shell.read_until(b"saving the Julia pane...")
+            since = len(shell.output)
+            shell.type(b"p")
+            shell.read_until(b"printed the state", since)
+            os.close(held.pop())
+            path = os.path.join(saves, "cgajulia-1.png")
+            shell.read_until(b"saved " + path.encode())
+            shell.type(b"q")
+            self.assertEqual(shell.wait(), 0)
+        finally:
+            while held:
+                os.close(held.pop())
+            shell.kill()
+        text = shell.output[shell.output.rindex(LEAVE) + len(LEAVE):].decode()
+        self.assertEqual(printed(text, "saved: "), [path])
+        self.assertEqual(read_png_file(path).width, 800)
+
 
 class CommandLine(unittest.TestCase):
     def test_a_bad_option_is_refused_as_the_window_refuses_it(self):

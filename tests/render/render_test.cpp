@@ -63,11 +63,11 @@ Scales ScreenScales() {
   return ScalesFor(DisplayAspect(), DisplayMaxY());
 }
 
-RenderOptions Options(std::vector<std::string> words) {
+PictureRequest Options(std::vector<std::string> words) {
   words.insert(words.begin(), "cgajulia-render");
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
-  RenderOptions options;
+  PictureRequest options;
   std::string error;
   EXPECT_EQ(ParseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, error),
             ParseOutcome::kRun)
@@ -75,7 +75,7 @@ RenderOptions Options(std::vector<std::string> words) {
   return options;
 }
 
-PngPicture Render(const RenderOptions& options, RenderReport& report) {
+PngPicture Render(const PictureRequest& options, RenderReport& report) {
   PngPicture picture;
   std::string error;
   EXPECT_TRUE(RenderPicture(options, picture, report, error)) << error;
@@ -187,7 +187,7 @@ TEST_P(KnownShapes, LieWhereThePlaneSaysAndAreWhole) {
   const ShapeCase& shape = GetParam();
   std::vector<std::string> words = {shape.re, "0", "-m", shape.method, "--seed", "1", "-o", "x"};
   words.insert(words.end(), shape.view.begin(), shape.view.end());
-  RenderOptions options = Options(words);
+  PictureRequest options = Options(words);
   // The program's view is the default.
   PixelGrid grid = options.PlaneView
                        ? SquareGrid(options.Width, options.Height, *options.PlaneView)

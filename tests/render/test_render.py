@@ -417,11 +417,16 @@ class Usage(Folder):
         self.expect_usage_error(["1", "abc"], "IM 'abc'", "character 1")
 
     def test_a_thread_count_is_a_whole_number_from_1_to_1024(self):
-        for value in ("0", "1025", "-1", "two", "", "1.5", " 4"):
+        # As cgajulia-explore reads it, with the same words: digits alone.
+        for value, shown in (("0", "0"), ("1025", "1025"), ("-1", "-1"), ("two", "two"),
+                             ("", ""), ("1.5", "1.5"), (" 4", " 4"), ("\t2", r"\t2"),
+                             ("+2", "+2"), ("\n3", r"\n3")):
             with self.subTest(value=value):
                 result = run("--threads", value, "-o", self.path())
                 self.assertEqual(result.returncode, 2)
-                self.assertIn("--threads", result.stderr.decode())
+                self.assertTrue(result.stderr.decode().startswith(
+                    f"cgajulia-render: --threads '{shown}' must be a whole number from 1 to 1024\n"),
+                    result.stderr)
                 self.assertFalse(os.path.exists(self.path()))
 
     def test_a_view_finer_than_the_arithmetic_is_refused(self):

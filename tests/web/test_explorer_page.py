@@ -28,6 +28,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.mouse_button import MouseButton
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -235,12 +236,13 @@ class ExplorerPage(unittest.TestCase):
         return self.browser.find_element(By.ID, "view")
 
     def drag(self, points, button_left=True):
+        button = MouseButton.LEFT if button_left else MouseButton.RIGHT
         actions = ActionBuilder(self.browser)
         actions.pointer_action.move_to_location(*points[0])
-        actions.pointer_action.pointer_down()
+        actions.pointer_action.pointer_down(button)
         for point in points[1:]:
             actions.pointer_action.move_to_location(*point)
-        actions.pointer_action.release()
+        actions.pointer_action.release(button)
         actions.perform()
 
     def touch(self, kind, points):
@@ -338,6 +340,24 @@ class ExplorerPage(unittest.TestCase):
         self.assertAlmostEqual(c[0], expected[0], delta=1e-12)
         self.assertAlmostEqual(c[1], expected[1], delta=1e-12)
         self.assert_pane_is_the_renderers()
+
+    def test_a_picture_planned_while_its_view_moves_is_drawn_as_one(self):
+        # A locus picture drawn while its view is dragged follows fewer steps
+        # than the one once still: the job's moving flag reaches the worker.
+        # By the root of the period-4 bulb, where the view's own budget is above both.
+        self.open("cgajulia-explore/2 c=-0.12,0.74 view=0,0,3.4 locus=-1.25,0.001,0.001 "
+                  "textbook=1")
+        settled = self.js("return explorer.locusPictures.slice(-1)[0].steps")
+        start = self.js("return explorer.locusPictures.length")
+        _, locus = self.panes()
+        x, y = locus[0] + locus[2] // 2, locus[1] + locus[3] // 2
+        self.drag([(x + 3 * i, y + i) for i in range(12)], button_left=False)
+        self.settled()
+        steps = [p["steps"] for p in
+                 self.js("return explorer.locusPictures.slice(arguments[0])", start)]
+        self.assertGreaterEqual(len(steps), 2, steps)
+        self.assertEqual(steps[-1], settled, "the picture once still")
+        self.assertLess(min(steps[:-1]), settled, "the pictures drawn while the view moved")
 
     def test_a_drag_in_the_julia_pane_pans_it(self):
         self.open()
