@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "deep/big_real.h"
 #include "explore/pane_drawer.h"
 #include "explore/saver.h"
 #include "explore/state_text.h"
@@ -336,6 +337,52 @@ TEST(Limits, TheJuliaPaneZoomsByPerturbationDownToItsDeepestAndSaysSo) {
     Complex now = explorer.PointAt(Pane::kJulia, x, y);
     EXPECT_LT(std::abs(now - under) / step, 0.5);
   }
+}
+
+TEST(Limits, ADeepViewPansByItsOwnPixelsEveryDigitKept) {
+  // A view far finer than a double's digits, its centre typed to 80 digits:
+  // the pan keys and a drag move it by shares of its own width.
+  const std::string re = "0.1" + std::string(78, '3') + "1", im = "-0.5";
+  ExploreState state;
+  std::string error;
+  ASSERT_TRUE(ParseState("cgajulia-explore/3 view=" + re + "," + im + ",1e-60", state, error));
+  Explorer explorer(state, kWidth, kHeight);
+  PaneRect rect = explorer.JuliaRect();
+  // Where the centre is now, in pixels right of and above where it was.
+  auto moved = [&] {
+    ExploreState read;
+    std::string why;
+    EXPECT_TRUE(ParseState(PrintState(explorer.State()), read, why)) << why;
+    DeepView view = ExactView(read.Julia, read.ExactJulia);
+    Complex pixels;
+    for (int part = 0; part < 2; ++part) {
+      BigReal now(400), was(400);
+      ToBig(part == 0 ? view.CentreRe : view.CentreIm, now.get());
+      ExactNumber typed;
+      EXPECT_TRUE(ExactNumber::Read(part == 0 ? re : im, typed));
+      ToBig(typed, was.get());
+      mpfr_sub(now.get(), now.get(), was.get(), MPFR_RNDN);
+      mpfr_mul_d(now.get(), now.get(), rect.Width / 1e-60, MPFR_RNDN);
+      (part == 0 ? pixels.real(mpfr_get_d(now.get(), MPFR_RNDN))
+                 : pixels.imag(mpfr_get_d(now.get(), MPFR_RNDN)));
+    }
+    return pixels;
+  };
+  EXPECT_EQ(moved(), Complex(0, 0));
+  explorer.Key(ExploreKey::kPanRight, 0);
+  EXPECT_NEAR(moved().real(), kPanShare * rect.Width, 1e-6);
+  explorer.Key(ExploreKey::kPanUp, 1);
+  EXPECT_NEAR(moved().imag(), kPanShare * rect.Width, 1e-6);
+  explorer.PointerPressed(100, 100, PointerButton::kLeft, 1, 2);
+  explorer.PointerMoved(110, 95, 3);
+  explorer.PointerReleased(110, 95, PointerButton::kLeft, 4);
+  EXPECT_NEAR(moved().real(), kPanShare * rect.Width - 10, 1e-6);
+  EXPECT_NEAR(moved().imag(), kPanShare * rect.Width - 5, 1e-6);
+  EXPECT_EQ(explorer.State().Julia.Width, 1e-60);
+  // What the pane is asked to draw is that view, by perturbation.
+  DrawPlan plan = explorer.Plan(100);
+  ASSERT_TRUE(plan.Julia && plan.Julia->Deep);
+  EXPECT_EQ(plan.Julia->Deep->View, ExactView(explorer.State().Julia, explorer.State().ExactJulia));
 }
 
 TEST(Limits, AViewAtTheLimitIsBroughtWithinItWhenThePaneGrows) {
