@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 ExactNumber::ExactNumber() : text_("0") {}
 
@@ -44,10 +46,20 @@ bool ExactNumber::Read(std::string_view text, ExactNumber& number) {
 }
 
 ExactNumber ExactNumber::FromDouble(double value) {
+  if (!std::isfinite(value)) return ExactNumber();
   char buffer[64];
+#ifndef __EMSCRIPTEN__
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc() || !std::isfinite(value)) return ExactNumber();
+  if (error != std::errc()) return ExactNumber();
   return ExactNumber(std::string(buffer, end));
+#else
+  // The page's C++ library has no to_chars for doubles: the fewest digits
+  // that read back the same.
+  for (int digits = 1;; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    if (digits >= 17 || std::strtod(buffer, nullptr) == value) return ExactNumber(buffer);
+  }
+#endif
 }
 
 long ExactNumber::DigitBits() const {
