@@ -20,10 +20,10 @@
 
 #include "explore/instruments.h"
 #include "explore/path_recorder.h"
-#include "explore/state_text.h"
 #include "pictures/grid.h"
 #include "pictures/locus_map.h"
 #include "render/request.h"
+#include "render/state_text.h"
 
 // A rectangle of the window in pixels.
 struct PaneRect {

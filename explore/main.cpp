@@ -18,7 +18,6 @@
 
 #include "explore/explorer.h"
 #include "explore/sdl_front.h"
-#include "explore/state_text.h"
 #include "explore/terminal_front.h"
 #include "pictures/parallel.h"
 #include "pictures/tracer_session.h"
@@ -27,6 +26,7 @@
 #include "render/path.h"
 #include "render/picture_text.h"
 #include "render/png_file.h"
+#include "render/state_text.h"
 
 namespace {
 

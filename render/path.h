@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "explore/state_text.h"
+#include "render/state_text.h"
 
 // The version of path file this program writes, and the newest it reads.
 inline constexpr int kPathVersion = 1;

@@ -1,7 +1,7 @@
 #include "render/picture_text.h"
 
-#include "explore/state_text.h"
 #include "julia/set_geometry.h"
+#include "render/state_text.h"
 
 namespace {
 

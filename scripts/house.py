@@ -20,8 +20,7 @@ FLOORS = [["platform"], ["julia"], ["pictures"], ["deep"], ["render", "fuzz"], [
 FLOOR = {room: level for level, rooms in enumerate(FLOORS, 1) for room in rooms}
 # Arrows that still run back up, each with the work that takes it down; the check
 # fails once one of them is gone, so that this list is kept short and true.
-KNOWN = {("render", "explore"): "the movie's path and the picture's text carry the explorer's "
-                                "state text (explore/state_text.h)"}
+KNOWN = {}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.MULTILINE)
 SOURCES = (".cpp", ".h")
 

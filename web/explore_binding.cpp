@@ -24,10 +24,10 @@
 #include "explore/explorer.h"
 #include "explore/job_text.h"
 #include "explore/pane_drawer.h"
-#include "explore/state_text.h"
 #include "explore/trace_pixels.h"
 #include "render/path.h"
 #include "render/render.h"
+#include "render/state_text.h"
 
 namespace {
 

@@ -95,7 +95,7 @@ add_library(cgajulia_explore_web STATIC
   explore/job_text.cpp
   explore/pane_drawer.cpp
   explore/path_recorder.cpp
-  explore/state_text.cpp
+  render/state_text.cpp
   deep/exact_number.cpp
   render/option_readers.cpp
   render/path.cpp

@@ -25,11 +25,11 @@
 #include "deep/big_real.h"
 #include "explore/pane_drawer.h"
 #include "explore/saver.h"
-#include "explore/state_text.h"
 #include "pictures/colouring.h"
 #include "pictures/complete.h"
 #include "pictures/locus_map.h"
 #include "render/render.h"
+#include "render/state_text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The state's text form read leniently, as the page reads its address: each
 // bad or out-of-range field named in a note and left at its default, the good
 // fields read all the same.
+#include "render/state_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "explore/state_text.h"
 
 namespace {
 

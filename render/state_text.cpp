@@ -1,4 +1,4 @@
-#include "explore/state_text.h"
+#include "render/state_text.h"
 
 #include <algorithm>
 #include <cerrno>
