@@ -434,7 +434,9 @@ class ExplorerPage(unittest.TestCase):
         self.assertEqual(fields(self.state())["follow"], "1")
 
     def test_the_address_round_trip_and_a_malformed_part_named_and_defaulted(self):
-        state = ("cgajulia-explore/2 c=-0.25,0.6 view=0.1,-0.2,1.5 locus=-0.5,0.25,2 "
+        # c with more digits than a double holds: every one comes back.
+        state = ("cgajulia-explore/3 c=-0.250000000000000000000000000000001,0.6 "
+                 "view=0.1,-0.2,1.5 locus=-0.5,0.25,2 "
                  "colours=yellow,blue textbook=1 follow=0 mode=distance palette=magma")
         self.open(state)
         self.assertEqual(self.state(), state)
