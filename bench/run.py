@@ -425,31 +425,43 @@ def locus():
 COLOUR_MODES = ["potential", "distance", "inside", "depth"]
 
 
+def colour_rows(every, ours, theirs, load):
+    """Each colour mode beside the plain complete mode of the same picture and
+    beside de_peer's all-cores distance-estimate scan of the same view, every
+    famous c at both sizes; load names the machine's state for the rows."""
+    for width, height in [(1920, 1440), (3840, 2880)]:
+        for name, re_part, im_part in FAMOUS:
+            plain = [RENDER, re_part, im_part, "-s", f"{width}x{height}", "-q", "-o", ours]
+            plain += every[0]
+            scan = [TOOL("de_peer"), re_part, im_part, str(width), str(height), "0", theirs]
+            commands = [(plain, every[1])]
+            commands += [(plain + ["--mode", mode], every[1]) for mode in COLOUR_MODES]
+            commands.append((scan, None))
+            times = interleaved(commands)
+            base, peer_s = times[0], times[-1]
+            for mode, seconds in zip(COLOUR_MODES, times[1:-1]):
+                figure(f"{mode} {width}x{height} {name}{load} (s)", f"{seconds:.3f}",
+                       f"{base:.3f} plain", f"{seconds / base:.1f}x", "- (beside plain)", True)
+                figure(f"{mode} {width}x{height} {name}{load} / peer", f"{seconds:.3f}",
+                       f"{peer_s:.3f} peer", f"{seconds / peer_s:.2f}x", "<= 0.7x the peer",
+                       seconds <= 0.7 * peer_s)
+
+
 def colour():
-    """Each colour mode beside the plain complete mode of the same picture, and
-    the potential mode beside de_peer's all-cores distance-estimate scan of the
-    same view, as whole processes on every CPU."""
+    """The colour modes beside the plain complete mode and beside de_peer, as
+    whole processes on every CPU: on the machine as it is, and with a busy
+    loop on each CPU the bench may use but two."""
     _, every, how = renderer_threads()
     print(f"     (renderer threads: {how})")
     with tempfile.TemporaryDirectory() as folder:
         ours, theirs = os.path.join(folder, "render.png"), os.path.join(folder, "peer.png")
-        for width, height in [(1920, 1440), (3840, 2880)]:
-            for name, re_part, im_part in FAMOUS:
-                plain = [RENDER, re_part, im_part, "-s", f"{width}x{height}", "-q", "-o", ours]
-                plain += every[0]
-                scan = [TOOL("de_peer"), re_part, im_part, str(width), str(height), "0", theirs]
-                commands = [(plain, every[1])]
-                commands += [(plain + ["--mode", mode], every[1]) for mode in COLOUR_MODES]
-                commands.append((scan, None))
-                times = interleaved(commands)
-                base, peer_s = times[0], times[-1]
-                for mode, seconds in zip(COLOUR_MODES, times[1:-1]):
-                    figure(f"{mode} {width}x{height} {name} (s)", f"{seconds:.3f}",
-                           f"{base:.3f} plain", f"{seconds / base:.1f}x", "- (beside plain)", True)
-                potential = times[1]
-                figure(f"potential {width}x{height} {name} (s)", f"{potential:.3f}",
-                       f"{peer_s:.3f} peer", f"{potential / peer_s:.2f}x", "<= 1x the peer",
-                       potential <= peer_s)
+        colour_rows(every, ours, theirs, "")
+        allowed = sorted(os.sched_getaffinity(0))
+        if len(allowed) < 4:
+            figure("colour modes loaded", "-", "-", "-", "- (fewer than 4 CPUs)", True)
+            return
+        with BusyLoops(allowed[2:]):
+            colour_rows(every, ours, theirs, f" loaded ({len(allowed) - 2} busy)")
 
 
 def deep():
@@ -475,8 +487,10 @@ def deep():
                           "-o", ours]
                 scan = [TOOL("de_peer"), "0.123", "-0.745", "1920", "1440", "0", theirs, view]
                 a, b = interleaved([(render + every[0], every[1]), (scan, None)])
+                # By the repelling fixed point, where every pixel's orbit lingers.
+                target = 0.8 if where == "alpha" and width >= 1e-8 else 1
                 figure(f"deep {width:g} at {where} 1920x1440 (s)", f"{a:.3f}", f"{b:.3f} peer",
-                       f"{a / b:.2f}x", "<= 1x the peer", a <= b)
+                       f"{a / b:.2f}x", f"<= {target:g}x the peer", a <= target * b)
         for name, re_part, im_part in (("rabbit", "0.123", "-0.745"),
                                        ("cusp + 1e-4", "-0.2501", "0"),
                                        ("period 4 root + 1e-4i", "1.25", "0.0001")):

@@ -15,31 +15,44 @@
 
 namespace {
 
-// Each lit pixel's depth: its own, or the least of those within reach of it
-// (a pixel lit only by the widened line has none of its own); 0 for none.
-std::vector<uint16_t> LineDepths(const DepthMap& depth, const std::vector<uint8_t>& levels,
-                                 int reach, int threads) {
+// Row y's lit pixels' depths, into out: each one's own, or the least of
+// those within reach of it (a pixel lit only by the widened line has none of
+// its own); 0 for none.
+void LineDepthRow(const DepthMap& depth, int y, const uint8_t* levels, int reach, uint16_t* out) {
   int width = depth.Width(), height = depth.Height();
-  std::vector<uint16_t> out(levels.size());
-  RunTasks(height, threads, [&](int y) {
-    for (int x = 0; x < width; ++x) {
-      std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                       static_cast<std::size_t>(x);
-      if (levels[at] == 0) continue;
-      uint16_t own = depth.At(x, y);
-      if (own == 0) {
-        for (int b = std::max(0, y - reach); b <= std::min(height - 1, y + reach); ++b) {
-          for (int a = std::max(0, x - reach); a <= std::min(width - 1, x + reach); ++a) {
-            uint16_t d = depth.At(a, b);
-            if (d != 0 && (own == 0 || d < own)) own = d;
-          }
+  for (int x = 0; x < width; ++x) {
+    out[x] = 0;
+    if (levels[x] == 0) continue;
+    uint16_t own = depth.At(x, y);
+    if (own == 0) {
+      for (int b = std::max(0, y - reach); b <= std::min(height - 1, y + reach); ++b) {
+        for (int a = std::max(0, x - reach); a <= std::min(width - 1, x + reach); ++a) {
+          uint16_t d = depth.At(a, b);
+          if (d != 0 && (own == 0 || d < own)) own = d;
         }
       }
-      out[at] = own;
     }
-  });
-  return out;
+    out[x] = own;
+  }
 }
+
+// The deepest of the line's pixels' depths: the deepest of all, as every
+// pixel with a depth is lit, and one lit only by the widened line takes a
+// depth of its neighbours'.
+uint16_t DeepestOf(const DepthMap& depth, int threads) {
+  std::vector<uint16_t> deepest(static_cast<std::size_t>(depth.Height()));
+  RunTasks(depth.Height(), threads, [&](int y) {
+    uint16_t most = 0;
+    for (int x = 0; x < depth.Width(); ++x) most = std::max(most, depth.At(x, y));
+    deepest[static_cast<std::size_t>(y)] = most;
+  });
+  return deepest.empty() ? 0 : *std::max_element(deepest.begin(), deepest.end());
+}
+
+// A thread's depths of the row it colours.
+struct DepthScratch {
+  std::vector<uint16_t> Depths;
+};
 
 }  // namespace
 
@@ -80,9 +93,9 @@ struct ColouredJulia::Parts {
     if (shade == kNoShade) return Look.Background;
     return Inside ? InsideColour(Look, shade, Trap) : Look.Gradient.Colours()[shade];
   }
-  // The line drawn over row y's rgb; a pixel it covers fully is the line's
-  // colour alone, whatever was under it.
-  void LineRow(int y, const uint8_t* levels, uint8_t* rgb) const;
+  // The line drawn over a row's rgb, in the depth mode by the row's depths;
+  // a pixel it covers fully is the line's colour alone, whatever was under it.
+  void LineRow(const uint8_t* levels, const uint16_t* depths, uint8_t* rgb) const;
 
   const Complex C;
   const PixelGrid Grid, Fine;
@@ -99,7 +112,8 @@ struct ColouredJulia::Parts {
   std::vector<uint16_t, UnfilledAllocator<uint16_t>> Shades;
   std::unique_ptr<CompleteSet> Set;
   std::unique_ptr<LineLevelRows> Levels;
-  std::vector<uint16_t> Depths;
+  std::unique_ptr<DepthMap> Depth;  // the depth mode's: each pixel's first generation
+  int Reach = 0;                    // how far a pixel lit by the widened line looks for one
   uint16_t Deepest = 0;
 };
 
@@ -185,14 +199,13 @@ void ColouredJulia::Parts::UnderRow(int y, const uint8_t* levels, uint8_t* rgb,
   }
 }
 
-void ColouredJulia::Parts::LineRow(int y, const uint8_t* levels, uint8_t* rgb) const {
-  const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(Grid.Width);
+void ColouredJulia::Parts::LineRow(const uint8_t* levels, const uint16_t* depths,
+                                   uint8_t* rgb) const {
   for (int x = 0; x < Grid.Width; ++x) {
     if (levels[x] == 0) continue;
-    std::size_t at = first + static_cast<std::size_t>(x);
     Colour line = Look.Set;
-    if (DepthMode && Depths[at] != 0) {
-      double measure = Deepest > 1 ? (Depths[at] - 1) / static_cast<double>(Deepest - 1) : 0;
+    if (DepthMode && depths[x] != 0) {
+      double measure = Deepest > 1 ? (depths[x] - 1) / static_cast<double>(Deepest - 1) : 0;
       line = Look.Gradient.At(Position(Look, measure));
     }
     const uint8_t* under = rgb + 3 * static_cast<std::size_t>(x);
@@ -206,8 +219,7 @@ ColouredJulia::ColouredJulia(Complex c, const PixelGrid& grid, int k, const Colo
                              int threads, Drawing drawing)
     : parts_(std::make_unique<Parts>(c, grid, k, colouring)) {
   Parts& p = *parts_;
-  std::unique_ptr<DepthMap> depth;
-  if (p.DepthMode) depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
+  if (p.DepthMode) p.Depth = std::make_unique<DepthMap>(grid.Width, grid.Height, k);
   // Inverse iteration draws the set on one thread for the most part (more
   // spare it little time), so it is drawn on one while the others follow the
   // samples' orbits, every pixel's, as the levels that would spare the line's
@@ -259,15 +271,13 @@ ColouredJulia::ColouredJulia(Complex c, const PixelGrid& grid, int k, const Colo
     if (failed) std::rethrow_exception(failed);
     p.Set = std::move(drawn);
   } else {
-    p.Set = std::make_unique<CompleteSet>(c, p.Fine, threads, drawing, depth.get());
+    p.Set = std::make_unique<CompleteSet>(c, p.Fine, threads, drawing, p.Depth.get());
   }
   p.Levels = std::make_unique<LineLevelRows>(*p.Set, grid.Width, grid.Height, k, colouring.Weight);
   if (p.DepthMode) {
     // A pixel lit only by the widened line takes its depth from those round it.
-    std::vector<uint8_t> levels =
-        LineLevels(*p.Set, grid.Width, grid.Height, k, colouring.Weight, threads);
-    p.Depths = LineDepths(*depth, levels, colouring.Weight / 2 + 1, threads);
-    p.Deepest = p.Depths.empty() ? 0 : *std::max_element(p.Depths.begin(), p.Depths.end());
+    p.Reach = colouring.Weight / 2 + 1;
+    p.Deepest = DeepestOf(*p.Depth, threads);
   }
 }
 
@@ -305,7 +315,14 @@ void ColouredJulia::Row(int y, uint8_t* rgb) const {
   } else {
     p.UnderRow(y, levels.data(), rgb);
   }
-  p.LineRow(y, levels.data(), rgb);
+  const uint16_t* depths = nullptr;
+  if (p.DepthMode) {
+    std::vector<uint16_t>& row = ThreadScratch<DepthScratch>().Depths;
+    row.resize(width);
+    LineDepthRow(*p.Depth, y, levels.data(), p.Reach, row.data());
+    depths = row.data();
+  }
+  p.LineRow(levels.data(), depths, rgb);
 }
 
 RgbPicture ColourJulia(Complex c, const PixelGrid& grid, int k, const Colouring& colouring,

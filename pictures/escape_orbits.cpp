@@ -155,10 +155,10 @@ template <bool kDerivative, bool kHole, bool kLocus = false>
 }
 
 // Potential / kStepsAGradient, or Glow, of the first count fates (the
-// escaped ones' are used), a block at a time: the same steps as for one, so
-// the same bits; and where each falls along the gradient, as Position gives
-// it. The block's vectors go side by side, as each one's steps wait on the
-// last (two divisions a logarithm).
+// escaped ones' alone are used, and a block with none is passed by), a block
+// at a time: the same steps as for one, so the same bits; and where each
+// falls along the gradient, as Position gives it. The block's vectors go side
+// by side, as each one's steps wait on the last (two divisions a logarithm).
 [[gnu::always_inline]] inline void MeasuresBy(RowFates& fates, std::size_t count, bool potential,
                                               double pixel, const Colouring& colouring,
                                               int* positions) {
@@ -170,12 +170,16 @@ template <bool kDerivative, bool kHole, bool kLocus = false>
     fates.Derivative2[lane] = 1;
   }
   for (std::size_t first = 0; first < count; first += kPadding) {
+    // A block none of whose orbits escaped (the inside's, most often) has no measures to take.
+    const std::size_t held = std::min<std::size_t>(kPadding, count - first);
+    bool escaped = false;
+    for (std::size_t s = first; s < first + held; ++s) escaped |= fates.Steps[s] >= 0;
+    if (!escaped) continue;
     std::array<Lanes, kMeasured> r2, d2, measure;
     std::array<LaneSteps, kMeasured> steps{};
     std::memcpy(r2.data(), fates.Radius2.data() + first, sizeof r2);
     std::memcpy(d2.data(), fates.Derivative2.data() + first, sizeof d2);
-    std::memcpy(steps.data(), fates.Steps.data() + first,
-                std::min<std::size_t>(kPadding, count - first) * sizeof(int));
+    std::memcpy(steps.data(), fates.Steps.data() + first, held * sizeof(int));
     if (potential) {
       std::array<Lanes, kMeasured> ratio = r2;
       for (Lanes& r : ratio) ToLog2(r);

@@ -59,8 +59,9 @@ void FollowRow(SampleRow& row, Complex c, const CycleTrap& trap, bool derivative
 // from 0, with their derivatives by c where `derivative`.
 void FollowLocusRow(SampleRow& row, bool derivative);
 // The potential's bands (potential) or the distance's glow, at pixel plane
-// units a pixel, of the first count fates (the escaped ones' are used), as
-// positions along colouring's gradient (Position's); fates' padding is written.
+// units a pixel, of the first count fates, as positions along colouring's
+// gradient (Position's): the escaped ones' alone are to be read; fates'
+// padding is written.
 void Measures(RowFates& fates, std::size_t count, bool potential, double pixel,
               const Colouring& colouring, int* positions);
 

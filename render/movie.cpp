@@ -13,8 +13,8 @@
 #include "platform/ending_signals.h"
 #include "render/movie_frames.h"
 #include "render/movie_outputs.h"
-#include "render/movie_video.h"
 #include "render/option_readers.h"
+#include "render/video_open.h"
 
 namespace {
 
@@ -203,16 +203,15 @@ MovieOutcome MovieJob(const MovieSettings& settings, SlicedJob& job, std::string
     job.Join = [kept, folder, kind, total](std::string& error) {
       MovieSettings fresh = *kept;
       fresh.Resume = false;
-      QuietFfmpeg();
-      Video out(kind, fresh);
-      if (!out.Open(error)) return false;
+      std::unique_ptr<FrameSink> out = OpenVideo(kind, fresh, error);
+      if (!out) return false;
       RgbFrame frame;
       for (int n = 0; n < total; ++n) {
-        if (!ReadFrameFile(folder->Name(n), fresh, frame, error) || !out.Add(n, frame, error)) {
+        if (!ReadFrameFile(folder->Name(n), fresh, frame, error) || !out->Add(n, frame, error)) {
           return false;
         }
       }
-      return out.Finish(error);
+      return out->Finish(error);
     };
   }
   return MovieOutcome::kDone;
@@ -224,13 +223,11 @@ MovieOutcome MakeMovie(const MovieSettings& settings, std::string& error, int& s
   MovieOutcome checked = CheckMovie(settings, kind, error);
   if (checked != MovieOutcome::kDone) return checked;
 
-  QuietFfmpeg();
   const std::string& output = settings.Output;
   std::unique_ptr<FrameSink> sink;
   if (kind != OutputKind::kPngFolder) {
-    auto video = std::make_unique<Video>(kind, settings);
-    if (!video->Open(error)) return MovieOutcome::kFailed;
-    sink = std::move(video);
+    sink = OpenVideo(kind, settings, error);
+    if (!sink) return MovieOutcome::kFailed;
   } else {
     auto folder = std::make_unique<PngFolder>(output, settings, settings.Resume);
     if (!folder->Open(error)) return MovieOutcome::kFailed;

@@ -61,6 +61,14 @@ void QuietFfmpeg() {
   av_log_set_level(AV_LOG_QUIET);
 }
 
+std::unique_ptr<FrameSink> OpenFfmpegVideo(OutputKind kind, const MovieSettings& settings,
+                                           std::string& error) {
+  QuietFfmpeg();
+  auto video = std::make_unique<Video>(kind, settings);
+  if (!video->Open(error)) return nullptr;
+  return video;
+}
+
 Video::~Video() {
   avcodec_free_context(&codec_);
   if (format_ != nullptr) {

@@ -8,6 +8,7 @@
 //   video.Open(error) && video.Add(0, frame, error) && ... && video.Finish(error);
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "render/movie_outputs.h"
@@ -21,6 +22,11 @@ struct SwsContext;
 
 // Tells FFmpeg's libraries to keep quiet: every failure is told in the program's own message.
 void QuietFfmpeg();
+
+// A video opened for frames (FFmpeg quietened), or null with error saying why:
+// OpenVideo (render/video_open.h) with FFmpeg's libraries at hand.
+std::unique_ptr<FrameSink> OpenFfmpegVideo(OutputKind kind, const MovieSettings& settings,
+                                           std::string& error);
 
 class Video : public FrameSink {
  public:

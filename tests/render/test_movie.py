@@ -9,6 +9,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -333,6 +334,51 @@ class Movies(Folder):
                 else:
                     self.assertEqual(decoded(target), decoded(self.path("whole-" + output)))
                     self.assertEqual(probe(target)[1], 40)
+
+
+class VideoModule(Folder):
+    """FFmpeg's libraries come in a module the renderer loads for a video alone."""
+
+    def loaded(self, *args, program=RENDER):
+        """The shared libraries the dynamic loader loads for a run, and the run."""
+        result = subprocess.run([program, *args], capture_output=True, timeout=600,
+                                env=dict(os.environ, LD_DEBUG="libs"))
+        return re.findall(r"calling init: (\S+)", result.stderr.decode(errors="replace")), result
+
+    def test_only_a_video_loads_ffmpegs_libraries(self):
+        journey = self.write("journey.path", JOURNEY)
+        cases = [("a still picture", ["0.123", "-0.745", "-s", "64x48", "-o", self.path("a.png")],
+                  False),
+                 ("a coloured one", ["0.123", "-0.745", "-s", "64x48", "--mode", "potential",
+                                     "-o", self.path("b.png")], False),
+                 ("a folder of frames", ["--path", journey, "-s", "64x48", "--fps", "2", "-o",
+                                         self.path("frames/")], False),
+                 ("a video", ["--path", journey, "-s", "64x48", "--fps", "2", "-o",
+                              self.path("movie.mp4")], True)]
+        for what, args, video in cases:
+            with self.subTest(what=what):
+                libraries, result = self.loaded(*args)
+                self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+                codecs = [name for name in libraries if "libavcodec" in name]
+                self.assertEqual(bool(codecs), video, codecs)
+
+    def test_without_its_module_a_video_is_a_failure_told_and_no_file(self):
+        alone = self.path("cgajulia-render")
+        shutil.copy(RENDER, alone)
+        journey = self.write("journey.path", JOURNEY)
+        result = subprocess.run([alone, "--path", journey, "-s", "64x48", "--fps", "2", "-o",
+                                 self.path("movie.mp4")], capture_output=True, timeout=600)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        message = result.stderr.decode()
+        self.assertTrue(message.startswith("cgajulia-render: cannot load the video encoder"),
+                        message)
+        self.assertEqual(message.count("\n"), 1, message)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["cgajulia-render", "journey.path"])
+        # A folder of frames needs no encoder.
+        self.assertEqual(subprocess.run([alone, "--path", journey, "-s", "64x48", "--fps", "2",
+                                         "-o", self.path("frames/")],
+                                        capture_output=True, timeout=600).returncode, 0)
+        self.assertEqual(len(os.listdir(self.path("frames"))), 4)
 
 
 class Parts(Folder):
