@@ -4,10 +4,11 @@ this one run, so a noisy machine moves both sides alike.
 
 Usage: run.py BUILD_DIR [SECTION...]   (the bench preset's build folder; the
 sections, all by default: tracer screen large growth peer deep perturbation hard locus
-searched colour tiles explore explore-terminal window movie)
+searched colour tiles explore explore-terminal window explore-window movie)
 """
 
 import cmath
+import ctypes
 import fcntl
 import json
 import math
@@ -738,6 +739,271 @@ def window():
         x.close()
 
 
+class XTest:
+    """Pointer motion, buttons and keys put straight into the X server (the
+    XTEST extension), each timed by the monotonic clock as it is flushed."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open the X display {display}")
+
+    def flushed_ms(self):
+        self.x11.XFlush(self.display)
+        return time.monotonic() * 1000
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        return self.flushed_ms()
+
+    def button(self, number, down):
+        self.xtst.XTestFakeButtonEvent(self.display, number, 1 if down else 0, 0)
+        return self.flushed_ms()
+
+    def key(self, name, down):
+        code = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        return self.flushed_ms()
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
+def textbook_path(name, moves):
+    """The path's textbook c at each of its moves: round the main cardioid's
+    edge just inside it (explore_bench's path), or a figure of eight across the
+    locus, inside the cardioid, over its edge and out."""
+    if name == "cardioid edge":
+        return [0.999 * (cmath.exp(2j * math.pi * i / moves) / 2 -
+                         cmath.exp(4j * math.pi * i / moves) / 4) for i in range(moves)]
+    return [complex(-0.45 + 0.75 * math.sin(2 * math.pi * i / moves),
+                    0.55 * math.sin(4 * math.pi * i / moves)) for i in range(moves)]
+
+
+MOTION_HZ = 200
+MOVES = 600  # three seconds of motion a run
+
+
+def drive(x, origin, pixels, settle_s=1.0):
+    """Drags the pointer along pixels (window coordinates, the window at
+    origin) at MOTION_HZ with button 1 held; gives each move's time, and the
+    pixel it went to, leaving out moves to the pixel already under it."""
+    xtest = XTest(x.display)
+    try:
+        sent = []
+        xtest.move(origin[0] + pixels[0][0], origin[1] + pixels[0][1])
+        time.sleep(0.2)
+        xtest.button(1, True)
+        time.sleep(0.2)
+        start = time.monotonic()
+        last = pixels[0]
+        for i, pixel in enumerate(pixels[1:], 1):
+            wait = start + i / MOTION_HZ - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            if pixel == last:
+                continue
+            sent.append((xtest.move(origin[0] + pixel[0], origin[1] + pixel[1]), pixel))
+            last = pixel
+        time.sleep(settle_s)
+        xtest.button(1, False)
+        time.sleep(0.3)
+        return sent
+    finally:
+        xtest.close()
+
+
+def origin_and_width(x, window):
+    found = {}
+    result = x.run("xdotool", "getwindowgeometry", "--shell", window, check=False)
+    for line in result.stdout.splitlines():
+        name, _, value = line.partition("=")
+        found[name] = int(value) if value.lstrip("-").isdigit() else value
+    return found.get("X", 0), found.get("Y", 0), found.get("WIDTH", 0)
+
+
+def origin_of(x, window):
+    return origin_and_width(x, window)[:2]
+
+
+def percentiles(values):
+    ordered = sorted(values)
+    return (ordered[int(0.95 * (len(ordered) - 1))], statistics.median(ordered), ordered[-1])
+
+
+def ours_to_frame(x, path):
+    """The explorer's window (1280x720, every processor): motion on the locus
+    to the first presented frame whose Julia picture (at half the resolution
+    or full) is of the c under the pointer then or later; and how many frames
+    a second it presented meanwhile."""
+    with tempfile.TemporaryDirectory() as folder:
+        log = os.path.join(folder, "frames")
+        process = subprocess.Popen([EXPLORE, "--save-dir", folder, "0.123", "-0.745"],
+                                   env=x.env(CGAJULIA_EXPLORE_FRAMES=log),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = x.find_window("cgajulia-explore", process)
+            time.sleep(1.5)
+            # The default layout: the locus pane right of the Julia pane's 800
+            # pixels, 480 x 720, the textbook's plane, centre -0.5, width 3.4.
+            step = 3.4 / 480
+
+            def pixel(c):
+                return (round(800 + 240 - 0.5 + (c.real + 0.5) / step),
+                        round(360 - 0.5 - c.imag / step))
+
+            def c_at(p):
+                shown = complex(-0.5 + (p[0] - 800 + 0.5 - 240) * step,
+                                0 - (p[1] + 0.5 - 360) * step)
+                return -shown  # the program's convention
+            sent = drive(x, origin_of(x, window), [pixel(c) for c in textbook_path(path, MOVES)])
+            x.press(window, "q")
+            process.wait(timeout=30)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        frames = []
+        with open(log) as f:
+            for line in f:
+                w = line.split()
+                if len(w) == 14 and w[9] != "nan,nan":
+                    re_part, im_part = (float(v) for v in w[9].split(","))
+                    frames.append((float(w[13]), complex(re_part, im_part)))
+    index = {}
+    for k, (_, p) in enumerate(sent):
+        index.setdefault((round(c_at(p).real, 9), round(c_at(p).imag, 9)), k)
+    shown = [(ms, index.get((round(c.real, 9), round(c.imag, 9)), -1)) for ms, c in frames]
+    latencies = []
+    for k, (ms, _) in enumerate(sent):
+        first = next((at for at, j in shown if at > ms and j >= k), None)
+        if first is not None:
+            latencies.append(first - ms)
+    during = [at for at, _ in shown if sent[0][0] <= at <= sent[-1][0]]
+    rate = (len(during) - 1) / (during[-1] - during[0]) * 1000 if len(during) > 1 else 0
+    return latencies, len(sent), rate
+
+
+def xaos_to_frame(x, path):
+    """XaoS in its fast Julia mode (J), whose preview follows the pointer held
+    down over the Mandelbrot set: motion to the next image it puts in its
+    window (bench/first_frame_shim.cpp), which can only be sooner than the
+    first to show the new c."""
+    with tempfile.TemporaryDirectory() as folder:
+        log = os.path.join(folder, "presents")
+        process = subprocess.Popen(["xaos"], env=x.env(LD_PRELOAD=TOOL("libfirst_frame_shim.so"),
+                                                       FIRST_FRAME_SHIM_LOG=log,
+                                                       XDG_CONFIG_HOME=folder, HOME=folder),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            # Its main window; Qt names a tiny one alike, which may come first.
+            deadline = time.monotonic() + 30
+            window = None
+            while window is None and time.monotonic() < deadline:
+                for w in x.run("xdotool", "search", "--name", "^XaoS$", check=False).stdout.split():
+                    if origin_and_width(x, w)[2] >= 400:
+                        window = w
+                time.sleep(0.2)
+            if window is None:
+                raise RuntimeError("XaoS opened no window")
+            time.sleep(2)
+            x.press(window, "j")
+            time.sleep(1)
+            # XaoS's opening view, 800 x 600 under its menu: -2 at x 112, 0.25 at 634.
+            scale = (634 - 112) / 2.25
+
+            def pixel(c):
+                return round(112 + (c.real + 2) * scale), round(311 - c.imag * scale)
+            sent = drive(x, origin_of(x, window), [pixel(c) for c in textbook_path(path, MOVES)])
+        finally:
+            process.kill()
+            process.wait(timeout=30)
+        with open(log) as f:
+            presents = [int(line.split()[1]) / 1e6 for line in f if line.startswith("present-ns")]
+    latencies = []
+    for ms, _ in sent:
+        first = next((at for at in presents if at > ms), None)
+        if first is not None:
+            latencies.append(first - ms)
+    during = [at for at in presents if sent[0][0] <= at <= sent[-1][0]]
+    rate = (len(during) - 1) / (during[-1] - during[0]) * 1000 if len(during) > 1 else 0
+    return latencies, len(sent), rate
+
+
+def held_zoom(x):
+    """The explorer's window, = held for two seconds at a point of the Julia pane:
+    the frames a second it shows meanwhile, each of a new width."""
+    with tempfile.TemporaryDirectory() as folder:
+        log = os.path.join(folder, "frames")
+        process = subprocess.Popen([EXPLORE, "--save-dir", folder, "0.123", "-0.745"],
+                                   env=x.env(CGAJULIA_EXPLORE_FRAMES=log),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = x.find_window("cgajulia-explore", process)
+            time.sleep(1.5)
+            origin = origin_of(x, window)
+            x.run("xdotool", "windowfocus", "--sync", window)
+            xtest = XTest(x.display)
+            xtest.move(origin[0] + 300, origin[1] + 330)
+            time.sleep(0.3)
+            start = xtest.key("equal", True)
+            time.sleep(2)
+            end = xtest.key("equal", False)
+            xtest.close()
+            time.sleep(0.5)
+            x.press(window, "q")
+            process.wait(timeout=30)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        with open(log) as f:
+            frames = [(float(w[1]), w[3]) for w in (line.split() for line in f) if len(w) >= 8]
+    held = [ms for ms, _ in frames if start <= ms <= end]
+    widths = {view for ms, view in frames if start <= ms <= end}
+    gaps = [b - a for a, b in zip(held, held[1:])]
+    return (len(held) - 1) / (held[-1] - held[0]) * 1000, len(widths), max(gaps)
+
+
+def explore_window():
+    """The explorer's window under Xvfb beside XaoS's fast Julia mode: c
+    dragged at 200 motions a second along two paths, each motion timed to the
+    frame that shows it; and the held zoom's frames."""
+    x = XServer("1280x1024x24")
+    try:
+        for path in ("across the locus", "cardioid edge"):
+            ours, moves, our_rate = ours_to_frame(x, path)
+            theirs, their_moves, their_rate = xaos_to_frame(x, path)
+            p95, median, worst = percentiles(ours)
+            their_p95, their_median, their_worst = percentiles(theirs)
+            figure(f"window {path}: motion-frame p95", f"{p95:.1f} ms", f"{their_p95:.1f} ms",
+                   f"{p95 / their_p95:.2f}x", "<= 16 ms and <= XaoS's", p95 <= 16 and
+                   p95 <= their_p95)
+            figure(f"window {path}: median, worst", f"{median:.1f}, {worst:.0f} ms",
+                   f"{their_median:.1f}, {their_worst:.0f} ms", "-",
+                   f"(told; {moves} and {their_moves} moves)", True)
+            figure(f"window {path}: frames a second", f"{our_rate:.0f}", f"{their_rate:.0f}",
+                   f"{our_rate / their_rate:.2f}x" if their_rate else "-", "(told)", True)
+        rate, widths, gap = held_zoom(x)
+        figure("window held zoom: frames a second", f"{rate:.0f}", "-", "-",
+               f">= 50 ({widths} widths, longest gap {gap:.0f} ms)", rate >= 50)
+    finally:
+        x.close()
+
+
 def wall_and_peak(argv):
     """A whole process's wall seconds and its peak resident memory in MiB."""
     start = time.monotonic()
@@ -909,7 +1175,7 @@ SECTIONS = {"tracer": tracer, "screen": render_screen, "large": render_large,
             "hard": hard, "locus": locus,
             "searched": searched,
             "colour": colour, "tiles": tiles, "explore": explore, "explore-terminal": explore_terminal,
-            "window": window, "movie": movie}
+            "window": window, "explore-window": explore_window, "movie": movie}
 
 
 def main():

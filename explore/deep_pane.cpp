@@ -93,6 +93,7 @@ PanePicture DrawDeepJulia(const JuliaJob& job, int threads) {
   PanePicture picture;
   picture.Fast = job.Fast;
   picture.Generation = job.Generation;
+  picture.Grid = job.Grid;
   picture.Width = job.Grid.Width;
   picture.Height = job.Grid.Height;
   picture.Rgba.assign(

@@ -24,8 +24,6 @@
 
 namespace {
 
-// The share of the window the Julia pane takes, along the window's longer side.
-constexpr int kJuliaShareEighths = 5;
 // The rectangles that R fits into each pane: the set as the program frames it,
 // and the locus map's box with its margin.
 constexpr double kSetWidth = 3.4, kSetHeight = 2.6;
@@ -116,11 +114,11 @@ void Explorer::Layout(int width, int height) {
   width_ = std::max(width, 2);
   height_ = std::max(height, 2);
   if (width_ >= height_) {
-    int julia = width_ * kJuliaShareEighths / 8;
+    int julia = std::clamp(static_cast<int>(width_ * julia_share_), 1, width_ - 1);
     julia_rect_ = {0, 0, julia, height_};
     locus_rect_ = {julia, 0, width_ - julia, height_};
   } else {
-    int julia = height_ * kJuliaShareEighths / 8;
+    int julia = std::clamp(static_cast<int>(height_ * julia_share_), 1, height_ - 1);
     julia_rect_ = {0, 0, width_, julia};
     locus_rect_ = {0, julia, width_, height_ - julia};
   }
@@ -138,6 +136,11 @@ Complex Explorer::PointAt(Pane pane, double x, double y) const {
   double step = view.Width / rect.Width;
   return {view.CentreRe + (x - rect.X + 0.5 - rect.Width / 2.0) * step,
           view.CentreIm - (y - rect.Y + 0.5 - rect.Height / 2.0) * step};
+}
+
+Complex Explorer::OffsetAt(Pane pane, double x, double y) const {
+  PaneRect rect = RectOf(pane);
+  return {x - rect.X + 0.5 - rect.Width / 2.0, -(y - rect.Y + 0.5 - rect.Height / 2.0)};
 }
 
 Complex Explorer::PixelAt(Pane pane, Complex z) const {
@@ -167,8 +170,18 @@ void Explorer::ResetView(Pane pane, double now_ms) {
   }
 }
 
+bool Explorer::OnBorder(int x, int y) const {
+  constexpr int kReachPixels = 3;
+  return width_ >= height_ ? std::abs(x - locus_rect_.X) <= kReachPixels && y >= 0 && y < height_
+                           : std::abs(y - locus_rect_.Y) <= kReachPixels && x >= 0 && x < width_;
+}
+
 void Explorer::Resize(int width, int height, double now_ms) {
   if (width == width_ && height == height_) return;
+  Relayout(width, height, now_ms);
+}
+
+void Explorer::Relayout(int width, int height, double now_ms) {
   Layout(width, height);
   // A wider pane resolves less deep: a view at the limit is brought within it.
   for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
@@ -272,6 +285,17 @@ void Explorer::PanJulia(Complex, double) {}
 void Explorer::PointerMoved(int x, int y, double now_ms) {
   pointer_x_ = x;
   pointer_y_ = y;
+  if (ZoomHeld()) {
+    // The zoom goes on from where it is, about the point now under the pointer.
+    Animate(now_ms);
+    held_.From = ViewOf(held_.In);
+    held_.DeepFrom = ExactView(state_.Julia, state_.ExactJulia);
+    held_.FromMs = now_ms;
+    if (PaneAt(x, y) == held_.In) {
+      held_.Fixed = PointAt(held_.In, x, y);
+      held_.Offset = OffsetAt(held_.In, x, y);
+    }
+  }
   switch (drag_) {
     case Drag::kMoveC:
       SetC(PointAt(Pane::kLocus, x, y), now_ms);
@@ -294,6 +318,20 @@ void Explorer::PointerMoved(int x, int y, double now_ms) {
       SetView(pane, view, now_ms);
       break;
     }
+    case Drag::kSplit: {
+      // Each pane keeps its scale: the border moves over the pictures.
+      double julia_step = state_.Julia.Width / julia_rect_.Width;
+      double locus_step = state_.Locus.Width / locus_rect_.Width;
+      double share = width_ >= height_ ? (x + 0.5) / width_ : (y + 0.5) / height_;
+      julia_share_ = Clamp(share, kLeastShare, kMostShare);
+      Relayout(width_, height_, now_ms);
+      View julia = state_.Julia, locus = state_.Locus;
+      julia.Width = julia_step * julia_rect_.Width;
+      locus.Width = locus_step * locus_rect_.Width;
+      SetView(Pane::kJulia, julia, now_ms);
+      SetView(Pane::kLocus, locus, now_ms);
+      break;
+    }
     case Drag::kNone:
       if (state_.Follow && PaneAt(x, y) == Pane::kLocus) SetC(PointAt(Pane::kLocus, x, y), now_ms);
       break;
@@ -308,8 +346,16 @@ void Explorer::PointerLeft() {
 void Explorer::PointerPressed(int x, int y, PointerButton button, int clicks, double now_ms) {
   pointer_x_ = x;
   pointer_y_ = y;
+  if (button == PointerButton::kLeft && OnBorder(x, y)) {
+    drag_ = Drag::kSplit;
+    return;
+  }
   Pane pane = PaneAt(x, y);
   if (pane == Pane::kNone) return;
+  if (button == PointerButton::kMiddle) {
+    HoldZoom(x, y, true, now_ms);
+    return;
+  }
   if (button == PointerButton::kLeft && clicks >= 2) {
     drag_ = Drag::kNone;
     Zoom(x, y, kZoomStep * kZoomStep, now_ms);
@@ -325,10 +371,68 @@ void Explorer::PointerPressed(int x, int y, PointerButton button, int clicks, do
   }
 }
 
-void Explorer::PointerReleased(int x, int y, PointerButton, double now_ms) {
+void Explorer::PointerReleased(int x, int y, PointerButton button, double now_ms) {
   PointerMoved(x, y, now_ms);
+  if (button == PointerButton::kMiddle) ReleaseZoom(now_ms);
   drag_ = Drag::kNone;
   // The motion has stopped: the full pictures need not wait.
+  julia_.ChangedMs = std::min(julia_.ChangedMs, now_ms - kSettleMs);
+  locus_.ChangedMs = std::min(locus_.ChangedMs, now_ms - kSettleMs);
+}
+
+void Explorer::HoldZoom(int x, int y, bool in, double now_ms) {
+  if (ZoomHeld()) ReleaseZoom(now_ms);
+  // At the pointer in a pane, or else at the very centre of the keys' pane.
+  Pane pane = PaneAt(x, y);
+  Complex fixed = pane != Pane::kNone ? PointAt(pane, x, y) : Complex();
+  if (pane == Pane::kNone) {
+    pane = key_pane_;
+    fixed = {ViewOf(pane).CentreRe, ViewOf(pane).CentreIm};
+  }
+  held_ = {pane,
+           fixed,
+           ViewOf(pane),
+           now_ms,
+           in ? kHeldZoomPerSecond : 1 / kHeldZoomPerSecond,
+           PaneAt(x, y) == pane ? OffsetAt(pane, x, y) : Complex(0, 0),
+           ExactView(state_.Julia, state_.ExactJulia)};
+  held_start_width_ = ViewOf(pane).Width;
+}
+
+void Explorer::Animate(double now_ms) {
+  if (!ZoomHeld()) return;
+  View view = held_.From;
+  double factor = std::pow(held_.PerSecond, std::max(now_ms - held_.FromMs, 0.0) / 1000);
+  double width =
+      Clamp(view.Width / factor, NarrowestOf(held_.In, view, RectOf(held_.In).Width), kWidestView);
+#ifndef __EMSCRIPTEN__
+  // Finer than the shallow pictures resolve, from the view's every digit.
+  if (held_.In == Pane::kJulia &&
+      width < NarrowestWidth(view.CentreRe, view.CentreIm, julia_rect_.Width,
+                             ArithmeticOf(Pane::kJulia))) {
+    DeepView moved = MovedView(held_.DeepFrom, julia_rect_.Width, {0, 0}, held_.Offset, width);
+    SetDeepJulia(moved, RoundedView(moved), now_ms);
+    return;
+  }
+#endif
+  double shrink = width / view.Width;
+  view.CentreRe = held_.Fixed.real() + (view.CentreRe - held_.Fixed.real()) * shrink;
+  view.CentreIm = held_.Fixed.imag() + (view.CentreIm - held_.Fixed.imag()) * shrink;
+  view.Width = width;
+  SetView(held_.In, view, now_ms);
+}
+
+void Explorer::ReleaseZoom(double now_ms) {
+  if (!ZoomHeld()) return;
+  Animate(now_ms);
+  Pane pane = held_.In;
+  held_.In = Pane::kNone;
+  // A tap zooms by a whole step, as a wheel step does.
+  double zoomed = held_start_width_ / ViewOf(pane).Width;
+  bool in = held_.PerSecond > 1;
+  if (in ? zoomed < kZoomStep : zoomed > 1 / kZoomStep) {
+    ZoomAbout(pane, held_.Offset, (in ? kZoomStep : 1 / kZoomStep) / zoomed, now_ms);
+  }
   julia_.ChangedMs = std::min(julia_.ChangedMs, now_ms - kSettleMs);
   locus_.ChangedMs = std::min(locus_.ChangedMs, now_ms - kSettleMs);
 }
@@ -340,9 +444,7 @@ void Explorer::Wheel(int x, int y, double steps, double now_ms) {
 void Explorer::Zoom(int x, int y, double factor, double now_ms) {
   Pane pane = PaneAt(x, y);
   if (pane == Pane::kNone) return;
-  PaneRect rect = RectOf(pane);
-  ZoomAbout(pane, {x - rect.X + 0.5 - rect.Width / 2.0, -(y - rect.Y + 0.5 - rect.Height / 2.0)},
-            factor, now_ms);
+  ZoomAbout(pane, OffsetAt(pane, x, y), factor, now_ms);
 }
 
 void Explorer::ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms) {
@@ -430,6 +532,12 @@ void Explorer::Key(ExploreKey key, double now_ms) {
     case ExploreKey::kOverlay:
       overlay_ = !overlay_;
       break;
+    case ExploreKey::kPlane:
+      ShowPlane(state_, !state_.Textbook);
+      LocusChanged(now_ms);
+      status_ = state_.Textbook ? "the locus in the plane of c for z^2 + c, as textbooks show it"
+                                : "the locus in the plane of c for z^2 - c, the program's";
+      break;
     case ExploreKey::kBookmark:
       AddBookmark();
       break;
@@ -513,7 +621,7 @@ DrawPlan Explorer::Plan(double now_ms) {
   if (player_) ShowPlayed(now_ms);
   DrawPlan plan;
   if (std::optional<bool> fast =
-          julia_.Next(drag_ != Drag::kNone, now_ms, ScannedRatherThanFollowed(state_.C))) {
+          julia_.Next(Moving(), now_ms, ScannedRatherThanFollowed(state_.C))) {
     plan.Julia = JuliaJob{
         state_.C,          JuliaGrid(), *fast,           state_.Foreground,    state_.Background,
         julia_.Generation, state_.Mode, state_.Gradient, julia_.PlannedMoving, std::nullopt};
@@ -527,7 +635,7 @@ DrawPlan Explorer::Plan(double now_ms) {
   }
   // A picture of the locus drawn while its view moves follows fewer steps:
   // the one once still follows.
-  if (std::optional<bool> fast = locus_.Next(drag_ != Drag::kNone, now_ms, true)) {
+  if (std::optional<bool> fast = locus_.Next(Moving(), now_ms, true)) {
     plan.Locus = LocusJob{LocusGrid(),       state_.Textbook,   *fast,
                           state_.Foreground, state_.Background, locus_.Generation,
                           state_.Mode,       state_.Gradient,   locus_.PlannedMoving};
@@ -536,8 +644,8 @@ DrawPlan Explorer::Plan(double now_ms) {
 }
 
 int Explorer::MsUntilRefine(double now_ms) const {
-  int julia = julia_.MsUntilRefine(drag_ != Drag::kNone, now_ms);
-  int locus = locus_.MsUntilRefine(drag_ != Drag::kNone, now_ms);
+  int julia = julia_.MsUntilRefine(Moving(), now_ms);
+  int locus = locus_.MsUntilRefine(Moving(), now_ms);
   // A path played moves on a frame at a time.
   constexpr int kPlayedFrameMs = 20;
   if (player_) julia = julia < 0 ? kPlayedFrameMs : std::min(julia, kPlayedFrameMs);
@@ -600,9 +708,11 @@ std::vector<std::string> Explorer::KeyHelp() {
       "drag on the locus   move c",
       "F                   c follows the pointer over the locus",
       "arrows              move c by a pixel of the locus",
-      "wheel, + and -      zoom at the pointer, in the pane under it",
+      "wheel               zoom at the pointer, in the pane under it",
+      "+ and -, held       zoom in and out at the pointer while held (a tap: a step)",
+      "middle button held  zoom in at the pointer; with Shift, out",
       "double click        zoom in",
-      "drag (Julia pane)   pan; right drag pans either pane",
+      "drag (Julia pane)   pan; a right drag pans either pane",
       "R                   reset both views",
       "S                   save the Julia pane as a PNG",
       "W                   save the locus pane as a PNG, c marked",
@@ -613,6 +723,8 @@ std::vector<std::string> Explorer::KeyHelp() {
       "E                   write the path recorded to a new file",
       "] and [             the next bookmark and the one before",
       "O                   hide or show the notes and the scale bar",
+      "V                   the locus as textbooks show it (z^2 + c), or mirrored (z^2 - c)",
+      "drag the border     move the split between the panes",
       "T                   orbits: the pointer's, and c's on the locus",
       "N                   c to the nucleus of the component at the pointer",
       "U                   c to a Misiurewicz point near the pointer",

@@ -61,6 +61,7 @@ enum class ExploreKey {
   kPreviousBookmark,  // [: the one before
   kSaveLocus,         // W: the locus pane saved as a PNG
   kOverlay,           // O: the notes and the scale bar hidden, or shown again
+  kPlane,             // V: the locus pane in the other convention's plane
   kAddKeyframe,       // A: the state added to the path recorded, a keyframe
   kWritePath,         // E: the path recorded written to a new file
   kOrbits,            // T: the orbits shown, or hidden
@@ -149,12 +150,21 @@ struct ScaleBar {
 
 // Motion younger than this keeps the faster picture; then the full one follows.
 inline constexpr double kSettleMs = 40;
-// A full picture slower than this is replaced by the faster one while moving.
-inline constexpr double kFrameBudgetMs = 16;
+// A full picture slower than this is replaced by the faster one while moving:
+// a motion's frame may wait for the picture on its way before its own is
+// drawn, and both are to come within the display's 16 ms.
+inline constexpr double kFrameBudgetMs = 6;
 // Each wheel step, + or -, and a double click zoom by this factor.
 inline constexpr double kZoomStep = 1.5;
 // A pan key moves the view by this share of its width.
 inline constexpr double kPanShare = 0.125;
+// A held zoom's speed: this factor a second, in or out.
+inline constexpr double kHeldZoomPerSecond = 4;
+// The frames a held zoom shows, at the display's usual rate.
+inline constexpr double kFrameMs = 1000.0 / 60;
+// The least and the most of the window's longer side the Julia pane takes
+// as the border between the panes is dragged.
+inline constexpr double kLeastShare = 0.2, kMostShare = 0.8;
 // The widest a pane's view may be, and the farthest from 0 its centre.
 inline constexpr double kWidestView = 64;
 inline constexpr double kFarthestCentre = 64;
@@ -196,6 +206,15 @@ class Explorer {
   // A pinch or any zoom by factor (> 1 in) keeping the point under (x, y) in place.
   void Zoom(int x, int y, double factor, double now_ms);
   void Key(ExploreKey key, double now_ms);
+  // A held zoom: from now, the pane under (x, y) zooms in (or out) at
+  // kHeldZoomPerSecond about the point under the pointer, which may move,
+  // until ReleaseZoom; Animate brings the view to the time it is given.
+  void HoldZoom(int x, int y, bool in, double now_ms);
+  void ReleaseZoom(double now_ms);
+  void Animate(double now_ms);
+  bool ZoomHeld() const { return held_.In != Pane::kNone; }
+  // Whether (x, y) is on the border between the panes, which a drag moves.
+  bool OnBorder(int x, int y) const;
 
   // The pictures to draw now, each once for each change; none when all are drawn.
   DrawPlan Plan(double now_ms);
@@ -265,11 +284,16 @@ class Explorer {
 
  private:
   void Layout(int width, int height);
+  // Lays the panes out again at width x height, the views kept within reach.
+  void Relayout(int width, int height, double now_ms);
+  bool Moving() const { return drag_ != Drag::kNone || ZoomHeld(); }
   void SetC(Complex shown, double now_ms);
   void SetView(Pane pane, View view, double now_ms);
   // Zooms pane by factor (> 1 in), the point `fixed` pixels (right, up) from
   // its centre staying where it is shown.
   void ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms);
+  // Window pixel (x, y)'s centre in pixels right of and above pane's centre.
+  Complex OffsetAt(Pane pane, double x, double y) const;
   // Moves the Julia pane's view by `shift` pixels (right, up), at any depth;
   // a view deeper than its shallow pictures resolve is moved in MPFR.
   void PanJulia(Complex shift, double now_ms);
@@ -324,7 +348,7 @@ class Explorer {
   PaneRect julia_rect_;
   PaneRect locus_rect_;
 
-  enum class Drag { kNone, kMoveC, kPanJulia, kPanLocus };
+  enum class Drag { kNone, kMoveC, kPanJulia, kPanLocus, kSplit };
   Drag drag_ = Drag::kNone;
   int drag_x_ = 0;
   int drag_y_ = 0;
@@ -368,6 +392,20 @@ class Explorer {
   int bookmark_ = -1;  // the one last added or opened, from 0; -1 before any
   bool keep_plain_ = false;
   bool overlay_ = true;
+  double julia_share_ = 5.0 / 8;  // of the window's longer side
+  // A held zoom: its pane (none when no zoom is held), the plane point kept
+  // under the pointer, and the view and time it started from.
+  struct HeldZoom {
+    Pane In = Pane::kNone;
+    Complex Fixed;
+    View From;
+    double FromMs = 0;
+    double PerSecond = 1;
+    Complex Offset;     // Fixed in pixels right of and above the pane's centre
+    DeepView DeepFrom;  // From, every digit, for a Julia pane zoomed deep
+  };
+  HeldZoom held_;
+  double held_start_width_ = 0;  // the view's width when the zoom was first held
   PathRecorder recording_;
   std::optional<PathPlayer> player_;
   std::string played_;  // the file played

@@ -46,6 +46,7 @@ enum LongOnly {
   kTerminalOption,
   kModeOption,
   kPaletteOption,
+  kPlaneOption,
   kPlayOption,
 };
 
@@ -66,6 +67,7 @@ const option kLongOptions[] = {
     {"terminal", no_argument, nullptr, kTerminalOption},
     {"mode", required_argument, nullptr, kModeOption},
     {"palette", required_argument, nullptr, kPaletteOption},
+    {"plane", required_argument, nullptr, kPlaneOption},
     {"play", required_argument, nullptr, kPlayOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
@@ -82,11 +84,17 @@ negative ones included.
   -s, --size WxH           the window's size in pixels (1280x720 by default)
       --view RE,IM,WIDTH   the Julia pane's centre and width
       --locus-view RE,IM,WIDTH  the locus pane's centre and width
-  -t, --textbook           read and show c for z^2 + c (the program draws -c)
+  -t, --textbook           read RE IM for z^2 + c (the program draws -c);
+                           without it, for z^2 - c, as cgajulia-render does
+      --plane PLANE        the locus pane's plane of c: textbook (for z^2 + c,
+                           the cusp of the cardioid to the right, as pictures
+                           of the Mandelbrot set show it; the default) or
+                           program (for z^2 - c, its mirror image); V switches
   -c, --colours FG[,BG]    the set's colour and the background's: CGA colour
                            names or #rrggbb, as cgajulia-render takes them
       --mode MODE          the colour mode, as cgajulia-render takes it: plain,
-                           potential, distance, inside or depth (M cycles them)
+                           potential (the default here), distance, inside or
+                           depth (M cycles them)
       --palette P          the gradient of a mode, as cgajulia-render takes it
                            (C cycles the named ones)
       --seed N             seed the choice of c: the same seed, the same c
@@ -109,8 +117,11 @@ negative ones included.
       --version            print the version and exit
 
 Keys: drag on the locus to move c; F makes c follow the pointer; arrows move c
-by a pixel; the wheel, + and - zoom at the pointer in the pane under it; a
-double click zooms in; drag in the Julia pane to pan; R resets the views; S
+by a pixel; the wheel zooms at the pointer in the pane under it, + and - too,
+smoothly while held (a tap zooms a step), and so does the middle button held
+(with Shift, out); a double click zooms in; drag in the Julia pane to pan, and
+the border between the panes to move it; V shows the locus mirrored (the plane
+of z^2 - c) or as textbooks do again; R resets the views; S
 saves the Julia pane as a PNG (a new name each time, drawn while you go on)
 and prints the cgajulia-render command that draws it again; W saves the locus
 pane so; P prints the state and that command, and puts the state on the
@@ -132,7 +143,7 @@ angles as binary fractions (.(01) is 1/3); X again there hides them.
 
 In the terminal: arrows move c; + and - zoom, H J K L or shift-arrows pan, the
 pane that Tab chooses; a click or drag on the locus moves c and the wheel
-zooms, where the terminal reports the mouse; R, S, W, P, B, ] and [ as above,
+zooms, where the terminal reports the mouse; R, S, W, P, B, ], [ and V as above,
 printed when the program ends; T, N, U and X as above, at c; ? shows the keys; Q, Escape or Ctrl-C quits. The terminal draws
 the set in its plain mode, whatever --mode says.
 
@@ -222,6 +233,7 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
   SplitArguments(argc, argv, kShortOptions, kLongOptions, words, positional);
   bool help = false, version = false;
   bool textbook = false;
+  std::optional<bool> plane;  // the locus pane's: the textbook's when true
   std::optional<View> julia, locus;
   std::optional<std::pair<Colour, Colour>> colours;
   std::optional<ColourMode> mode;
@@ -253,6 +265,13 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         break;
       case 't':
         textbook = true;
+        break;
+      case kPlaneOption:
+        if (value == "textbook" || value == "program") {
+          plane = value == "textbook";
+        } else {
+          error = "--plane " + Quoted(value) + ": give textbook or program";
+        }
         break;
       case 'c':
         colours.emplace(arguments.State.Foreground, arguments.State.Background);
@@ -320,8 +339,15 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
   if (help) return Outcome::kHelp;
   if (version) return Outcome::kVersion;
   ExploreState& state = arguments.State;
-  // Options given with --state override what it says.
-  if (textbook) state.Textbook = true;
+  auto stated = [&](std::string_view field) {
+    const std::vector<std::string>& fields = arguments.StateFields;
+    return std::find(fields.begin(), fields.end(), field) != fields.end();
+  };
+  // Options given with --state override what it says. The locus is shown as
+  // textbooks show it unless asked otherwise, whichever way c is typed.
+  ShowPlane(state, plane ? *plane : textbook || !stated("textbook") || state.Textbook);
+  // A state from before the modes keeps the plain set it was seen in.
+  if (!mode && !arguments.StateGiven) state.Mode = ColourMode::kPotential;
   if (julia) state.Julia = *julia;
   if (locus) state.Locus = *locus;
   if (colours) std::tie(state.Foreground, state.Background) = *colours;
@@ -333,7 +359,7 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
         !ReadNumber(positional[1], "IM", im, error)) {
       return Outcome::kUsageError;
     }
-    state.C = FlipIfTextbook({re, im}, state.Textbook);
+    state.C = FlipIfTextbook({re, im}, textbook);
     arguments.CGiven = true;
   } else if (!positional.empty()) {
     error = "give c as two numbers, RE IM, or none to let the program choose it (got " +
@@ -342,10 +368,6 @@ Outcome Parse(int argc, char** argv, Arguments& arguments, std::string& error) {
     return Outcome::kUsageError;
   }
   // A field that the state leaves out is the program's to choose, as without it.
-  auto stated = [&](std::string_view field) {
-    const std::vector<std::string>& fields = arguments.StateFields;
-    return std::find(fields.begin(), fields.end(), field) != fields.end();
-  };
   arguments.JuliaViewGiven = arguments.JuliaViewGiven || julia.has_value() || stated("view");
   arguments.LocusViewGiven = arguments.LocusViewGiven || locus.has_value() || stated("locus");
   arguments.CGiven = arguments.CGiven || stated("c");

@@ -1,6 +1,8 @@
 #include "explore/pane_drawer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -10,6 +12,7 @@
 #include "pictures/colouring.h"
 #include "pictures/complete.h"
 #include "pictures/locus_map.h"
+#include "pictures/parallel.h"
 #include "pictures/picture_rows.h"
 
 #ifndef __EMSCRIPTEN__
@@ -27,11 +30,18 @@ double NowMs() {
 void Fill(PanePicture& picture, int width, int height, Colour colour) {
   picture.Width = width;
   picture.Height = height;
-  picture.Rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
-  for (std::size_t i = 0; i < picture.Rgba.size(); i += 4) {
+  const auto across = static_cast<std::size_t>(width) * 4;
+  picture.Rgba.resize(across * static_cast<std::size_t>(height));
+  if (picture.Rgba.empty()) return;
+  // A row, then the rest copied from it: a frame's time, not a pixel's.
+  for (std::size_t i = 0; i < across; i += 4) {
     picture.Rgba[i] = colour.Red;
     picture.Rgba[i + 1] = colour.Green;
     picture.Rgba[i + 2] = colour.Blue;
+    picture.Rgba[i + 3] = 255;
+  }
+  for (std::size_t at = across; at < picture.Rgba.size(); at += across) {
+    std::memcpy(picture.Rgba.data() + at, picture.Rgba.data(), across);
   }
 }
 
@@ -61,29 +71,32 @@ PanePicture Blank(const Job& job) {
   PanePicture picture;
   picture.Fast = job.Fast;
   picture.Generation = job.Generation;
+  picture.Grid = job.Grid;
+  if constexpr (requires { job.C; }) picture.C = job.C;
+  if constexpr (requires { job.Textbook; }) picture.Textbook = job.Textbook;
   Fill(picture, job.Grid.Width, job.Grid.Height, job.Background);
   return picture;
 }
 
 // The pane's rows from its cells', each cell k x k pixels: colour(i, j, rgb)
 // puts cell (i, j)'s colour in rgb. A row of cells is worked out once, for
-// the first of its k rows of pixels, and copied to the others.
+// the first of its k rows of pixels, and copied to the others; the rows of
+// cells on up to `threads` threads.
 template <typename CellColour>
-void ShowCells(int k, PanePicture& picture, CellColour colour) {
+void ShowCells(int k, int threads, PanePicture& picture, CellColour colour) {
   const auto across = static_cast<std::size_t>(picture.Width) * 4;
-  for (int y = 0; y < picture.Height; ++y) {
-    uint8_t* row = picture.Rgba.data() + static_cast<std::size_t>(y) * across;
-    if (y % k != 0) {
-      std::memcpy(row, row - across, across);
-      continue;
+  RunTasks((picture.Height + k - 1) / k, threads, [&](int j) {
+    uint8_t* first = picture.Rgba.data() + static_cast<std::size_t>(j * k) * across;
+    for (int x = 0; x < picture.Width; ++x) colour(x / k, j, first + 4 * x);
+    for (int y = j * k + 1; y < std::min((j + 1) * k, picture.Height); ++y) {
+      std::memcpy(picture.Rgba.data() + static_cast<std::size_t>(y) * across, first, across);
     }
-    for (int x = 0; x < picture.Width; ++x) colour(x / k, y / k, row + 4 * x);
-  }
+  });
 }
 
 // A job's coloured picture, each of its pixels k x k on the pane.
-void Show(const RgbPicture& coloured, int k, PanePicture& picture) {
-  ShowCells(k, picture, [&](int i, int j, uint8_t* rgb) {
+void Show(const RgbPicture& coloured, int k, int threads, PanePicture& picture) {
+  ShowCells(k, threads, picture, [&](int i, int j, uint8_t* rgb) {
     const uint8_t* from = coloured.Row(j) + 3 * static_cast<std::size_t>(i);
     rgb[0] = from[0];
     rgb[1] = from[1];
@@ -116,7 +129,7 @@ PanePicture DrawJuliaWhole(const JuliaJob& job, int threads) {
   PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
   Drawing drawing = job.Moving ? Drawing::kMoving : Drawing::kSettled;
   if (job.Mode != ColourMode::kPlain) {
-    Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, drawing), k, picture);
+    Show(ColourJulia(job.C, cells, 1, LookOf(job), threads, drawing), k, threads, picture);
     return picture;
   }
   CompleteSet set(job.C, cells, threads, drawing);
@@ -138,12 +151,12 @@ PanePicture DrawLocusWhole(const LocusJob& job, int threads) {
   Drawing drawing = job.Moving ? Drawing::kMoving : Drawing::kSettled;
   if (job.Mode != ColourMode::kPlain) {
     Show(ColourLocus(cells, 1, job.Textbook, LookOf(job), threads, &picture.Tally, drawing), k,
-         picture);
+         threads, picture);
     return picture;
   }
   std::vector<uint8_t> levels = MapLocus(cells, 1, job.Textbook, threads, &picture.Tally, drawing);
   const Colour lit = Between(job.Background, job.Foreground, 160);
-  ShowCells(k, picture, [&](int i, int j, uint8_t* rgb) {
+  ShowCells(k, threads, picture, [&](int i, int j, uint8_t* rgb) {
     bool on = levels[static_cast<std::size_t>(j) * static_cast<std::size_t>(cells.Width) +
                      static_cast<std::size_t>(i)] > 127;
     const Colour& shown = on ? lit : job.Background;
@@ -198,6 +211,51 @@ PanePicture DrawJulia(const JuliaJob& job, int threads) {
 
 PanePicture DrawLocus(const LocusJob& job, int threads) {
   return WithinMemory(job, threads, DrawLocusWhole);
+}
+
+std::optional<PanePicture> Moved(const PanePicture& picture, const PixelGrid& now, bool mirrored,
+                                 Colour background) {
+  const PixelGrid& was = picture.Grid;
+  // Pixels finer than a few units in the last place of a double (a view drawn
+  // by perturbation) cannot be placed in doubles: such a picture stays as it is.
+  auto fine = [](const PixelGrid& grid) {
+    return !(std::fabs(grid.StepX) >=
+             1e-15 * std::max({1.0, std::fabs(grid.Left), std::fabs(grid.Top)}));
+  };
+  if (fine(was) || fine(now)) return std::nullopt;
+  if (picture.Rgba.empty() ||
+      (!mirrored && was.Width == now.Width && was.Height == now.Height && was.Left == now.Left &&
+       was.Top == now.Top && was.StepX == now.StepX && was.StepY == now.StepY)) {
+    return std::nullopt;
+  }
+  double sign = mirrored ? -1 : 1;
+  auto source = [](double at, int count) {
+    return at >= 0 && at < count ? static_cast<int>(at) : -1;
+  };
+  std::vector<int> columns(static_cast<std::size_t>(now.Width));
+  for (int x = 0; x < now.Width; ++x) {
+    columns[static_cast<std::size_t>(x)] =
+        source((sign * now.CentreRe(x) - was.Left) / was.StepX, picture.Width);
+  }
+  PanePicture moved;
+  moved.Width = now.Width;
+  moved.Height = now.Height;
+  moved.Grid = now;
+  moved.Rgba.resize(static_cast<std::size_t>(now.Width) * static_cast<std::size_t>(now.Height) * 4);
+  const uint8_t fill[4] = {background.Red, background.Green, background.Blue, 255};
+  uint8_t* out = moved.Rgba.data();
+  for (int y = 0; y < now.Height; ++y) {
+    int row = source((was.Top - sign * now.CentreIm(y)) / was.StepY, picture.Height);
+    const uint8_t* from =
+        row < 0 ? nullptr
+                : picture.Rgba.data() +
+                      static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.Width) * 4;
+    for (int x = 0; x < now.Width; ++x, out += 4) {
+      int column = columns[static_cast<std::size_t>(x)];
+      std::memcpy(out, from && column >= 0 ? from + 4 * column : fill, 4);
+    }
+  }
+  return moved;
 }
 
 PaneDrawer::PaneDrawer(int threads, std::function<void()> ready)

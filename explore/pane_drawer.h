@@ -32,8 +32,11 @@ struct PanePicture {
   bool Fast = false;
   long Generation = 0;
   double DrawMs = 0;
-  std::string Error;  // why it is blank or smaller than asked, when it is
-  LocusTally Tally;   // what a picture of the locus found
+  std::string Error;      // why it is blank or smaller than asked, when it is
+  LocusTally Tally;       // what a picture of the locus found
+  PixelGrid Grid{};       // the pane's grid that it was drawn for
+  Complex C;              // a Julia picture's c
+  bool Textbook = false;  // a locus picture's plane
 };
 
 // The faster picture's cells: the same rectangle, cells twice as wide and as
@@ -45,6 +48,13 @@ PixelGrid Halved(const PixelGrid& grid);
 // large as memory allows, and Error says so.
 PanePicture DrawJulia(const JuliaJob& job, int threads);
 PanePicture DrawLocus(const LocusJob& job, int threads);
+
+// The picture as it falls on the pane's grid `now`, scaled and moved there
+// (the nearest pixel; background where it has none), turned round when
+// `mirrored` (a locus drawn in the other plane of c); none when it is of that
+// grid already, or empty.
+std::optional<PanePicture> Moved(const PanePicture& picture, const PixelGrid& now, bool mirrored,
+                                 Colour background);
 
 class PaneDrawer {
  public:

@@ -66,6 +66,17 @@ void Blit(const PanePicture& picture, const PaneRect& rect, SDL_Surface* target)
   SDL_FreeSurface(source);
 }
 
+// The picture as it falls on the pane's grid now (Moved), the last picture
+// standing in while the new one is drawn.
+void BlitOnto(const PanePicture& picture, const PixelGrid& now, bool mirrored, const PaneRect& rect,
+              Colour background, SDL_Surface* target) {
+  if (std::optional<PanePicture> moved = Moved(picture, now, mirrored, background)) {
+    Blit(*moved, rect, target);
+  } else {
+    Blit(picture, rect, target);
+  }
+}
+
 // Text lines on a dark box at (x, y); gives the box's height.
 int DrawLines(TTF_Font* font, const std::vector<std::string>& lines, int x, int y,
               SDL_Surface* target) {
@@ -129,8 +140,13 @@ void DrawFrame(const Explorer& explorer, const std::optional<PanePicture>& julia
                const std::optional<PanePicture>& locus, TTF_Font* font, SDL_Surface* surface) {
   const ExploreState& state = explorer.State();
   SDL_FillRect(surface, nullptr, Map(surface, state.Background));
-  if (julia) Blit(*julia, explorer.JuliaRect(), surface);
-  if (locus) Blit(*locus, explorer.LocusRect(), surface);
+  if (julia) {
+    BlitOnto(*julia, explorer.JuliaGrid(), false, explorer.JuliaRect(), state.Background, surface);
+  }
+  if (locus) {
+    BlitOnto(*locus, explorer.LocusGrid(), locus->Textbook != state.Textbook, explorer.LocusRect(),
+             state.Background, surface);
+  }
   // The panes' border, and c's mark on the locus.
   PaneRect l = explorer.LocusRect();
   SDL_Rect border = l.X > 0 ? SDL_Rect{l.X, 0, 1, l.Height} : SDL_Rect{0, l.Y, l.Width, 1};
@@ -206,6 +222,8 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
       return ExploreKey::kBookmark;
     case SDLK_o:
       return ExploreKey::kOverlay;
+    case SDLK_v:
+      return ExploreKey::kPlane;
     case SDLK_a:
       return ExploreKey::kAddKeyframe;
     case SDLK_e:
@@ -231,8 +249,6 @@ std::optional<ExploreKey> KeyOf(const SDL_KeyboardEvent& key) {
 // The characters that come with Shift on one keyboard and without on another.
 std::optional<ExploreKey> TextKeyOf(const char* text) {
   std::string typed = text;
-  if (typed == "+" || typed == "=") return ExploreKey::kZoomIn;
-  if (typed == "-") return ExploreKey::kZoomOut;
   if (typed == "?") return ExploreKey::kHelp;
   if (typed == "]") return ExploreKey::kNextBookmark;
   if (typed == "[") return ExploreKey::kPreviousBookmark;
@@ -243,6 +259,13 @@ PointerButton ButtonOf(Uint8 button) {
   if (button == SDL_BUTTON_RIGHT) return PointerButton::kRight;
   if (button == SDL_BUTTON_MIDDLE) return PointerButton::kMiddle;
   return PointerButton::kLeft;
+}
+
+// + and - (= and _ too, whichever comes without Shift), which zoom while held.
+std::optional<bool> ZoomKeyOf(SDL_Keycode key) {
+  if (key == SDLK_PLUS || key == SDLK_EQUALS || key == SDLK_KP_PLUS) return true;
+  if (key == SDLK_MINUS || key == SDLK_UNDERSCORE || key == SDLK_KP_MINUS) return false;
+  return std::nullopt;
 }
 
 // F11: the whole screen, or the window again at the size it had. Without a
@@ -286,6 +309,10 @@ void Handle(const SDL_Event& event, Explorer& explorer, int width, int height) {
       explorer.PointerMoved(event.motion.x, event.motion.y, now);
       break;
     case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_MIDDLE && (SDL_GetModState() & KMOD_SHIFT)) {
+        explorer.HoldZoom(event.button.x, event.button.y, false, now);
+        break;
+      }
       explorer.PointerPressed(event.button.x, event.button.y, ButtonOf(event.button.button),
                               event.button.clicks, now);
       break;
@@ -307,9 +334,19 @@ void Handle(const SDL_Event& event, Explorer& explorer, int width, int height) {
         // The window's own matter: the core hears of it as a resize.
         SDL_Window* window = SDL_GetWindowFromID(event.key.windowID);
         if (window) ToggleFullscreen(window, explorer, now);
+      } else if (auto in = ZoomKeyOf(event.key.keysym.sym)) {
+        if (event.key.repeat == 0) {
+          int x = 0, y = 0;
+          SDL_GetMouseState(&x, &y);
+          bool over = SDL_GetMouseFocus() == SDL_GetWindowFromID(event.key.windowID);
+          explorer.HoldZoom(over ? x : -1, over ? y : -1, *in, now);
+        }
       } else if (auto key = KeyOf(event.key)) {
         explorer.Key(*key, now);
       }
+      break;
+    case SDL_KEYUP:
+      if (ZoomKeyOf(event.key.keysym.sym)) explorer.ReleaseZoom(now);
       break;
     case SDL_TEXTINPUT:
       if (auto key = TextKeyOf(event.text.text)) explorer.Key(*key, now);
@@ -336,6 +373,41 @@ void Print(Explorer& explorer) {
     std::clearerr(stdout);
   }
 }
+
+// Where CGAJULIA_EXPLORE_FRAMES names a file, a line in it for each frame
+// shown: when it was drawn (the core's milliseconds, a steady clock's), the
+// Julia pane's view and c, whether the Julia picture shown is its full
+// picture of that view and c, the c of the Julia picture shown and whether it
+// was drawn at half the resolution, and when the frame was presented:
+//   frame 1234.5 view 0,0,3.4 c 0.123,-0.745 full 1 shown 0.123,-0.745 half 0 presented 1236.1
+class FrameLog {
+ public:
+  explicit FrameLog(const char* path) : file_(path && *path ? std::fopen(path, "w") : nullptr) {}
+  ~FrameLog() {
+    if (file_) std::fclose(file_);
+  }
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+  void Shown(double ms, const Explorer& explorer, const std::optional<PanePicture>& julia) {
+    if (!file_) return;
+    const ExploreState& state = explorer.State();
+    PixelGrid grid = explorer.JuliaGrid();
+    bool full = julia && !julia->Fast && julia->C == state.C && julia->Grid.Left == grid.Left &&
+                julia->Grid.Top == grid.Top && julia->Grid.StepX == grid.StepX &&
+                julia->Grid.Width == grid.Width && julia->Grid.Height == grid.Height;
+    Complex shown = julia ? julia->C : Complex(NAN, NAN);
+    std::fprintf(
+        file_, "frame %.3f view %s,%s,%s c %s,%s full %d shown %s,%s half %d presented %.3f\n", ms,
+        NumberText(state.Julia.CentreRe).c_str(), NumberText(state.Julia.CentreIm).c_str(),
+        NumberText(state.Julia.Width).c_str(), NumberText(state.C.real()).c_str(),
+        NumberText(state.C.imag()).c_str(), full ? 1 : 0, NumberText(shown.real()).c_str(),
+        NumberText(shown.imag()).c_str(), julia && julia->Fast ? 1 : 0, NowMs());
+    std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_;
+};
 
 std::string Title(const Explorer& explorer) {
   Complex c = ShownC(explorer.State());
@@ -395,11 +467,19 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
     PaneDrawer locus_drawer(threads, wake);
     Saver saver(threads, wake);
     std::string title;
+    FrameLog log(std::getenv("CGAJULIA_EXPLORE_FRAMES"));
+    double next_frame_ms = 0;
     while (!explorer.QuitAsked()) {
+      explorer.Animate(NowMs());
       DrawPlan plan = explorer.Plan(NowMs());
       if (plan.Julia) julia_drawer.Submit(*plan.Julia);
       if (plan.Locus) locus_drawer.Submit(*plan.Locus);
       int wait_ms = explorer.MsUntilRefine(NowMs());
+      if (explorer.ZoomHeld()) {
+        // A held zoom shows a frame each display period, drawn or not.
+        int frame = static_cast<int>(std::ceil(std::max(next_frame_ms - NowMs(), 0.0)));
+        wait_ms = wait_ms < 0 ? frame : std::min(wait_ms, frame);
+      }
       SDL_Event event;
       bool got =
           wait_ms < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, wait_ms) == 1;
@@ -435,8 +515,12 @@ bool RunWindow(Explorer& explorer, int width, int height, int threads, std::stri
       }
       SDL_Surface* surface = SDL_GetWindowSurface(open.Window);
       if (!surface) continue;
+      double shown_ms = NowMs();
+      explorer.Animate(shown_ms);
       DrawFrame(explorer, julia, locus, open.Font, surface);
       SDL_UpdateWindowSurface(open.Window);
+      log.Shown(shown_ms, explorer, julia);
+      if (shown_ms >= next_frame_ms) next_frame_ms = shown_ms + kFrameMs;
     }
   }
   return true;

@@ -67,6 +67,7 @@ std::vector<std::string> TerminalKeyHelp() {
       "P                    print the state and a cgajulia-render command",
       "B                    bookmark the state",
       "] and [              the next bookmark and the one before",
+      "V                    the locus as textbooks show it, or mirrored",
       "T                    orbits: 0's in the Julia pane, c's on the locus",
       "N                    c to the nucleus of its component",
       "U                    c to a Misiurewicz point near it",

@@ -72,6 +72,9 @@ std::optional<ExploreKey> CharacterKey(unsigned char byte) {
       return ExploreKey::kNextBookmark;
     case '[':
       return ExploreKey::kPreviousBookmark;
+    case 'v':
+    case 'V':
+      return ExploreKey::kPlane;
     default:
       return std::nullopt;
   }

@@ -280,7 +280,7 @@ bool WithinLimit(const ExploreState& state, double limit) {
 }  // namespace
 
 std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState& state,
-                                             double limit) {
+                                             double limit, std::vector<std::string>* fields) {
   std::vector<std::string> notes;
   std::vector<std::string_view> words = Words(text);
   if (words.empty()) return notes;
@@ -307,6 +307,7 @@ std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState
                       std::string(name) + " starts from its default");
     } else {
       state = read;
+      if (fields) fields->emplace_back(name);
     }
   }
   return notes;

@@ -58,9 +58,20 @@ inline bool SameView(const View& a, const View& b) {
   return a.CentreRe == b.CentreRe && a.CentreIm == b.CentreIm && a.Width == b.Width;
 }
 
-// c as the user sees and types it: the textbook's when Textbook.
+// c as the user sees and types it: the textbook's when Textbook (a part
+// that is 0 shown as 0, not as the -0 that turning 0 round gives).
 inline Complex ShownC(const ExploreState& state) {
-  return FlipIfTextbook(state.C, state.Textbook);
+  return FlipIfTextbook(state.C, state.Textbook) + Complex(0.0, 0.0);
+}
+
+// The locus pane shown in the textbook's plane of c or the program's, its
+// view turned round with it so that it shows the same part of the locus.
+inline void ShowPlane(ExploreState& state, bool textbook) {
+  if (state.Textbook == textbook) return;
+  state.Textbook = textbook;
+  // 0 - x, not -x: a centre on an axis stays +0, as it prints.
+  state.Locus.CentreRe = 0.0 - state.Locus.CentreRe;
+  state.Locus.CentreIm = 0.0 - state.Locus.CentreIm;
 }
 
 // x in the digits the text form gives a double: the shortest that read back
@@ -98,5 +109,7 @@ bool ReadVersionMark(std::string_view word, std::string_view mark, int newest,
 // read, or whose c, centre or width lies beyond `limit` from 0, keeps state's
 // value and gets a one-line note naming it; so does a missing or unreadable
 // version mark, and the fields are then read as this program's version.
+// fields, when given, gets the names of the fields read.
 std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState& state,
-                                             double limit);
+                                             double limit,
+                                             std::vector<std::string>* fields = nullptr);

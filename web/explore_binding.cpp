@@ -33,7 +33,7 @@ namespace {
 
 std::unique_ptr<Explorer> explorer;
 std::string text_out;
-double numbers_out[16];
+double numbers_out[24];  // ExploreLayout's the longest
 // The plan's jobs' texts, until the next plan.
 std::string julia_job, locus_job;
 // The lines for ExploreOutput that a save's outcome came after.
@@ -64,8 +64,16 @@ extern "C" {
 // default) in a width x height canvas; the notes on its unreadable parts, a line each.
 EMSCRIPTEN_KEEPALIVE const char* ExploreOpen(const char* state_text, int width, int height) {
   ExploreState state;
+  std::vector<std::string> read;
   std::vector<std::string> notes =
-      ParseStateLeniently(state_text, state, std::min(kFarthestCentre, kWidestView));
+      ParseStateLeniently(state_text, state, std::min(kFarthestCentre, kWidestView), &read);
+  // As the window opens: the locus as textbooks show it unless the address
+  // says otherwise, and with no state at all the set in colour.
+  auto given = [&](const char* field) {
+    return std::find(read.begin(), read.end(), field) != read.end();
+  };
+  if (!given("textbook")) ShowPlane(state, true);
+  if (read.empty()) state.Mode = ColourMode::kPotential;
   explorer = std::make_unique<Explorer>(state, width, height);
   // The core brings a view finer than its arithmetic resolves to the finest it
   // does; the address said otherwise, so a note says so.
@@ -100,17 +108,28 @@ EMSCRIPTEN_KEEPALIVE void ExplorePointerReleased(int x, int y, int button, doubl
 EMSCRIPTEN_KEEPALIVE void ExploreWheel(int x, int y, double steps, double now_ms) {
   explorer->Wheel(x, y, steps, now_ms);
 }
+// A held zoom at (x, y), in when in is 1, until ExploreReleaseZoom; each
+// frame ExploreAnimate brings the view to now_ms and gives 1 while it is held.
+EMSCRIPTEN_KEEPALIVE void ExploreHoldZoom(int x, int y, int in, double now_ms) {
+  explorer->HoldZoom(x, y, in != 0, now_ms);
+}
+EMSCRIPTEN_KEEPALIVE void ExploreReleaseZoom(double now_ms) {
+  explorer->ReleaseZoom(now_ms);
+}
+EMSCRIPTEN_KEEPALIVE int ExploreAnimate(double now_ms) {
+  explorer->Animate(now_ms);
+  return explorer->ZoomHeld();
+}
 EMSCRIPTEN_KEEPALIVE void ExploreZoom(int x, int y, double factor, double now_ms) {
   explorer->Zoom(x, y, factor, now_ms);
 }
-// key: the ExploreKey's place in its list, kLeft 0 to kQuit 11.
 // The page's numbers for the keys, kept whatever order the core lists them in.
 constexpr ExploreKey kPageKeys[] = {
     ExploreKey::kLeft,    ExploreKey::kRight,   ExploreKey::kUp,      ExploreKey::kDown,
     ExploreKey::kZoomIn,  ExploreKey::kZoomOut, ExploreKey::kReset,   ExploreKey::kFollow,
     ExploreKey::kSave,    ExploreKey::kPrint,   ExploreKey::kHelp,    ExploreKey::kMode,
     ExploreKey::kPalette, ExploreKey::kOrbits,  ExploreKey::kNucleus, ExploreKey::kMisiurewicz,
-    ExploreKey::kRays};
+    ExploreKey::kRays,    ExploreKey::kPlane};
 
 // Plays the movie path in text, read from the file name: "" when it plays,
 // else the one line that says why it cannot.
@@ -163,7 +182,9 @@ EMSCRIPTEN_KEEPALIVE void ExploreDrawn(int pane, int fast, double draw_ms, doubl
 // The panes and what goes over them: [0..3] the Julia pane's x, y, width,
 // height, [4..7] the locus pane's, [8, 9] c's mark, [10] the scale bar's
 // length, [11] 1 while the key help shows, [12] 1 once quit is asked,
-// [13, 14] the Julia pictures planned and how many of them were faster ones.
+// [13, 14] the Julia pictures planned and how many of them were faster ones,
+// [15..18] the Julia pane's grid now (its left, top, step across and down),
+// [19..22] the locus pane's, [23] 1 when the locus is in the textbook's plane.
 EMSCRIPTEN_KEEPALIVE const double* ExploreLayout() {
   double* n = numbers_out;
   PaneRect j = explorer->JuliaRect(), l = explorer->LocusRect();
@@ -177,6 +198,11 @@ EMSCRIPTEN_KEEPALIVE const double* ExploreLayout() {
   n[12] = explorer->QuitAsked();
   n[13] = static_cast<double>(explorer->JuliaPlanned());
   n[14] = static_cast<double>(explorer->FastPlanned());
+  for (auto [at, grid] :
+       {std::pair(15, explorer->JuliaGrid()), std::pair(19, explorer->LocusGrid())}) {
+    n[at] = grid.Left, n[at + 1] = grid.Top, n[at + 2] = grid.StepX, n[at + 3] = grid.StepY;
+  }
+  n[23] = explorer->State().Textbook;
   return n;
 }
 

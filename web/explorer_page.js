@@ -27,15 +27,17 @@ var explorer = (function () {
   var kAddressGapMs = 100;
   var keys = { left: 0, right: 1, up: 2, down: 3, zoomIn: 4, zoomOut: 5, reset: 6, follow: 7,
                save: 8, print: 9, help: 10, mode: 11, palette: 12, orbits: 13, nucleus: 14,
-               misiurewicz: 15, rays: 16 };
+               misiurewicz: 15, rays: 16, plane: 17 };
   // The tools' lines: orbits, the cycle's marks, rays (as the window draws them).
   var traceColours = ["#40ff40", "#ff3030", "#ff40ff"];
+  // The bookmarks, kept in the browser's local storage: [{ name, state }].
+  var kBookmarksKey = "cgajulia-explore-bookmarks";
 
   var core = null;
   var call = {};
   var panes = {
-    julia: { picture: null, job: null, pending: null, busy: false, sentMs: 0 },
-    locus: { picture: null, job: null, pending: null, busy: false, sentMs: 0 },
+    julia: { picture: null, job: null, pending: null, busy: false, sentMs: 0, grids: {} },
+    locus: { picture: null, job: null, pending: null, busy: false, sentMs: 0, grids: {} },
   };
   var workers = {};
   var saver = null;
@@ -66,7 +68,10 @@ var explorer = (function () {
     saved: null,         // the last download: { name, bytes (a Blob), width, height } or { error }
     printed: [],
     firstPictureMs: null,
+    copied: null,        // the last text P put on the clipboard, or { error }
   };
+  var bookmark = -1;     // the one last added or opened, from 0; -1 before any
+  var shownLayout = "";
 
   function now() { return performance.now(); }
   function ratio() { return window.devicePixelRatio || 1; }
@@ -186,6 +191,14 @@ var explorer = (function () {
 
   function send(pane, text) {
     var job = { kind: pane, text: text, tries: 0 };
+    // Its grid (left, top, steps; the locus's plane), the core's now, for
+    // showing it scaled while a held zoom moves the view on.
+    var layout = numbers(call.layout(), 24);
+    var generation = /(?:^| )generation=(\d+)/.exec(text);
+    if (generation) {
+      panes[pane].grids[generation[1]] = pane === "julia" ? layout.slice(15, 19)
+                                                          : layout.slice(19, 24);
+    }
     if (noWorker) {
       drawHere(job);
       return;
@@ -274,6 +287,9 @@ var explorer = (function () {
     call.drawn(data.kind === "julia" ? 0 : 1, data.fast ? 1 : 0, data.ms,
                tally[0], tally[1], tally[2], tally[3]);
     pane.picture = new ImageData(new Uint8ClampedArray(data.rgba), data.width, data.height);
+    pane.grid = pane.grids[data.id] || null;
+    Object.keys(pane.grids).forEach(function (id) { if (+id <= data.id) delete pane.grids[id]; });
+    pane.copy = null;
     pane.stale = false;
     pane.fast = data.fast;
     pane.generation = data.id;
@@ -293,6 +309,8 @@ var explorer = (function () {
   function frame() {
     frameWanted = false;
     var t = now();
+    // A held zoom moves on each frame, drawn or not.
+    var held = call.animate(t);
     var planned = planNow();
     show();
     keepAddress();
@@ -302,7 +320,8 @@ var explorer = (function () {
     var busy = Object.keys(workers).some(function (name) {
       return workers[name].busy || workers[name].queue.length;
     });
-    ex.quiet = !planned && wait < 0 && !busy && !inMotion && !addressTimer &&
+    if (held) schedule();
+    ex.quiet = !held && !planned && wait < 0 && !busy && !inMotion && !addressTimer &&
         panes.julia.picture !== null && !panes.julia.fast && !panes.julia.stale &&
         panes.locus.picture !== null && !panes.locus.fast && !panes.locus.stale;
   }
@@ -310,14 +329,44 @@ var explorer = (function () {
   var shownGeneration = -1;
 
   function show() {
-    var layout = numbers(call.layout(), 15);
+    var layout = numbers(call.layout(), 24);
+    // A border dragged: the notes and the tools follow their panes.
+    var placed = Array.prototype.slice.call(layout, 0, 8).join(",");
+    if (placed !== shownLayout) {
+      shownLayout = placed;
+      layoutOverlays();
+    }
     var panesAt = { julia: layout.slice(0, 4), locus: layout.slice(4, 8) };
+    var gridsNow = { julia: layout.slice(15, 19), locus: layout.slice(19, 23) };
     ["julia", "locus"].forEach(function (name) {
       var rect = panesAt[name];
       var picture = panes[name].picture;
-      if (picture) {
+      var was = panes[name].grid, grid = gridsNow[name];
+      var same = !was || [0, 1, 2, 3].every(function (i) { return was[i] === grid[i]; });
+      var plane = name === "julia" || !was || was[4] === layout[23];
+      if (picture && same) {
         context.putImageData(picture, rect[0], rect[1], 0, 0,
                              Math.min(picture.width, rect[2]), Math.min(picture.height, rect[3]));
+      } else if (picture && plane) {
+        // The last picture scaled and moved to where its view now falls.
+        var pane = panes[name];
+        if (!pane.copy) {
+          pane.copy = document.createElement("canvas");
+          pane.copy.width = picture.width;
+          pane.copy.height = picture.height;
+          pane.copy.getContext("2d").putImageData(picture, 0, 0);
+        }
+        context.save();
+        context.beginPath();
+        context.rect(rect[0], rect[1], rect[2], rect[3]);
+        context.clip();
+        context.fillStyle = "#000";
+        context.fillRect(rect[0], rect[1], rect[2], rect[3]);
+        context.imageSmoothingEnabled = false;
+        context.drawImage(pane.copy, rect[0] + (was[0] - grid[0]) / grid[2],
+                          rect[1] + (grid[1] - was[1]) / grid[3],
+                          picture.width * was[2] / grid[2], picture.height * was[3] / grid[3]);
+        context.restore();
       } else {
         context.fillStyle = "#000";
         context.fillRect(rect[0], rect[1], rect[2], rect[3]);
@@ -403,6 +452,8 @@ var explorer = (function () {
     element("address-note").style.maxWidth = (j[2] - 24) + "px";
     place("tools", l[0] + 6, null, window.innerHeight - (l[1] + l[3]) + 6);
     place("printed", l[0] + 6, l[1] + 6, null);
+    element("places").style.right = "6px";
+    element("places").style.top = (l[1] + 6) + "px";
   }
 
   // One history entry a motion: the first change of a motion makes it, the
@@ -506,13 +557,15 @@ var explorer = (function () {
     } else {
       lastPress = { ms: t, x: p.x, y: p.y };
     }
-    call.pressed(p.x, p.y, event.button, clicks, t);
+    if (event.button === 1 && event.shiftKey) call.hold(p.x, p.y, 0, t);
+    else call.pressed(p.x, p.y, event.button, clicks, t);
     changed();
   });
 
   canvas.addEventListener("pointermove", function (event) {
     if (!ex.ready) return;
     var p = at(event);
+    pointerAt = p;
     var t = now();
     if (pointers.has(event.pointerId)) {
       var held = pointers.get(event.pointerId);
@@ -579,22 +632,144 @@ var explorer = (function () {
   function press(key) {
     if (key === keys.save) save();
     else call.key(key, now());
+    if (key === keys.print) copyState();
     changed();
   }
+
+  // P: the state on the clipboard too, where the browser allows it.
+  function copyState() {
+    var text = call.stateText();
+    if (!navigator.clipboard) {
+      ex.copied = { error: "this page has no clipboard (it needs https or localhost)" };
+      status("not copied: " + ex.copied.error);
+      return;
+    }
+    navigator.clipboard.writeText(text).then(function () {
+      ex.copied = text;
+      status("the state is on the clipboard");
+    }, function (error) {
+      ex.copied = { error: String(error && error.message || error) };
+      status("not copied: " + ex.copied.error);
+    });
+  }
+
+  // --- bookmarks: local storage, and a link each -----------------------------
+
+  function bookmarks() {
+    try {
+      var kept = JSON.parse(localStorage.getItem(kBookmarksKey) || "[]");
+      return Array.isArray(kept) ? kept.filter(function (b) {
+        return b && typeof b.name === "string" && typeof b.state === "string";
+      }) : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  // Named as the window names them: from c as shown and the Julia pane's width.
+  function bookmarkName(state) {
+    var read = {};
+    state.split(" ").slice(1).forEach(function (field) {
+      var at = field.indexOf("=");
+      read[field.slice(0, at)] = field.slice(at + 1);
+    });
+    var short = function (text) { return String(parseFloat(Number(text).toPrecision(10))); };
+    var c = (read.c || "0,0").split(","), width = (read.view || "0,0,0").split(",")[2];
+    var im = Number(c[1]);
+    return "c = " + short(c[0]) + (im < 0 || Object.is(im, -0) ? " - " : " + ") +
+           short(String(Math.abs(im))) + "i, width " + short(width);
+  }
+
+  function showBookmarks() {
+    var list = element("bookmarks");
+    list.textContent = "";
+    bookmarks().forEach(function (mark, n) {
+      var link = document.createElement("a");
+      link.href = "#" + encodeState(mark.state);
+      link.textContent = mark.name;
+      link.title = "bookmark " + (n + 1);
+      list.appendChild(link);
+    });
+    list.hidden = list.childNodes.length === 0;
+  }
+
+  function addBookmark() {
+    var state = call.stateText();
+    var marks = bookmarks();
+    marks.push({ name: bookmarkName(state), state: state });
+    try {
+      localStorage.setItem(kBookmarksKey, JSON.stringify(marks));
+    } catch (e) {
+      status("cannot bookmark: the browser keeps no more (" + e.message + ")");
+      return;
+    }
+    bookmark = marks.length - 1;
+    showBookmarks();
+    status("bookmark " + marks.length + ": " + marks[bookmark].name + " (] and [ go through them)");
+  }
+
+  function goToBookmark(steps) {
+    var marks = bookmarks();
+    if (marks.length === 0) {
+      status("no bookmarks yet (B adds one)");
+      return;
+    }
+    var count = marks.length;
+    bookmark = bookmark < 0 && steps < 0 ? count - 1 : ((bookmark + steps) % count + count) % count;
+    history.pushState(null, "", "#" + encodeState(marks[bookmark].state));
+    openFromAddress();
+    status("bookmark " + (bookmark + 1) + " of " + count + ": " + marks[bookmark].name);
+  }
+
+  // F11 and the button: the page fills the screen, or gives it back.
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(function (error) {
+        status("no full screen: " + error.message);
+      });
+    }
+  }
+
+  // + and - zoom while held, at the pointer: the browser's repeats are not
+  // steps of their own.
+  var zoomKeys = { "+": 1, "=": 1, "-": 0, "_": 0 };
+  var zoomKeyHeld = null;
+  var pointerAt = { x: -1, y: -1 };
+
+  document.addEventListener("keyup", function (event) {
+    if (!ex.ready || event.key !== zoomKeyHeld && zoomKeys[event.key] === undefined) return;
+    if (zoomKeyHeld === null) return;
+    zoomKeyHeld = null;
+    call.release(now());
+    changed();
+  });
 
   document.addEventListener("keydown", function (event) {
     if (!ex.ready || event.ctrlKey || event.metaKey || event.altKey) return;
     var target = event.target;
     var typing = target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA");
     if (typing && event.key !== "Escape") return;
+    if (zoomKeys[event.key] !== undefined && !(target && target.tagName === "BUTTON")) {
+      event.preventDefault();
+      if (event.repeat || zoomKeyHeld !== null) return;
+      zoomKeyHeld = event.key;
+      call.hold(pointerAt.x, pointerAt.y, zoomKeys[event.key], now());
+      changed();
+      return;
+    }
     if (target && target.tagName === "BUTTON" && (event.key === "Enter" || event.key === " ")) return;
     var arrows = { ArrowLeft: [keys.left, -1, 0], ArrowRight: [keys.right, 1, 0],
                    ArrowUp: [keys.up, 0, -1], ArrowDown: [keys.down, 0, 1] };
-    var letters = { "+": keys.zoomIn, "=": keys.zoomIn, "-": keys.zoomOut, r: keys.reset,
+    var letters = { r: keys.reset,
                     f: keys.follow, s: keys.save, p: keys.print, h: keys.help, "?": keys.help,
                     m: keys.mode, c: keys.palette, t: keys.orbits, n: keys.nucleus,
-                    u: keys.misiurewicz, x: keys.rays };
+                    u: keys.misiurewicz, x: keys.rays, v: keys.plane };
+    var pageKeys = { b: addBookmark, "]": function () { goToBookmark(1); },
+                     "[": function () { goToBookmark(-1); }, F11: toggleFullscreen };
     var arrow = arrows[event.key];
+    var pageKey = pageKeys[event.key.length === 1 ? event.key.toLowerCase() : event.key];
     if (arrow) {
       if (event.shiftKey) panJulia(arrow[1], arrow[2]);
       else call.key(arrow[0], now());
@@ -604,6 +779,8 @@ var explorer = (function () {
       changed();
     } else if (letters[event.key.toLowerCase()] !== undefined) {
       press(letters[event.key.toLowerCase()]);
+    } else if (pageKey) {
+      pageKey();
     } else {
       return;
     }
@@ -615,6 +792,12 @@ var explorer = (function () {
   element("follow").addEventListener("click", function () { press(keys.follow); });
   element("print").addEventListener("click", function () { press(keys.print); });
   element("keys").addEventListener("click", function () { press(keys.help); });
+  element("bookmark").addEventListener("click", addBookmark);
+  element("fullscreen").addEventListener("click", toggleFullscreen);
+  document.addEventListener("fullscreenchange", function () {
+    element("fullscreen").textContent = document.fullscreenElement ? "Window (F11)"
+                                                                   : "Full screen (F11)";
+  });
 
   // --- save -----------------------------------------------------------------
 
@@ -759,6 +942,9 @@ var explorer = (function () {
       released: c("ExplorePointerReleased", null, [n, n, n, n]),
       wheel: c("ExploreWheel", null, [n, n, n, n]),
       zoom: c("ExploreZoom", null, [n, n, n, n]),
+      hold: c("ExploreHoldZoom", null, [n, n, n, n]),
+      release: c("ExploreReleaseZoom", null, [n]),
+      animate: c("ExploreAnimate", n, [n]),
       key: c("ExploreTypeKey", null, [n, n]),
       plan: c("ExplorePlan", n, [n]),
       job: c("ExploreJob", "string", [n]),
@@ -786,7 +972,12 @@ var explorer = (function () {
       play: c("ExplorePlay", "string", [n, n]),
     };
     element("help").textContent = call.keyHelp() +
-        "\nshift + arrows      pan the Julia pane\ntwo fingers         pinch to zoom\nEscape              hide these keys";
+        "\nshift + arrows      pan the Julia pane\ntwo fingers         pinch to zoom" +
+        "\nB                   bookmark the state (kept in this browser, a link each)" +
+        "\n] and [             the next bookmark and the one before" +
+        "\nF11                 full screen, or the window again" +
+        "\nEscape              hide these keys";
+    showBookmarks();
     openFromAddress();
     playFromAddress();
     ex.ready = true;
@@ -795,7 +986,7 @@ var explorer = (function () {
   // For the tests and the benchmark: the core's own calls, and the plane point's pixel.
   ex.call = function () { return call; };
   ex.locusPixel = function (re, im) { return numbers(call.locusPixel(re, im), 2); };
-  ex.layout = function () { return numbers(call.layout(), 15); };
+  ex.layout = function () { return numbers(call.layout(), 24); };
   ex.state = function () { return call.stateText(); };
   // The bytes of the module's memory on this thread and in each worker, to `done`.
   ex.memory = function (done) {

@@ -108,7 +108,7 @@ add_executable(cgajulia_explore web/explore_binding.cpp)
 target_link_libraries(cgajulia_explore PRIVATE cgajulia_explore_web)
 set(CGAJULIA_EXPLORE_CALLS
   ExploreOpen ExploreResize ExplorePointerMoved ExplorePointerPressed ExplorePointerReleased
-  ExploreWheel ExploreZoom ExploreTypeKey ExplorePlan ExploreJob ExploreMsUntilRefine ExploreDrawn
+  ExploreWheel ExploreZoom ExploreHoldZoom ExploreReleaseZoom ExploreAnimate ExploreTypeKey ExplorePlan ExploreJob ExploreMsUntilRefine ExploreDrawn
   ExploreLayout ExploreLocusPixel ExploreStateText ExploreNotes ExploreKeyHelp ExploreScaleLabel ExploreOutput
   ExploreSetSaveSize ExploreTakeSave ExploreSaveCommand ExploreSaveDone ExploreDraw
   ExploreSavePicture ExplorePictureInfo ExplorePictureError ExplorePlay malloc free)

@@ -511,6 +511,144 @@ TEST(Layout, SideBySideWhenWideStackedWhenNarrow) {
   EXPECT_EQ(narrow.LocusRect().X, narrow.JuliaRect().Width);
 }
 
+TEST(Layout, DraggingTheBorderMovesItEitherWayAndEachPaneKeepsItsScale) {
+  struct Case {
+    int Width, Height, To;
+    int JuliaAcross;  // along the longer side, after the drag
+  };
+  for (Case t : {Case{960, 600, 300, 300}, Case{960, 600, 900, 768}, Case{500, 900, 200, 200}}) {
+    Explorer explorer(ExploreState{}, t.Width, t.Height);
+    bool wide = t.Width >= t.Height;
+    PaneRect l = explorer.LocusRect();
+    int border = wide ? l.X : l.Y;
+    double julia_step = explorer.State().Julia.Width / explorer.JuliaRect().Width;
+    double locus_step = explorer.State().Locus.Width / explorer.LocusRect().Width;
+    long planned = explorer.Plan(0).Julia->Generation;
+    EXPECT_TRUE(wide ? explorer.OnBorder(border, 10) : explorer.OnBorder(10, border));
+    EXPECT_FALSE(wide ? explorer.OnBorder(border - 20, 10) : explorer.OnBorder(10, border - 20));
+    explorer.PointerPressed(wide ? border : 10, wide ? 10 : border, PointerButton::kLeft, 1, 1);
+    explorer.PointerMoved(wide ? t.To : 10, wide ? 10 : t.To, 2);
+    explorer.PointerReleased(wide ? t.To : 10, wide ? 10 : t.To, PointerButton::kLeft, 3);
+    PaneRect j = explorer.JuliaRect();
+    l = explorer.LocusRect();
+    EXPECT_EQ(wide ? j.Width : j.Height, t.JuliaAcross);  // within the least and most shares
+    EXPECT_EQ(wide ? l.X : l.Y, t.JuliaAcross);
+    EXPECT_DOUBLE_EQ(explorer.State().Julia.Width / j.Width, julia_step);
+    EXPECT_DOUBLE_EQ(explorer.State().Locus.Width / l.Width, locus_step);
+    DrawPlan plan = explorer.Plan(100);
+    ASSERT_TRUE(plan.Julia && plan.Locus);  // both drawn again, at their new sizes
+    EXPECT_GT(plan.Julia->Generation, planned);
+    EXPECT_EQ(plan.Julia->Grid.Width, j.Width);
+    EXPECT_EQ(plan.Locus->Grid.Height, l.Height);
+    EXPECT_EQ(explorer.State().C, ExploreState{}.C);  // the drag moved no c
+  }
+}
+
+TEST(Plane, VTurnsTheLocusRoundAndKeepsCAndTheJuliaPane) {
+  for (bool textbook : {false, true}) {
+    ExploreState state;
+    ShowPlane(state, textbook);
+    state.Locus = {textbook ? -0.7 : 0.7, textbook ? 0.2 : -0.2, 1.5};
+    Explorer explorer(state, kWidth, kHeight);
+    explorer.Plan(0);
+    explorer.Key(ExploreKey::kPlane, 1);
+    const ExploreState& shown = explorer.State();
+    EXPECT_EQ(shown.Textbook, !textbook);
+    EXPECT_EQ(shown.C, state.C);
+    EXPECT_TRUE(SameView(shown.Julia, state.Julia));
+    EXPECT_TRUE(SameView(shown.Locus, View{-state.Locus.CentreRe, -state.Locus.CentreIm, 1.5}));
+    // The mark stays on c: c's point in the pane turned round.
+    Complex before = Explorer(state, kWidth, kHeight).CMarker();
+    PaneRect l = explorer.LocusRect();
+    EXPECT_NEAR(explorer.CMarker().real(), 2 * l.X + l.Width - 1 - before.real(), 1e-9);
+    EXPECT_NEAR(explorer.CMarker().imag(), l.Height - 1 - before.imag(), 1e-9);
+    // The notes give c in both conventions, the plane shown's first.
+    EXPECT_TRUE(explorer.Notes()[0].starts_with(
+        textbook ? "c = 0.123 - 0.745i (z^2 - c; as z^2 + c: -0.123 + 0.745i)"
+                 : "c = -0.123 + 0.745i (z^2 + c; as z^2 - c: 0.123 - 0.745i)"))
+        << explorer.Notes()[0];
+    DrawPlan plan = explorer.Plan(2);
+    EXPECT_FALSE(plan.Julia);
+    ASSERT_TRUE(plan.Locus);
+    EXPECT_EQ(plan.Locus->Textbook, !textbook);
+    explorer.Key(ExploreKey::kPlane, 3);
+    EXPECT_EQ(explorer.State(), state);  // and back again
+  }
+}
+
+TEST(HeldZoom, TheWidthFollowsOneGeometricCourseAboutThePointerAndATapIsAStep) {
+  for (bool in : {true, false}) {
+    Explorer explorer(ExploreState{}, kWidth, kHeight);
+    int x = 200, y = 400;
+    Complex fixed = explorer.PointAt(Pane::kJulia, x, y);
+    double start = explorer.State().Julia.Width;
+    explorer.HoldZoom(x, y, in, 1000);
+    EXPECT_TRUE(explorer.ZoomHeld());
+    for (double ms : {1016.0, 1250.0, 1500.0, 1733.0}) {
+      explorer.Animate(ms);
+      double expected = start * std::pow(kHeldZoomPerSecond, (in ? -1 : 1) * (ms - 1000) / 1000);
+      EXPECT_NEAR(explorer.State().Julia.Width / expected, 1, 1e-12) << ms;
+      EXPECT_LT(PixelsApart(explorer, Pane::kJulia, explorer.PointAt(Pane::kJulia, x, y), fixed),
+                1e-6);
+      // Moving: the faster picture may stand in, and no full one is owed before the release.
+      EXPECT_EQ(explorer.MsUntilRefine(ms), -1);
+    }
+    explorer.ReleaseZoom(2000);
+    EXPECT_FALSE(explorer.ZoomHeld());
+    EXPECT_NEAR(explorer.State().Julia.Width / start, std::pow(kHeldZoomPerSecond, in ? -1 : 1),
+                1e-12);
+    // A tap, down and up at once, zooms by a step as the wheel does.
+    double before = explorer.State().Julia.Width;
+    explorer.HoldZoom(x, y, in, 3000);
+    explorer.ReleaseZoom(3001);
+    EXPECT_NEAR(explorer.State().Julia.Width / before, in ? 1 / kZoomStep : kZoomStep, 1e-12);
+    EXPECT_LT(PixelsApart(explorer, Pane::kJulia, explorer.PointAt(Pane::kJulia, x, y), fixed),
+              1e-6);
+  }
+}
+
+TEST(HeldZoom, TheLastPictureStandsInScaledMovedOrTurnedRound) {
+  // A picture of numbered pixels, so that each one's place can be told.
+  PanePicture picture;
+  picture.Width = 8;
+  picture.Height = 6;
+  picture.Grid = {8, 6, -4, 3, 1, 1};
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      picture.Rgba.insert(picture.Rgba.end(),
+                          {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255});
+    }
+  }
+  auto at = [](const PanePicture& p, int x, int y) {
+    const uint8_t* pixel = p.Rgba.data() + 4 * (static_cast<std::size_t>(y) * 8 + x);
+    return std::pair<int, int>(pixel[0], pixel[1]);
+  };
+  const Colour background{9, 9, 9};
+  EXPECT_FALSE(Moved(picture, picture.Grid, false, background));
+  // Zoomed in twice: each pixel of the middle shown 2 x 2.
+  std::optional<PanePicture> in = Moved(picture, {8, 6, -2, 2, 0.5, 0.5}, false, background);
+  ASSERT_TRUE(in);
+  EXPECT_EQ((std::pair(in->Width, in->Height)), (std::pair(8, 6)));
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(at(*in, x, y), (std::pair(2 + x / 2, 1 + y / 2)));
+  }
+  // Zoomed out twice: every other pixel, the background round them.
+  std::optional<PanePicture> out = Moved(picture, {8, 6, -8, 6, 2, 2}, false, background);
+  ASSERT_TRUE(out);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      bool inside = x >= 2 && x <= 5 && y >= 1 && y <= 3;
+      EXPECT_EQ(at(*out, x, y), inside ? std::pair(2 * x - 3, 2 * y - 2) : std::pair(9, 9));
+    }
+  }
+  // The other plane: turned round.
+  std::optional<PanePicture> turned = Moved(picture, {8, 6, -4, 3, 1, 1}, true, background);
+  ASSERT_TRUE(turned);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(at(*turned, x, y), (std::pair(7 - x, 5 - y)));
+  }
+}
+
 TEST(TextForm, PrintsAndReadsBackEveryState) {
   std::vector<ExploreState> states(6);
   states[1].C = {0.1234567890123456789, -1e-300};

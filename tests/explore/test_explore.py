@@ -36,6 +36,10 @@ PANE = WIDTH * 5 // 8
 # leave uncovered.
 ROWS = range(170, HEIGHT - 80)
 DEADLINE_S = 60
+# The explorer's look before the locus was shown as textbooks show it and the
+# set in colour: the tests of other things see the plain set and the locus of
+# the program's c, whose pictures they compare.
+OLD_LOOK = ("--plane", "program", "--mode", "plain")
 
 
 def wait_until(predicate, deadline_s, what, interval_s=0.1):
@@ -132,6 +136,7 @@ class CommandLine(unittest.TestCase):
                  (("--state", os.devnull), "--state: '%s' holds no state" % os.devnull),
                  (("1x", "0"), "RE '1x' is not a number: reading stopped at character 2"),
                  (("1", "2", "3"), "give c as two numbers"),
+                 (("--plane", "upside"), "--plane 'upside': give textbook or program"),
                  (("-q",), "unknown option '-q'"),
                  (("--play", "/nonexistent/p.path"),
                   "--play: /nonexistent/p.path: No such file or directory")]
@@ -186,11 +191,12 @@ class InTheWindow(unittest.TestCase):
         self.x.close()
         shutil.rmtree(self.folder)
 
-    def start(self, *args, save_dir=None, env=None, stdout=subprocess.PIPE):
-        """The explorer in its window; env is added to the X server's."""
+    def start(self, *args, save_dir=None, env=None, stdout=subprocess.PIPE, look=OLD_LOOK):
+        """The explorer in its window, in the look given before args (the old
+        one unless the test is about the look); env is added to the X server's."""
         self.process = subprocess.Popen(
             [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir",
-             save_dir or self.folder, *args],
+             save_dir or self.folder, *look, *args],
             env=self.x.env(**(env or {})), stdout=stdout, stderr=subprocess.PIPE,
             preexec_fn=without_core_dumps)
         self.window = self.x.find_window("cgajulia-explore", self.process, timeout_s=DEADLINE_S)
@@ -238,7 +244,7 @@ class InTheWindow(unittest.TestCase):
         subprocess.run([RENDER, *words[1:]], check=True, capture_output=True, timeout=120)
         return read_png_file(os.path.join(self.folder, name))
 
-    def pane_bits(self):
+    def pane_bits(self, pane=PANE):
         """The Julia pane's rows in ROWS as Python ints, bit x for a white pixel."""
         width, height, pixels = self.x.screenshot(self.window)
         self.assertEqual((width, height), (WIDTH, HEIGHT))
@@ -246,20 +252,20 @@ class InTheWindow(unittest.TestCase):
         for y in ROWS:
             bits = 0
             start = y * width * 3
-            for x in range(PANE):
+            for x in range(pane):
                 if pixels[start + 3 * x] > 128 and pixels[start + 3 * x + 2] > 128:
                     bits |= 1 << x
             rows.append(bits)
         return rows
 
-    def wait_for_the_pane(self, png, what):
-        self.assertEqual((png.width, png.height), (PANE, HEIGHT))
+    def wait_for_the_pane(self, png, what, pane=PANE):
+        self.assertEqual((png.width, png.height), (pane, HEIGHT))
         expected = [png.lit()[y] for y in ROWS]
         self.assertGreater(sum(bin(row).count("1") for row in expected), 200)
         last = []
 
         def shown():
-            last[:] = [self.pane_bits()]
+            last[:] = [self.pane_bits(pane)]
             return last[0] == expected
 
         try:
@@ -313,7 +319,8 @@ class InTheWindow(unittest.TestCase):
         self.wait_for_the_pane(self.rendered(command, "zoomed.png"), "the zoomed picture")
 
     def test_s_saves_a_new_png_each_time_that_the_printed_command_draws_again(self):
-        self.start("--textbook", "-0.123", "0.745", "--view", "0.2,-0.1,2.5")
+        self.start("--textbook", "-0.123", "0.745", "--view", "0.2,-0.1,2.5",
+                   look=("--mode", "plain"))
         saved = []
         for _ in range(2):
             self.x.press(self.window, "s")
@@ -455,14 +462,14 @@ class InTheWindow(unittest.TestCase):
         # A state from before the modes opens in the plain mode.
         self.x.press(self.window, "q")
         self.process.communicate(timeout=DEADLINE_S)
-        self.start("--state", "cgajulia-explore/1 c=1,0")
+        self.start("--state", "cgajulia-explore/1 c=1,0", look=())
         state, command = self.print_state()
         self.assertEqual(state["mode"], ["plain"])
         self.assertNotIn("--mode", command)
 
     def test_state_opens_from_a_saved_png_or_a_text_file_that_holds_one(self):
         self.start("--textbook", "-0.123", "0.745", "--view", "0.2,-0.1,2.5", "--mode",
-                   "potential", "--palette", "magma", "-c", "yellow,blue")
+                   "potential", "--palette", "magma", "-c", "yellow,blue", look=())
         self.x.press(self.window, "p")
         typed = self.read_line("state: ")
         self.read_line("render: ")
@@ -482,7 +489,7 @@ class InTheWindow(unittest.TestCase):
         program_c = [str(-float(v)) for v in before["c"]]
         for source, textbook in ((saved, "0"), (rendered, "0"), (text, "1")):
             with self.subTest(source=os.path.basename(source)):
-                self.start("--state", source)
+                self.start("--state", source, look=())
                 after, _ = self.print_state()
                 self.x.press(self.window, "q")
                 self.process.communicate(timeout=DEADLINE_S)
@@ -775,10 +782,162 @@ class InTheWindow(unittest.TestCase):
                 except AssertionError as failure:
                     raise AssertionError(f"{failure}; it is {shown}") from None
 
+    def test_the_locus_is_shown_as_textbooks_show_it_whichever_way_c_is_typed(self):
+        # RE IM read as cgajulia-render reads them; the locus in the textbook's
+        # plane and the set in colour unless asked, or unless a state says.
+        old = "cgajulia-explore/2 c=0.123,-0.745 locus=0.5,0.25,3 colours=white,black"
+        cases = ((("0.123", "-0.745"), "1", ("-0.123", "0.745"), None, "potential"),
+                 (("-t", "-0.123", "0.745"), "1", ("-0.123", "0.745"), None, "potential"),
+                 (("--plane", "program", "-t", "-0.123", "0.745"), "0", ("0.123", "-0.745"),
+                  None, "potential"),
+                 (("--plane", "textbook", "--locus-view", "-0.7,0.2,1.5", "0.123", "-0.745"), "1",
+                  ("-0.123", "0.745"), ("-0.7", "0.2", "1.5"), "potential"),
+                 # Older states open as they were seen, in their plane and mode.
+                 (("--state", old + " textbook=0 follow=0 mode=plain palette=viridis"), "0",
+                  ("0.123", "-0.745"), ("0.5", "0.25", "3"), "plain"),
+                 (("--state", "cgajulia-explore/1 c=-0.123,0.745 locus=-0.5,-0.25,3 textbook=1"),
+                  "1", ("-0.123", "0.745"), ("-0.5", "-0.25", "3"), "plain"),
+                 # One that leaves the plane out is read in the program's, shown in the textbook's.
+                 (("--state", "cgajulia-explore/1 c=0.123,-0.745 locus=0.5,0.25,3"), "1",
+                  ("-0.123", "0.745"), ("-0.5", "-0.25", "3"), "plain"))
+        for args, textbook, c, locus, mode in cases:
+            with self.subTest(args=args):
+                self.start(*args, look=())
+                state, command = self.print_state()
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+                self.assertEqual((state["textbook"], tuple(state["c"]), state["mode"]),
+                                 ([textbook], c, [mode]))
+                self.assertEqual(tuple(state["locus"]), locus or
+                                 (("-0.5" if textbook == "1" else "0.5"), "0", "3.4"))
+                self.assertIn((" --textbook " if textbook == "1" else "cgajulia-render ") +
+                              " ".join(c), command)
+
+    def test_v_shows_the_locus_mirrored_and_back_each_as_the_renderer_draws_it(self):
+        self.start("0.123", "-0.745", look=())
+        previous = None
+        for textbook, c in (("1", ["-0.123", "0.745"]), ("0", ["0.123", "-0.745"]),
+                            ("1", ["-0.123", "0.745"])):
+            state, _ = self.print_state()
+            self.assertEqual((state["textbook"], state["c"], state["mode"]),
+                             ([textbook], c, ["potential"]))
+            if previous:  # the same part of the locus, turned round
+                self.assertEqual([-float(v) for v in previous["locus"][:2]],
+                                 [float(v) for v in state["locus"][:2]])
+            previous = state
+            # The renderer's picture of the pane, c unmarked, beside the window's.
+            self.x.press(self.window, "w")
+            os.remove(self.read_line("saved: "))
+            words = [w for w in shlex.split(self.read_line("render: ")) if w != "--mark"]
+            self.assertEqual("--textbook" in words, textbook == "1")
+            expected = self.rendered(shlex.join(words), "locus.png")
+            self.assertEqual((expected.width, expected.height), (WIDTH - PANE, HEIGHT))
+            re, im, across = (float(v) for v in state["locus"])
+            step = across / (WIDTH - PANE)
+            mx = round((WIDTH - PANE) / 2 - 0.5 + (float(c[0]) - re) / step)
+            my = round(HEIGHT / 2 - 0.5 - (float(c[1]) - im) / step)
+            # The cusp of the cardioid (0.25 as textbooks have it) points right:
+            # inside to its left, as inside as -0.2 is, and outside to its right.
+            def at(textbook_re):
+                shown = textbook_re if textbook == "1" else -textbook_re
+                return expected.rows[HEIGHT // 2][round((WIDTH - PANE) / 2 - 0.5 + (shown - re) / step)]
+            self.assertEqual(at(0.24), at(-0.2))
+            self.assertEqual(at(-0.5), at(-0.2))
+            self.assertNotEqual(at(0.5), at(-0.2))
+            last = []
+
+            def shown():
+                width, _, pixels = self.x.screenshot(self.window)
+                last[:] = [sum(tuple(pixels[(y * width + PANE + x) * 3:][:3]) != expected.rows[y][x]
+                               for y in range(HEIGHT) for x in range(1, WIDTH - PANE)
+                               if abs(x - mx) > 8 or abs(y - my) > 8)]
+                return last[0] == 0
+            try:
+                wait_until(shown, DEADLINE_S, f"the locus pane of textbook={textbook}",
+                           interval_s=0.3)
+            except AssertionError as failure:
+                raise AssertionError(f"{failure}; {last[0]} pixels differ") from None
+            self.x.press(self.window, "v")
+
+    def frames(self, log):
+        """The frames that CGAJULIA_EXPLORE_FRAMES logged: (ms, Julia view, full)."""
+        with open(log) as f:
+            words = [line.split() for line in f if line.endswith("\n")]
+        return [(float(w[1]), [float(v) for v in w[3].split(",")], w[7] == "1") for w in words]
+
+    def test_a_held_zoom_zooms_smoothly_at_the_pointer_and_ends_on_the_renderers_picture(self):
+        log = os.path.join(self.folder, "frames.log")
+        x, y = 250, 330
+        # + and - held, the middle button held, and with Shift.
+        for down, up, inward in ((("keydown", "plus"), ("keyup", "plus"), True),
+                                 (("keydown", "minus"), ("keyup", "minus"), False),
+                                 (("mousedown", "2"), ("mouseup", "2"), True),
+                                 (("keydown", "shift", "mousedown", "2"),
+                                  ("mouseup", "2", "keyup", "shift"), False)):
+            with self.subTest(down=down):
+                if self.process is not None and self.process.poll() is None:
+                    self.process.kill()  # one that failed before
+                    self.process.communicate(timeout=DEADLINE_S)
+                self.start("0.123", "-0.745", "--view", "0,0,%s" % (3.6 if inward else 0.4),
+                           env={"CGAJULIA_EXPLORE_FRAMES": log})
+                before, _ = self.print_state()
+                start = float(before["view"][2])
+                self.x.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+                self.x.run("xdotool", "windowfocus", "--sync", self.window)
+                self.x.run("xdotool", *down)
+                # Held for a second or so: a third of the width, or three times it.
+                wait_until(lambda: any(f[1][2] < start / 3 if inward else f[1][2] > start * 3
+                                       for f in self.frames(log)), DEADLINE_S, "the zoom by 3")
+                self.x.run("xdotool", *up)
+                after, command = self.print_state()
+                end = float(after["view"][2])
+                self.assertLess(end, start / 3) if inward else self.assertGreater(end, start * 3)
+                # The point under the pointer stays there.
+                old = plane_point(before["view"], x, y, PANE, HEIGHT)
+                new = plane_point(after["view"], x, y, PANE, HEIGHT)
+                self.assertAlmostEqual(new[0], old[0], delta=new[2] / 100)
+                self.assertAlmostEqual(new[1], old[1], delta=new[2] / 100)
+                self.wait_for_the_pane(self.rendered(command, "held.png"), "the full picture")
+                wait_until(lambda: self.frames(log)[-1][2], DEADLINE_S, "a full frame logged")
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
+                frames = self.frames(log)
+                first = next(i for i, f in enumerate(frames) if f[1][2] != start)
+                last = next(i for i, f in enumerate(frames) if f[1][2] == end)
+                # Those shown while held; the first at the width let go at follows.
+                held = frames[first:last]
+                self.assertGreaterEqual(len(held), 40)
+                per_s = (len(held) - 1) / (held[-1][0] - held[0][0]) * 1000
+                self.assertGreaterEqual(per_s, 20, "frames a second")
+                # Each frame's width on one geometric course: 4 times a second.
+                rate = math.log(4) / 1000 * (-1 if inward else 1)
+                for ms, view, _ in held:
+                    self.assertAlmostEqual(math.log(view[2] / held[0][1][2]),
+                                           rate * (ms - held[0][0]), delta=1e-5)
+                self.assertTrue(all(a[1][2] > b[1][2] if inward else a[1][2] < b[1][2]
+                                    for a, b in zip(held, held[1:])))
+                self.assertTrue(frames[-1][2])
+
+    def test_dragging_the_border_moves_the_split_and_the_panes_keep_their_scale(self):
+        self.start("0.123", "-0.745")
+        before, _ = self.print_state()
+        self.x.run("xdotool", "mousemove", "--window", self.window, str(PANE), "300",
+                   "mousedown", "1", "mousemove", "--window", self.window, str(PANE - 200), "300",
+                   "mouseup", "1")
+        after, command = self.print_state()
+        pane = int(WIDTH * (PANE - 200 + 0.5) / WIDTH)
+        self.assertIn(" -s %dx%d " % (pane, HEIGHT), command)
+        self.assertAlmostEqual(float(after["view"][2]), float(before["view"][2]) * pane / PANE)
+        self.assertAlmostEqual(float(after["locus"][2]),
+                               float(before["locus"][2]) * (WIDTH - pane) / (WIDTH - PANE))
+        self.assertEqual(after["c"], before["c"])
+        self.wait_for_the_pane(self.rendered(command, "split.png"), "the narrower pane", pane)
+
     def test_a_save_that_cannot_be_written_says_why_and_goes_on(self):
         blocked = os.path.join(self.folder, "blocked")
         self.process = subprocess.Popen(
-            [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir", blocked, "1", "0"],
+            [EXPLORE, "-s", f"{WIDTH}x{HEIGHT}", "--threads", "2", "--save-dir", blocked, *OLD_LOOK,
+             "1", "0"],
             env=self.x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = self.x.find_window("cgajulia-explore", self.process, timeout_s=DEADLINE_S)
         self.x.press(self.window, "s")

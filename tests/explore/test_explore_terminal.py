@@ -27,6 +27,8 @@ from png_reader import read_png_file  # noqa: E402
 from ending_signals import ENDING_SIGNALS  # noqa: E402
 
 EXPLORE = os.environ.get("CGAJULIA_EXPLORE", "../../build/debug/cgajulia-explore")
+# The tests of other things than the locus's plane (--plane program) see the
+# locus of the program's c, whose cells and c they compare.
 RENDER = os.environ.get("CGAJULIA_RENDER", "../../build/debug/cgajulia-render")
 HELD_FSYNC = os.environ.get("HELD_FSYNC", "../../build/debug/tests/libheld_fsync.so")
 DEADLINE_S = 60
@@ -209,7 +211,7 @@ class Cells(unittest.TestCase):
     def session(self, act):
         """Runs a session of STEPS in tmux at 160 x 48, calling act(tmux, step)
         after each; gives what it printed once it ended."""
-        command = f"{shlex.quote(EXPLORE)} --threads 2 0.25 0.5"
+        command = f"{shlex.quote(EXPLORE)} --threads 2 --plane program 0.25 0.5"
         tmux = Tmux(command, 160, 48)
         try:
             tmux.wait_for("c = 0.25 + 0.5i")
@@ -308,7 +310,7 @@ class Bookmarks(unittest.TestCase):
     def session(self, c, *keys):
         """What a session in tmux printed, bookmarks kept in the folder, c given, keys typed."""
         command = (f"XDG_DATA_HOME={shlex.quote(self.folder)} {shlex.quote(EXPLORE)} "
-                   f"--threads 2 {c}")
+                   f"--threads 2 --plane program {c}")
         tmux = Tmux(command, 120, 40)
         try:
             tmux.wait_for("c = ")
@@ -376,7 +378,7 @@ class Help(unittest.TestCase):
     def test_the_help_covers_its_own_box_and_gives_the_rows_back(self):
         # The locus pane's view puts the locus in the top rows, beside the
         # help's box (which covers the Julia pane and a little of the locus's).
-        command = (f"{shlex.quote(EXPLORE)} --threads 2 --locus-view 0.5,-0.9,3.4 0.25 0.5")
+        command = (f"{shlex.quote(EXPLORE)} --threads 2 --plane program --locus-view 0.5,-0.9,3.4 0.25 0.5")
         tmux = Tmux(command, self.COLUMNS, self.ROWS)
         rows = self.ROWS - STATUS_ROWS
         julia_columns = 2 * self.COLUMNS * 5 // 8 // 2
@@ -461,7 +463,7 @@ class Mouse(unittest.TestCase):
                 view[1] - (y + 0.5 - pane_height / 2) * step)
 
     def test_a_click_and_a_drag_on_the_locus_move_c_and_the_wheel_zooms(self):
-        shell = Pty([EXPLORE, "--threads", "2", "0.25", "0.5"], self.COLUMNS, self.ROWS)
+        shell = Pty([EXPLORE, "--threads", "2", "--plane", "program", "0.25", "0.5"], self.COLUMNS, self.ROWS)
         try:
             shell.read_until(MOUSE_ON)
             shell.read_until(b"c = 0.25 + 0.5i")
@@ -490,7 +492,7 @@ class Notes(unittest.TestCase):
         """Runs the explorer with args until note is shown, types keys, waits
         for `then` to be shown, and quits; gives all it wrote to the terminal
         and the states it printed."""
-        shell = Pty([EXPLORE, "--threads", "2", *args], 120, 40)
+        shell = Pty([EXPLORE, "--threads", "2", "--plane", "program", *args], 120, 40)
         try:
             shell.read_until(note)
             since = len(shell.output)
@@ -506,7 +508,7 @@ class Notes(unittest.TestCase):
 
     def test_a_c_beyond_64_from_0_is_brought_within_with_a_note(self):
         for args, c in ((("1e155", "0"), [64, 0]), (("-1e300", "1e300"), [-64, 64]),
-                        (("--textbook", "100", "-3"), [64, -3]),
+                        (("--textbook", "--plane", "textbook", "100", "-3"), [64, -3]),
                         (("--state", "cgajulia-explore/2 c=0.5,-1e200"), [0.5, -64])):
             with self.subTest(args=args):
                 output, states = self.run_keys(args, b"brought within 64 of 0", b"P")
@@ -514,6 +516,13 @@ class Notes(unittest.TestCase):
                 self.assertIn("c = " + (f"{c[0]:g} + {c[1]:g}i" if c[1] >= 0
                                         else f"{c[0]:g} - {-c[1]:g}i"),
                               output.decode(errors="replace"))
+
+    def test_v_turns_the_locus_round_and_back(self):
+        _, states = self.run_keys(("0.25", "0.5"), b"c = 0.25 + 0.5i", b"PVPVP")
+        self.assertEqual([(s["textbook"], s["c"]) for s in states],
+                         [("0", [0.25, 0.5]), ("1", [-0.25, -0.5]), ("0", [0.25, 0.5])])
+        self.assertEqual([-v for v in states[0]["locus"][:2]], states[1]["locus"][:2])
+        self.assertEqual(states[2], states[0])
 
     def test_a_save_folders_control_characters_are_shown_escaped(self):
         folder = "/nonexistent/\x1b]0;PWNED\x07"
@@ -532,7 +541,7 @@ class Ending(unittest.TestCase):
         called) from a shell that prints the terminal's modes before and after;
         gives the output. before: shell words ahead of the program's name."""
         shell = Pty(["sh", "-c", f"ulimit -c 0; stty -g; {before} {shlex.quote(EXPLORE)}"
-                     f" --threads 2 {options} 0.25 0.5; echo status=$?; stty -g"], 100, 30)
+                     f" --threads 2 --plane program {options} 0.25 0.5; echo status=$?; stty -g"], 100, 30)
         try:
             shell.read_until(b"c = 0.25 + 0.5i")
             for step in steps:
@@ -617,7 +626,7 @@ class Ending(unittest.TestCase):
         shell = Pty(["env", "PS1=prompt> ", "bash", "--norc", "--noprofile", "-i"], 100, 30)
         try:
             shell.read_until(b"prompt> ")
-            shell.type(f"{shlex.quote(EXPLORE)} --threads 2 0.25 0.5\n".encode())
+            shell.type(f"{shlex.quote(EXPLORE)} --threads 2 --plane program 0.25 0.5\n".encode())
             shell.read_until(b"c = 0.25 + 0.5i")
             stopped_at = len(shell.output)
             shell.type(b"\x1a")
@@ -640,7 +649,7 @@ class Ending(unittest.TestCase):
             shell.kill()
 
     def test_a_resized_terminal_is_drawn_again_at_once(self):
-        shell = Pty([EXPLORE, "--threads", "2", "0.25", "0.5"], 100, 30)
+        shell = Pty([EXPLORE, "--threads", "2", "--plane", "program", "0.25", "0.5"], 100, 30)
         try:
             shell.read_until(b"\x1b[29;1H\x1b[2Kc = 0.25")
             since = len(shell.output)
@@ -658,7 +667,7 @@ class HugeTerminal(unittest.TestCase):
     def test_any_size_shows_the_panes_at_most_at_the_windows_size_and_reads_keys(self):
         for columns, rows in ((65535, 65535), (10000, 3000), (700, 200)):
             with self.subTest(size=f"{columns}x{rows}"):
-                shell = Pty([EXPLORE, "--threads", "2", "0.25", "0.5"], columns, rows)
+                shell = Pty([EXPLORE, "--threads", "2", "--plane", "program", "0.25", "0.5"], columns, rows)
                 try:
                     # The status lines under the panes, which are 180 rows high at most.
                     shell.read_until(b"\x1b[%d;1H\x1b[2Kc = 0.25" % (min(rows - 2, 180) + 1))
@@ -685,7 +694,7 @@ class Save(unittest.TestCase):
         for extra, size in (((), (800, 720)), (("--save-size", "301x77"), (301, 77)),
                             (("-s", "960x600"), (600, 600))):
             with self.subTest(extra=extra):
-                shell = Pty([EXPLORE, "--threads", "2", "--save-dir", self.folder, *extra,
+                shell = Pty([EXPLORE, "--threads", "2", "--plane", "program", "--save-dir", self.folder, *extra,
                              "0.25", "0.5"], 120, 40)
                 try:
                     shell.read_until(b"c = 0.25")
@@ -715,8 +724,8 @@ class Save(unittest.TestCase):
         os.mkdir(saves)
         asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
         shell = Pty(["env", f"LD_PRELOAD={HELD_FSYNC}", f"CGAJULIA_TEST_HELD_FSYNC={fifo}",
-                     f"ASAN_OPTIONS={asan}", EXPLORE, "--threads", "2", "--save-dir", saves,
-                     "0.25", "0.5"], 200, 40)
+                     f"ASAN_OPTIONS={asan}", EXPLORE, "--threads", "2", "--plane", "program",
+                     "--save-dir", saves, "0.25", "0.5"], 200, 40)
         held = []
         try:
             shell.read_until(b"c = 0.25")

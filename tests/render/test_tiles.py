@@ -344,13 +344,20 @@ class ByMpi(Folder):
     def test_a_rank_killed_ends_the_job_and_the_run_again_finishes_it(self):
         folder = os.path.join(self.dir, "p")
         command = mpirun(4, *self.ARGS, "--tiles", folder)
-        job = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        told = tempfile.TemporaryFile()
+        job = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=told)
+
+        def said():
+            told.seek(0)
+            return told.read().decode(errors="replace")
+
         try:
             # Once the ranks are at the finer levels, all are stopped, one of
             # the workers killed, and the rest let go.
             deadline = time.monotonic() + 600
             while not os.path.isdir(os.path.join(folder, "pyramid_files", "12")):
-                self.assertIsNone(job.poll(), "the job ended before it was under way")
+                if job.poll() is not None:
+                    self.fail(f"the job ended ({job.returncode}) before it was under way: {said()}")
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.01)
             ranks = rank_processes(job.pid)
@@ -368,6 +375,7 @@ class ByMpi(Folder):
             if job.poll() is None:
                 job.kill()
                 job.wait()
+            told.close()
         self.assertNotEqual(job.returncode, 0)
         left = tree(folder)
         self.assertLess(len(left), len(self.one))

@@ -49,8 +49,13 @@ JULIA_PIXELS = """
     var canvas = document.getElementById('view');
     var data = canvas.getContext('2d').getImageData(layout[0], layout[1], layout[2],
                                                     layout[3]).data;"""
+# The look the page had before it showed the locus as textbooks do and the set
+# in colour: the tests of other things open it, and see the pictures they compare.
 DEFAULT = ("cgajulia-explore/3 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
            "colours=white,black textbook=0 follow=0 mode=plain palette=viridis")
+# What an empty address opens on now.
+FIRST_LOOK = ("cgajulia-explore/3 c=-0.123,0.745 view=0,0,3.6 locus=-0.5,0,3.6 "
+              "colours=white,black textbook=1 follow=0 mode=potential palette=viridis")
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -174,7 +179,8 @@ class ExplorerPage(unittest.TestCase):
         self.wait_for("return window.explorer && explorer.ready && explorer.quiet",
                       "every picture drawn in full")
 
-    def open(self, state=None):
+    def open(self, state=DEFAULT):
+        """The page on state (none: an empty address)."""
         address = f"{self.origin}/index.html"
         if state is not None:
             address += "#" + urllib.parse.quote(state)
@@ -443,7 +449,7 @@ class ExplorerPage(unittest.TestCase):
         self.assertEqual(self.address_state(), state)
         self.assertTrue(self.js("return document.getElementById('address-note').hidden"))
         self.browser.get("about:blank")
-        self.open("cgajulia-explore/1 c=0.25,0.5 view=0,abc,2 locus=0,0,1e9 zoom=3")
+        self.open("cgajulia-explore/1 c=0.25,0.5 view=0,abc,2 locus=0,0,1e9 zoom=3 textbook=0")
         note = self.browser.find_element(By.ID, "address-note")
         self.assertTrue(note.is_displayed())
         for part in ["view", "locus", "zoom"]:
@@ -459,16 +465,16 @@ class ExplorerPage(unittest.TestCase):
         self.browser.get("about:blank")
         self.browser.get(f"{self.origin}/index.html#%E0%A4%A")
         self.settled()
-        self.assertEqual(self.state(), DEFAULT)
+        self.assertEqual(self.state(), FIRST_LOOK)
         self.assertIn("URL-encoded", self.browser.find_element(By.ID, "address-note").text)
 
     def test_an_address_part_that_cannot_be_kept_as_it_stands_is_named(self):
         # Each address; the words its note must hold; fields read as written; a
         # pane's view that opens at the deepest the arithmetic resolves.
         cases = [
-            ("cgajulia-explore/2 c=0.25,0.5 view=0,0,1e-30",
+            ("cgajulia-explore/2 c=0.25,0.5 view=0,0,1e-30 textbook=0",
              ["view=0,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"}, "view"),
-            ("cgajulia-explore/2 c=0.25,0.5 locus=0.5,0,1e-30",
+            ("cgajulia-explore/2 c=0.25,0.5 locus=0.5,0,1e-30 textbook=0",
              ["locus=0.5,0,1e-30", "finer than the arithmetic resolves"], {"c": "0.25,0.5"},
              "locus"),
             # A NUL ends no reading: the part that holds it is named, the rest read.
@@ -476,7 +482,7 @@ class ExplorerPage(unittest.TestCase):
              ["%00", "c's real part", "c starts from its default"],
              {"view": "0.1,0,2", "mode": "depth"}, None),
             # Far longer than the module's stack: read from the heap, whole.
-            ("cgajulia-explore/2 c=0.25,0.5 zoom=" + "9" * 1_500_000 + " view=0.1,0,2",
+            ("cgajulia-explore/2 c=0.25,0.5 zoom=" + "9" * 1_500_000 + " view=0.1,0,2 textbook=0",
              ["unknown field 'zoom'"], {"c": "0.25,0.5", "view": "0.1,0,2"}, None),
         ]
         for address, said, kept, deepest in cases:
@@ -667,13 +673,134 @@ class ExplorerPage(unittest.TestCase):
         self.assert_pane_is_the_renderers()
         # Tab reaches every tool; Enter on one presses it, not the explorer's key too.
         names = []
-        for _ in range(8):
+        for _ in range(12):
             self.press(Keys.TAB)
             names.append(self.js("return document.activeElement.id || "
                                  "document.activeElement.getAttribute('href')"))
-        for name in ["save", "save-size", "reset", "follow", "print", "keys", "program.html"]:
+        for name in ["save", "save-size", "reset", "follow", "print", "keys", "bookmark",
+                     "fullscreen", "program.html"]:
             self.assertIn(name, names)
 
+    def test_the_empty_address_shows_the_locus_as_textbooks_do_in_colour_and_v_turns_it(self):
+        self.open(None)
+        self.assertEqual(self.state(), FIRST_LOOK)
+        command = self.printed_command()
+        self.assertIn("cgajulia-render --textbook -0.123 0.745 ", command)
+        picture = self.rendered(command)
+        shown = self.julia_rgb()
+        differ = [y for y in range(picture.height) if shown[y] != picture.rows[y]]
+        self.assertEqual(differ[:5], [], f"rows that differ from {command}")
+        self.assertGreater(len({pixel for row in shown for pixel in row}), 20)
+        for textbook, c, locus in (("0", "0.123,-0.745", "0.5,0,3.6"),
+                                   ("1", "-0.123,0.745", "-0.5,0,3.6")):
+            self.press("v")
+            self.settled()
+            read = fields(self.state())
+            self.assertEqual((read["textbook"], read["c"], read["locus"]), (textbook, c, locus))
+        self.assertEqual(self.state(), FIRST_LOOK)
+
+    def test_the_b_key_keeps_bookmarks_in_the_browser_as_links_and_the_brackets_open_them(self):
+        self.open()
+        self.js("localStorage.clear()")
+        self.open()
+        self.assertTrue(self.js("return document.getElementById('bookmarks').hidden"))
+        states = []
+        for keys in ((), (Keys.ARROW_RIGHT, Keys.ARROW_RIGHT, "m")):
+            for key in keys:
+                self.press(key)
+            self.settled()
+            self.press("b")
+            states.append(self.state())
+        kept = self.js("return JSON.parse(localStorage.getItem('cgajulia-explore-bookmarks'))")
+        self.assertEqual([mark["state"] for mark in kept], states)
+        c = numbers(fields(states[1])["c"])
+        self.assertEqual(kept[0]["name"], "c = 0.123 - 0.745i, width 3.6")
+        self.assertEqual(kept[1]["name"], "c = %s - %si, width 3.6" % (
+            float("%.10g" % c[0]), float("%.10g" % -c[1])))
+        # Kept after the page is left: links to each, and ] and [ go through them.
+        self.browser.get("about:blank")
+        self.open("cgajulia-explore/2 c=1,0")
+        links = self.browser.find_elements(By.CSS_SELECTOR, "#bookmarks a")
+        self.assertEqual([link.text for link in links], [mark["name"] for mark in kept])
+        for key, expected in (("]", 0), ("]", 1), ("[", 0), ("[", 1)):
+            with self.subTest(key=key, expected=expected):
+                self.press(key)
+                self.settled()
+                self.assertEqual(self.state(), states[expected])
+                self.assertEqual(self.address_state(), states[expected])
+        self.browser.find_elements(By.CSS_SELECTOR, "#bookmarks a")[0].click()
+        self.wait_for("return explorer.state() === %s" % json.dumps(states[0]), "the link's state")
+
+    def test_p_puts_the_state_on_the_clipboard(self):
+        self.browser.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.origin, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        self.open("cgajulia-explore/2 c=0.25,0.5 view=0.1,0,2")
+        state = self.state()
+        self.press("p")
+        self.wait_for("return explorer.copied !== null", "the clipboard written")
+        self.assertEqual(self.js("return explorer.copied"), state)
+        pasted = self.browser.execute_async_script(
+            "var done = arguments[0]; navigator.clipboard.readText().then(done, "
+            "function (e) { done('refused: ' + e); });")
+        self.assertEqual(pasted, state)
+
+    def test_the_page_fills_the_screen_and_gives_it_back(self):
+        self.open()
+        button = self.browser.find_element(By.ID, "fullscreen")
+        for full in (True, False):
+            with self.subTest(full=full):
+                button.click()
+                self.wait_for("return (document.fullscreenElement !== null) === %s"
+                              % json.dumps(full), "full screen" if full else "the window again")
+                # The button says so once the page has heard of the change,
+                # which comes after the change itself.
+                label = "Window (F11)" if full else "Full screen (F11)"
+                self.wait_for("return document.getElementById('fullscreen').textContent === %s"
+                              % json.dumps(label), "the button's label")
+                self.assertEqual(button.text, label)
+
+    def test_dragging_the_border_moves_it_and_each_pane_keeps_its_scale(self):
+        self.open()
+        julia, locus = self.panes()
+        before = fields(self.state())
+        y = locus[1] + locus[3] // 2
+        self.drag([(locus[0], y), (locus[0] - 60, y), (locus[0] - 150, y)])
+        self.settled()
+        after_julia, after_locus = self.panes()
+        self.assertEqual(after_julia[2], julia[2] - 150)
+        self.assertEqual(after_locus[0], after_julia[2])
+        after = fields(self.state())
+        self.assertAlmostEqual(numbers(after["view"])[2] / after_julia[2],
+                               numbers(before["view"])[2] / julia[2], delta=1e-15)
+        self.assertAlmostEqual(numbers(after["locus"])[2] / after_locus[2],
+                               numbers(before["locus"])[2] / locus[2], delta=1e-15)
+        self.assertEqual(after["c"], before["c"])
+        # The tools follow their pane.
+        left = self.js("return document.getElementById('tools').getBoundingClientRect().left")
+        self.assertAlmostEqual(left, after_locus[0] / self.js("return devicePixelRatio") + 6,
+                               delta=1)
+        self.assert_pane_is_the_renderers()
+
+    def test_plus_held_zooms_smoothly_at_the_pointer_and_ends_on_the_renderers_picture(self):
+        self.open()
+        julia, _ = self.panes()
+        x, y = julia[0] + julia[2] // 3, julia[1] + julia[3] // 2
+        actions = ActionBuilder(self.browser)
+        actions.pointer_action.move_to_location(x, y)
+        actions.perform()
+        before = numbers(fields(self.state())["view"])
+        fixed = self.plane_point(before, julia, x, y)
+        ActionChains(self.browser).key_down("+").perform()
+        self.wait_for("return +explorer.state().split(' ')[2].split(',')[2] < %r" % (before[2] / 3),
+                      "the zoom by 3")
+        ActionChains(self.browser).key_up("+").perform()
+        self.settled()
+        after = numbers(fields(self.state())["view"])
+        self.assertLess(after[2], before[2] / 3)
+        still = self.plane_point(after, julia, x, y)
+        self.assertAlmostEqual(still[0], fixed[0], delta=after[2] / julia[2])
+        self.assertAlmostEqual(still[1], fixed[1], delta=after[2] / julia[2])
+        self.assert_pane_is_the_renderers()
     def played(self, name):
         """The states shown until the page says it played name to its end."""
         seen = []
