@@ -801,6 +801,7 @@ class ExplorerPage(unittest.TestCase):
         self.assertAlmostEqual(still[0], fixed[0], delta=after[2] / julia[2])
         self.assertAlmostEqual(still[1], fixed[1], delta=after[2] / julia[2])
         self.assert_pane_is_the_renderers()
+
     def played(self, name):
         """The states shown until the page says it played name to its end."""
         seen = []
