@@ -7,6 +7,10 @@
 //                            them, the drag let go: the full picture's time
 //   explore_bench zoom       60 wheel steps into a point of the set, down to a
 //                            width of 1e-10
+//   explore_bench deep       the rabbit at a width of 1e-100, centred on its fixed
+//                            point beta: its view dragged 200 frames, then
+//                            zoomed 100 wheel steps in and out, let go every
+//                            so often: the full picture's time
 //   explore_bench memory     the resident size after 1,000 and after 10,000 frames
 //   explore_bench locus [MODE]  the window's default (1280x720) locus pane, in
 //                            the plain mode or MODE, dragged 400 times across
@@ -25,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "deep/big_real.h"
 #include "explore/explorer.h"
 #include "explore/pane_drawer.h"
 #include "pictures/parallel.h"
@@ -126,6 +131,77 @@ void DragAlong(Explorer& explorer, int points, int stops_every, int threads, Fra
   Frame(explorer, threads, frames);
 }
 
+// The rabbit's repelling fixed point beta = (1 + sqrt(1 + 4c)) / 2 for
+// c = 0.123 - 0.745i (z^2 - c), to 120 digits: on its Julia set.
+DeepView RabbitBeta(const char* width) {
+  constexpr long kBits = 512;
+  BigReal a(kBits), b(kBits), r(kBits), t(kBits);
+  mpfr_set_str(a.get(), "1.492", 10, MPFR_RNDN);  // 1 + 4c
+  mpfr_set_str(b.get(), "-2.98", 10, MPFR_RNDN);
+  mpfr_hypot(r.get(), a.get(), b.get(), MPFR_RNDN);
+  BigReal re(kBits), im(kBits);
+  mpfr_add(t.get(), r.get(), a.get(), MPFR_RNDN);
+  mpfr_div_2ui(t.get(), t.get(), 1, MPFR_RNDN);
+  mpfr_sqrt(re.get(), t.get(), MPFR_RNDN);
+  mpfr_sub(t.get(), r.get(), a.get(), MPFR_RNDN);
+  mpfr_div_2ui(t.get(), t.get(), 1, MPFR_RNDN);
+  mpfr_sqrt(im.get(), t.get(), MPFR_RNDN);
+  mpfr_neg(im.get(), im.get(), MPFR_RNDN);  // the sign of b
+  mpfr_add_ui(re.get(), re.get(), 1, MPFR_RNDN);
+  mpfr_div_2ui(re.get(), re.get(), 1, MPFR_RNDN);
+  mpfr_div_2ui(im.get(), im.get(), 1, MPFR_RNDN);
+  ExactNumber w;
+  ExactNumber::Read(width, w);
+  return {FromBig(re.get(), 120), FromBig(im.get(), 120), w};
+}
+
+// Waits for the core's full picture once the motion is over, and draws it:
+// from the motion's end to the picture.
+void Settle(Explorer& explorer, int threads, Frames& frames) {
+  double start = NowMs();
+  for (int wait_ms = explorer.MsUntilRefine(NowMs()); wait_ms > 0;
+       wait_ms = explorer.MsUntilRefine(NowMs())) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+  }
+  Frames settled;
+  Frame(explorer, threads, settled);
+  frames.settle_ms.push_back(NowMs() - start);
+}
+
+// The Julia pane at a width of 1e-100 dragged, then zoomed in and out.
+void DeepMotion(int threads, Frames& frames) {
+  ExploreState state;
+  DeepView view = RabbitBeta("1e-100");
+  View rounded{view.CentreRe.ToDouble(), view.CentreIm.ToDouble(), view.Width.ToDouble()};
+  state.Julia = rounded;
+  state.ExactJulia = TypedView{view, rounded};
+  Explorer explorer(state, kWindowWidth, kPaneHeight, ".", threads);
+  Frames first;
+  Frame(explorer, threads, first);  // the first picture, not a frame of the motion
+  PaneRect pane = explorer.JuliaRect();
+  int x = pane.Width / 2, y = pane.Height / 2;
+  explorer.PointerPressed(x, y, PointerButton::kLeft, 1, NowMs());
+  constexpr int kDragFrames = 200;
+  for (int i = 1; i <= kDragFrames; ++i) {
+    int dx = i <= kDragFrames / 2 ? i : kDragFrames - i;
+    explorer.PointerMoved(x + 3 * dx, y + dx, NowMs());
+    Frame(explorer, threads, frames);
+    if (i % 40 == 0) {
+      explorer.PointerReleased(x + 3 * dx, y + dx, PointerButton::kLeft, NowMs());
+      Settle(explorer, threads, frames);
+      explorer.PointerPressed(x + 3 * dx, y + dx, PointerButton::kLeft, 1, NowMs());
+    }
+  }
+  explorer.PointerReleased(x, y, PointerButton::kLeft, NowMs());
+  Settle(explorer, threads, frames);
+  constexpr int kWheelSteps = 100;
+  for (int i = 1; i <= kWheelSteps; ++i) {
+    explorer.Wheel(x, y, i <= kWheelSteps / 2 ? 0.5 : -0.5, NowMs());
+    Frame(explorer, threads, frames);
+    if (i % 25 == 0) Settle(explorer, threads, frames);
+  }
+}
+
 long ResidentKib() {
   std::FILE* status = std::fopen("/proc/self/status", "r");
   if (!status) return 0;
@@ -224,6 +300,10 @@ int main(int argc, char** argv) {
     char extra[80];
     std::snprintf(extra, sizeof extra, ", \"width\": %.3g", explorer.State().Julia.Width);
     Print("zoom", frames, extra);
+  } else if (what == "deep") {
+    Frames frames;
+    DeepMotion(threads, frames);
+    Print("deep", frames);
   } else if (what == "memory") {
     Explorer explorer = MakeExplorer(threads);
     Frames frames;
@@ -246,7 +326,7 @@ int main(int argc, char** argv) {
     DragTheLocus(threads, mode, frames);
     Print("locus", frames);
   } else {
-    std::fprintf(stderr, "usage: explore_bench path [N] | zoom | memory | locus [MODE]\n");
+    std::fprintf(stderr, "usage: explore_bench path [N] | zoom | deep | memory | locus [MODE]\n");
     return 2;
   }
   return 0;

@@ -625,7 +625,8 @@ def explore_json(*args):
 
 def explore():
     """The explorer's frames in process, the Julia pane at 1280x960: c dragged
-    round the locus's edge, a deep zoom, and the memory over 10,000 frames."""
+    round the locus's edge, a deep zoom, the pane at 1e-100 dragged and zoomed,
+    and the memory over 10,000 frames."""
     for r, what in ((explore_json("path"), "path"), (explore_json("zoom"), "zoom 1e-10")):
         figure(f"explore {what} frame p95 (ms)", f"{r['p95_ms']:.1f}",
                f"median {r['median_ms']:.1f}", f"worst {r['worst_ms']:.0f}", "<= 16",
@@ -634,6 +635,15 @@ def explore():
                "(told)", True)
         figure(f"explore {what} full after stop p95", f"{r['settle_p95_ms']:.1f} ms",
                f"worst {r['settle_worst_ms']:.0f}", "-", "<= 100 ms", r["settle_p95_ms"] <= 100)
+    # The Julia pane at a width of 1e-100, drawn by perturbation: dragged and zoomed.
+    r = explore_json("deep")
+    figure("explore deep 1e-100 frame p95 (ms)", f"{r['p95_ms']:.1f}",
+           f"median {r['median_ms']:.1f}", f"worst {r['worst_ms']:.0f}", "<= 33",
+           r["p95_ms"] <= 33)
+    figure("explore deep 1e-100 faster pictures", f"{r['fast']} of {r['frames']}", "-", "-",
+           "(told)", True)
+    figure("explore deep 1e-100 full after stop p95", f"{r['settle_p95_ms']:.1f} ms",
+           f"worst {r['settle_worst_ms']:.0f}", "-", "<= 300 ms", r["settle_p95_ms"] <= 300)
     r = explore_json("memory")
     growth = r["rss_10000_kib"] / r["rss_1000_kib"]
     figure("explore RSS 10000 / 1000 frames", f"{r['rss_10000_kib'] / 1024:.1f} MiB",

@@ -1,6 +1,7 @@
 #include "deep/big_real.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 BigReal::BigReal(long precision_bits) {
@@ -37,4 +38,31 @@ ExactNumber FromBig(mpfr_srcptr big, int digits) {
   if (power != 0) out += "e" + std::to_string(power);
   ExactNumber::Read(out, number);
   return number;
+}
+
+// The typed numbers' values, which need MPFR: the rest of ExactNumber, in
+// deep/exact_number.cpp, does not, and builds for the page too.
+double ExactNumber::ToDouble() const {
+  BigReal big(std::numeric_limits<double>::digits);
+  ToBig(*this, big.get());
+  return mpfr_get_d(big.get(), MPFR_RNDN);
+}
+
+long double ExactNumber::ToLongDouble() const {
+  BigReal big(std::numeric_limits<long double>::digits);
+  ToBig(*this, big.get());
+  return mpfr_get_ld(big.get(), MPFR_RNDN);
+}
+
+long ExactNumber::Exponent2() const {
+  BigReal big(64);
+  ToBig(*this, big.get());
+  if (mpfr_zero_p(big.get())) return std::numeric_limits<int>::min() / 2;
+  return static_cast<long>(mpfr_get_exp(big.get())) - 1;
+}
+
+bool ExactNumber::IsZero() const {
+  BigReal big(16);
+  ToBig(*this, big.get());
+  return mpfr_zero_p(big.get()) != 0;
 }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
-
-#include "deep/big_real.h"
+#include <cstdio>
+#include <cstdlib>
 
 ExactNumber::ExactNumber() : text_("0") {}
 
@@ -47,22 +46,20 @@ bool ExactNumber::Read(std::string_view text, ExactNumber& number) {
 }
 
 ExactNumber ExactNumber::FromDouble(double value) {
+  if (!std::isfinite(value)) return ExactNumber();
   char buffer[64];
+#ifndef __EMSCRIPTEN__
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc() || !std::isfinite(value)) return ExactNumber();
+  if (error != std::errc()) return ExactNumber();
   return ExactNumber(std::string(buffer, end));
-}
-
-double ExactNumber::ToDouble() const {
-  BigReal big(std::numeric_limits<double>::digits);
-  ToBig(*this, big.get());
-  return mpfr_get_d(big.get(), MPFR_RNDN);
-}
-
-long double ExactNumber::ToLongDouble() const {
-  BigReal big(std::numeric_limits<long double>::digits);
-  ToBig(*this, big.get());
-  return mpfr_get_ld(big.get(), MPFR_RNDN);
+#else
+  // The page's C++ library has no to_chars for doubles: the fewest digits
+  // that read back the same.
+  for (int digits = 1;; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    if (digits >= 17 || std::strtod(buffer, nullptr) == value) return ExactNumber(buffer);
+  }
+#endif
 }
 
 long ExactNumber::DigitBits() const {
@@ -72,17 +69,4 @@ long ExactNumber::DigitBits() const {
     if (IsDigit(ch)) ++digits;
   }
   return static_cast<long>(std::ceil(static_cast<double>(digits) * 3.3219280948873623)) + 1;
-}
-
-long ExactNumber::Exponent2() const {
-  BigReal big(64);
-  ToBig(*this, big.get());
-  if (mpfr_zero_p(big.get())) return std::numeric_limits<int>::min() / 2;
-  return static_cast<long>(mpfr_get_exp(big.get())) - 1;
-}
-
-bool ExactNumber::IsZero() const {
-  BigReal big(16);
-  ToBig(*this, big.get());
-  return mpfr_zero_p(big.get()) != 0;
 }

@@ -51,4 +51,5 @@ struct DeepView {
   ExactNumber CentreRe;
   ExactNumber CentreIm;
   ExactNumber Width;
+  bool operator==(const DeepView& other) const = default;
 };

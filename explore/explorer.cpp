@@ -17,6 +17,11 @@
 
 #include "pictures/scanned.h"
 
+#ifndef __EMSCRIPTEN__
+#include "explore/deep_pane.h"
+#include "render/deep_render.h"
+#endif
+
 namespace {
 
 // The rectangles that R fits into each pane: the set as the program frames it,
@@ -89,7 +94,11 @@ Explorer::Explorer(const ExploreState& state, int width, int height, std::string
     : state_(state), save_dir_(std::move(save_dir)), threads_(std::max(threads, 1)) {
   Layout(width, height);
   // A view as typed may lie beyond what can be drawn: it is brought within.
-  SetView(Pane::kJulia, state.Julia, 0);
+  if (state.ExactJulia && SameView(state.ExactJulia->Rounded, state.Julia)) {
+    SetDeepJulia(state.ExactJulia->Typed, state.Julia, 0);
+  } else {
+    SetView(Pane::kJulia, state.Julia, 0);
+  }
   SetView(Pane::kLocus, state.Locus, 0);
   // And so may c: it is brought within the bounds that the pointer and the
   // keys keep it in.
@@ -127,6 +136,11 @@ Complex Explorer::PointAt(Pane pane, double x, double y) const {
   double step = view.Width / rect.Width;
   return {view.CentreRe + (x - rect.X + 0.5 - rect.Width / 2.0) * step,
           view.CentreIm - (y - rect.Y + 0.5 - rect.Height / 2.0) * step};
+}
+
+Complex Explorer::OffsetAt(Pane pane, double x, double y) const {
+  PaneRect rect = RectOf(pane);
+  return {x - rect.X + 0.5 - rect.Width / 2.0, -(y - rect.Y + 0.5 - rect.Height / 2.0)};
 }
 
 Complex Explorer::PixelAt(Pane pane, Complex z) const {
@@ -172,8 +186,7 @@ void Explorer::Relayout(int width, int height, double now_ms) {
   // A wider pane resolves less deep: a view at the limit is brought within it.
   for (Pane pane : {Pane::kJulia, Pane::kLocus}) {
     const View& view = ViewOf(pane);
-    if (view.Width <
-        NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width, ArithmeticOf(pane))) {
+    if (view.Width < NarrowestOf(pane, view, RectOf(pane).Width)) {
       SetView(pane, view, now_ms);
     }
   }
@@ -204,18 +217,70 @@ void Explorer::SetView(Pane pane, View view, double now_ms) {
   PaneRect rect = RectOf(pane);
   view.CentreRe = Clamp(view.CentreRe, -kFarthestCentre, kFarthestCentre);
   view.CentreIm = Clamp(view.CentreIm, -kFarthestCentre, kFarthestCentre);
-  double narrowest = NarrowestWidth(view.CentreRe, view.CentreIm, rect.Width, ArithmeticOf(pane));
+  double narrowest = NarrowestOf(pane, view, rect.Width);
   (pane == Pane::kJulia ? julia_at_limit_ : locus_at_limit_) = !(view.Width > narrowest);
   view.Width = Clamp(view.Width, narrowest, kWidestView);
   View& current = ViewOf(pane);
   if (SameView(current, view)) return;
   current = view;
+  if (pane == Pane::kJulia) state_.ExactJulia.reset();
   if (pane == Pane::kJulia) {
     JuliaChanged(now_ms);
   } else {
     LocusChanged(now_ms);
   }
 }
+
+double Explorer::NarrowestOf(Pane pane, const View& view, int across) const {
+  double shallow = NarrowestWidth(view.CentreRe, view.CentreIm, across, ArithmeticOf(pane));
+#ifndef __EMSCRIPTEN__
+  if (pane == Pane::kJulia) return std::min(shallow, kDeepestJuliaWidth);
+#endif
+  return shallow;
+}
+
+bool Explorer::JuliaDeep() const {
+  const View& view = state_.Julia;
+  return view.Width < NarrowestWidth(view.CentreRe, view.CentreIm, julia_rect_.Width,
+                                     ArithmeticOf(Pane::kJulia));
+}
+
+void Explorer::SetDeepJulia(const DeepView& typed, View rounded, double now_ms) {
+#ifndef __EMSCRIPTEN__
+  bool within = std::fabs(rounded.CentreRe) <= kFarthestCentre &&
+                std::fabs(rounded.CentreIm) <= kFarthestCentre;
+  if (within && rounded.Width < NarrowestWidth(rounded.CentreRe, rounded.CentreIm,
+                                               julia_rect_.Width, ArithmeticOf(Pane::kJulia))) {
+    DeepView view = typed;
+    julia_at_limit_ = !(rounded.Width > kDeepestJuliaWidth);
+    if (julia_at_limit_) {
+      rounded.Width = kDeepestJuliaWidth;
+      view.Width = ExactNumber::FromDouble(kDeepestJuliaWidth);
+    }
+    if (SameView(state_.Julia, rounded) && state_.ExactJulia && state_.ExactJulia->Typed == view) {
+      return;
+    }
+    state_.Julia = rounded;
+    state_.ExactJulia = TypedView{view, rounded};
+    JuliaChanged(now_ms);
+    return;
+  }
+#endif
+  // Within what the shallow pictures resolve: as any view, its digits kept
+  // while it is the one asked for.
+  SetView(Pane::kJulia, rounded, now_ms);
+  if (SameView(state_.Julia, rounded)) state_.ExactJulia = TypedView{typed, rounded};
+}
+
+#ifndef __EMSCRIPTEN__
+void Explorer::PanJulia(Complex shift, double now_ms) {
+  DeepView moved = MovedView(ExactView(state_.Julia, state_.ExactJulia), julia_rect_.Width, shift,
+                             {0, 0}, state_.Julia.Width);
+  SetDeepJulia(moved, RoundedView(moved), now_ms);
+}
+#else
+void Explorer::PanJulia(Complex, double) {}
+#endif
 
 void Explorer::PointerMoved(int x, int y, double now_ms) {
   pointer_x_ = x;
@@ -224,8 +289,12 @@ void Explorer::PointerMoved(int x, int y, double now_ms) {
     // The zoom goes on from where it is, about the point now under the pointer.
     Animate(now_ms);
     held_.From = ViewOf(held_.In);
+    held_.DeepFrom = ExactView(state_.Julia, state_.ExactJulia);
     held_.FromMs = now_ms;
-    if (PaneAt(x, y) == held_.In) held_.Fixed = PointAt(held_.In, x, y);
+    if (PaneAt(x, y) == held_.In) {
+      held_.Fixed = PointAt(held_.In, x, y);
+      held_.Offset = OffsetAt(held_.In, x, y);
+    }
   }
   switch (drag_) {
     case Drag::kMoveC:
@@ -234,6 +303,12 @@ void Explorer::PointerMoved(int x, int y, double now_ms) {
     case Drag::kPanJulia:
     case Drag::kPanLocus: {
       Pane pane = drag_ == Drag::kPanJulia ? Pane::kJulia : Pane::kLocus;
+      if (pane == Pane::kJulia && JuliaDeep()) {
+        PanJulia({-static_cast<double>(x - drag_x_), static_cast<double>(y - drag_y_)}, now_ms);
+        drag_x_ = x;
+        drag_y_ = y;
+        break;
+      }
       View view = ViewOf(pane);
       double step = view.Width / RectOf(pane).Width;
       view.CentreRe -= (x - drag_x_) * step;
@@ -314,7 +389,13 @@ void Explorer::HoldZoom(int x, int y, bool in, double now_ms) {
     pane = key_pane_;
     fixed = {ViewOf(pane).CentreRe, ViewOf(pane).CentreIm};
   }
-  held_ = {pane, fixed, ViewOf(pane), now_ms, in ? kHeldZoomPerSecond : 1 / kHeldZoomPerSecond};
+  held_ = {pane,
+           fixed,
+           ViewOf(pane),
+           now_ms,
+           in ? kHeldZoomPerSecond : 1 / kHeldZoomPerSecond,
+           PaneAt(x, y) == pane ? OffsetAt(pane, x, y) : Complex(0, 0),
+           ExactView(state_.Julia, state_.ExactJulia)};
   held_start_width_ = ViewOf(pane).Width;
 }
 
@@ -322,10 +403,18 @@ void Explorer::Animate(double now_ms) {
   if (!ZoomHeld()) return;
   View view = held_.From;
   double factor = std::pow(held_.PerSecond, std::max(now_ms - held_.FromMs, 0.0) / 1000);
-  double width = Clamp(
-      view.Width / factor,
-      NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(held_.In).Width, ArithmeticOf(held_.In)),
-      kWidestView);
+  double width =
+      Clamp(view.Width / factor, NarrowestOf(held_.In, view, RectOf(held_.In).Width), kWidestView);
+#ifndef __EMSCRIPTEN__
+  // Finer than the shallow pictures resolve, from the view's every digit.
+  if (held_.In == Pane::kJulia &&
+      width < NarrowestWidth(view.CentreRe, view.CentreIm, julia_rect_.Width,
+                             ArithmeticOf(Pane::kJulia))) {
+    DeepView moved = MovedView(held_.DeepFrom, julia_rect_.Width, {0, 0}, held_.Offset, width);
+    SetDeepJulia(moved, RoundedView(moved), now_ms);
+    return;
+  }
+#endif
   double shrink = width / view.Width;
   view.CentreRe = held_.Fixed.real() + (view.CentreRe - held_.Fixed.real()) * shrink;
   view.CentreIm = held_.Fixed.imag() + (view.CentreIm - held_.Fixed.imag()) * shrink;
@@ -342,7 +431,7 @@ void Explorer::ReleaseZoom(double now_ms) {
   double zoomed = held_start_width_ / ViewOf(pane).Width;
   bool in = held_.PerSecond > 1;
   if (in ? zoomed < kZoomStep : zoomed > 1 / kZoomStep) {
-    ZoomAbout(pane, held_.Fixed, (in ? kZoomStep : 1 / kZoomStep) / zoomed, now_ms);
+    ZoomAbout(pane, held_.Offset, (in ? kZoomStep : 1 / kZoomStep) / zoomed, now_ms);
   }
   julia_.ChangedMs = std::min(julia_.ChangedMs, now_ms - kSettleMs);
   locus_.ChangedMs = std::min(locus_.ChangedMs, now_ms - kSettleMs);
@@ -355,20 +444,28 @@ void Explorer::Wheel(int x, int y, double steps, double now_ms) {
 void Explorer::Zoom(int x, int y, double factor, double now_ms) {
   Pane pane = PaneAt(x, y);
   if (pane == Pane::kNone) return;
-  ZoomAbout(pane, PointAt(pane, x, y), factor, now_ms);
+  ZoomAbout(pane, OffsetAt(pane, x, y), factor, now_ms);
 }
 
 void Explorer::ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms) {
   if (!(factor > 0)) return;
   View view = ViewOf(pane);
   double width =
-      Clamp(view.Width / factor,
-            NarrowestWidth(view.CentreRe, view.CentreIm, RectOf(pane).Width, ArithmeticOf(pane)),
-            kWidestView);
+      Clamp(view.Width / factor, NarrowestOf(pane, view, RectOf(pane).Width), kWidestView);
+#ifndef __EMSCRIPTEN__
+  if (pane == Pane::kJulia && JuliaDeep()) {
+    DeepView moved = MovedView(ExactView(state_.Julia, state_.ExactJulia), julia_rect_.Width,
+                               {0, 0}, fixed, width);
+    SetDeepJulia(moved, RoundedView(moved), now_ms);
+    return;
+  }
+#endif
+  double step = view.Width / RectOf(pane).Width;
+  Complex point(view.CentreRe + fixed.real() * step, view.CentreIm + fixed.imag() * step);
   double shrink = width / view.Width;
   // The point under the pointer stays where it is: the centre moves toward it.
-  view.CentreRe = fixed.real() + (view.CentreRe - fixed.real()) * shrink;
-  view.CentreIm = fixed.imag() + (view.CentreIm - fixed.imag()) * shrink;
+  view.CentreRe = point.real() + (view.CentreRe - point.real()) * shrink;
+  view.CentreIm = point.imag() + (view.CentreIm - point.imag()) * shrink;
   view.Width = width;
   SetView(pane, view, now_ms);
 }
@@ -387,8 +484,10 @@ void Explorer::Key(ExploreKey key, double now_ms) {
   bool at_pointer = pane != Pane::kNone;
   if (!at_pointer) pane = key_pane_;
   View panned = ViewOf(pane);
-  Complex fixed = at_pointer ? PointAt(pane, pointer_x_, pointer_y_)
-                             : Complex(panned.CentreRe, panned.CentreIm);
+  PaneRect rect = RectOf(pane);
+  Complex fixed = at_pointer ? Complex(pointer_x_ - rect.X + 0.5 - rect.Width / 2.0,
+                                       -(pointer_y_ - rect.Y + 0.5 - rect.Height / 2.0))
+                             : Complex(0, 0);
   double pan = kPanShare * panned.Width;
   switch (key) {
     case ExploreKey::kLeft:
@@ -460,6 +559,17 @@ void Explorer::Key(ExploreKey key, double now_ms) {
     case ExploreKey::kPanRight:
     case ExploreKey::kPanUp:
     case ExploreKey::kPanDown:
+      if (pane == Pane::kJulia && JuliaDeep()) {
+        double pan_pixels = kPanShare * rect.Width;
+        PanJulia({key == ExploreKey::kPanLeft    ? -pan_pixels
+                  : key == ExploreKey::kPanRight ? pan_pixels
+                                                 : 0,
+                  key == ExploreKey::kPanDown ? -pan_pixels
+                  : key == ExploreKey::kPanUp ? pan_pixels
+                                              : 0},
+                 now_ms);
+        break;
+      }
       panned.CentreRe += key == ExploreKey::kPanLeft    ? -pan
                          : key == ExploreKey::kPanRight ? pan
                                                         : 0;
@@ -512,9 +622,14 @@ DrawPlan Explorer::Plan(double now_ms) {
   DrawPlan plan;
   if (std::optional<bool> fast =
           julia_.Next(Moving(), now_ms, ScannedRatherThanFollowed(state_.C))) {
-    plan.Julia = JuliaJob{state_.C,          JuliaGrid(),       *fast,
-                          state_.Foreground, state_.Background, julia_.Generation,
-                          state_.Mode,       state_.Gradient,   julia_.PlannedMoving};
+    plan.Julia = JuliaJob{
+        state_.C,          JuliaGrid(), *fast,           state_.Foreground,    state_.Background,
+        julia_.Generation, state_.Mode, state_.Gradient, julia_.PlannedMoving, std::nullopt};
+    if (JuliaDeep()) {
+      auto [re, im] = ExactShownC(state_);
+      plan.Julia->Deep =
+          DeepJuliaJob{ExactView(state_.Julia, state_.ExactJulia), re, im, state_.Textbook};
+    }
     ++julia_planned_;
     if (*fast) ++fast_planned_;
   }
@@ -654,6 +769,19 @@ PictureRequest Explorer::RenderRequest(const std::string& output, int width, int
   request.Look.Mode = state_.Mode;
   request.Look.Gradient = state_.Gradient;
   request.PaletteGiven = state_.Mode != ColourMode::kPlain;
+  // The view and c as typed, every digit: finer than the shallow pictures
+  // resolve, the renderer draws them by perturbation.
+  request.TypedView = ExactView(state_.Julia, state_.ExactJulia);
+  auto [re, im] = ExactShownC(state_);
+  request.TypedRe = re;
+  request.TypedIm = im;
+#ifndef __EMSCRIPTEN__
+  const View& view = state_.Julia;
+  std::string error;
+  request.Deep = !(view.Width >= NarrowestWidth(view.CentreRe, view.CentreIm, request.Width,
+                                                ArithmeticOf(Pane::kJulia))) &&
+                 DeepRequest(request, request.Width, error);
+#endif
   return request;
 }
 
@@ -687,9 +815,7 @@ void Explorer::SaveSize(int& width, int& height, std::string& note) const {
   const View& view = state_.Julia;
   Arithmetic arithmetic = ArithmeticOf(Pane::kJulia);
   // As the renderer asks of its command line: finer, the picture would be noise.
-  auto resolves = [&](int across) {
-    return view.Width >= NarrowestWidth(view.CentreRe, view.CentreIm, across, arithmetic);
-  };
+  auto resolves = [&](int across) { return view.Width >= NarrowestOf(Pane::kJulia, view, across); };
   if (resolves(width)) return;
   note = std::to_string(width) + "x" + std::to_string(height) +
          " is finer than the arithmetic resolves in this view";
@@ -771,7 +897,12 @@ void Explorer::GoToBookmark(int steps, double now_ms) {
   state_.Mode = read.Mode;
   state_.Gradient = read.Gradient;
   SetC(ShownC(read), now_ms);
-  SetView(Pane::kJulia, read.Julia, now_ms);
+  state_.ExactC = read.ExactC;
+  if (read.ExactJulia && SameView(read.ExactJulia->Rounded, read.Julia)) {
+    SetDeepJulia(read.ExactJulia->Typed, read.Julia, now_ms);
+  } else {
+    SetView(Pane::kJulia, read.Julia, now_ms);
+  }
   SetView(Pane::kLocus, read.Locus, now_ms);
   JuliaChanged(now_ms);
   LocusChanged(now_ms);

@@ -80,6 +80,14 @@ struct Trace {
   std::string Label;
 };
 
+// A Julia pane's view finer than its shallow pictures resolve, drawn by
+// perturbation (explore/deep_pane.h): the view and c as shown, every digit.
+struct DeepJuliaJob {
+  DeepView View;
+  ExactNumber CRe, CIm;
+  bool Textbook = false;
+};
+
 // A picture that a pane wants: drawn at Grid, or at half its resolution each
 // way when Fast, then shown at the pane's size.
 struct JuliaJob {
@@ -92,6 +100,7 @@ struct JuliaJob {
   ColourMode Mode = ColourMode::kPlain;
   Palette Gradient;
   bool Moving = false;  // planned while c or the view moves: speed first
+  std::optional<DeepJuliaJob> Deep;
 };
 struct LocusJob {
   PixelGrid Grid;
@@ -159,6 +168,9 @@ inline constexpr double kLeastShare = 0.2, kMostShare = 0.8;
 // The widest a pane's view may be, and the farthest from 0 its centre.
 inline constexpr double kWidestView = 64;
 inline constexpr double kFarthestCentre = 64;
+// The narrowest the Julia pane's view goes, by perturbation where its shallow
+// pictures resolve no finer (not in the page, which has no MPFR).
+inline constexpr double kDeepestJuliaWidth = 1e-300;
 
 class Explorer {
  public:
@@ -277,8 +289,20 @@ class Explorer {
   bool Moving() const { return drag_ != Drag::kNone || ZoomHeld(); }
   void SetC(Complex shown, double now_ms);
   void SetView(Pane pane, View view, double now_ms);
-  // Zooms pane by factor (> 1 in), plane point fixed staying where it is shown.
+  // Zooms pane by factor (> 1 in), the point `fixed` pixels (right, up) from
+  // its centre staying where it is shown.
   void ZoomAbout(Pane pane, Complex fixed, double factor, double now_ms);
+  // Window pixel (x, y)'s centre in pixels right of and above pane's centre.
+  Complex OffsetAt(Pane pane, double x, double y) const;
+  // Moves the Julia pane's view by `shift` pixels (right, up), at any depth;
+  // a view deeper than its shallow pictures resolve is moved in MPFR.
+  void PanJulia(Complex shift, double now_ms);
+  // The narrowest a pane's view goes, `across` pixels wide, and whether the
+  // Julia pane's view is finer than its shallow pictures resolve.
+  double NarrowestOf(Pane pane, const View& view, int across) const;
+  bool JuliaDeep() const;
+  // The Julia pane's view set to a deep one, brought within its bounds.
+  void SetDeepJulia(const DeepView& typed, View rounded, double now_ms);
   void JuliaChanged(double now_ms);
   void LocusChanged(double now_ms);
   View& ViewOf(Pane pane) { return pane == Pane::kJulia ? state_.Julia : state_.Locus; }
@@ -377,6 +401,8 @@ class Explorer {
     View From;
     double FromMs = 0;
     double PerSecond = 1;
+    Complex Offset;     // Fixed in pixels right of and above the pane's centre
+    DeepView DeepFrom;  // From, every digit, for a Julia pane zoomed deep
   };
   HeldZoom held_;
   double held_start_width_ = 0;  // the view's width when the zoom was first held

@@ -105,7 +105,7 @@ negative ones included.
       --save-size WxH      the size S saves at (the Julia pane's by default; in
                            a terminal, the window's Julia pane's), up to 16384
                            on a side
-      --state FORM|FILE    open a state that P printed (cgajulia-explore/2 ...;
+      --state FORM|FILE    open a state that P printed (cgajulia-explore/3 ...;
                            a form of version 1 reads too), or the one in a
                            file: a PNG the programs wrote, or a text file
                            holding a state (its first, as in the bookmarks)

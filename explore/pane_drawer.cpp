@@ -1,6 +1,8 @@
 #include "explore/pane_drawer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -12,6 +14,10 @@
 #include "pictures/locus_map.h"
 #include "pictures/parallel.h"
 #include "pictures/picture_rows.h"
+
+#ifndef __EMSCRIPTEN__
+#include "explore/deep_pane.h"
+#endif
 
 namespace {
 
@@ -197,6 +203,9 @@ PanePicture WithinMemory(Job job, int threads, Draw draw) {
 }  // namespace
 
 PanePicture DrawJulia(const JuliaJob& job, int threads) {
+#ifndef __EMSCRIPTEN__
+  if (job.Deep) return WithinMemory(job, threads, DrawDeepJulia);
+#endif
   return WithinMemory(job, threads, DrawJuliaWhole);
 }
 
@@ -207,6 +216,13 @@ PanePicture DrawLocus(const LocusJob& job, int threads) {
 std::optional<PanePicture> Moved(const PanePicture& picture, const PixelGrid& now, bool mirrored,
                                  Colour background) {
   const PixelGrid& was = picture.Grid;
+  // Pixels finer than a few units in the last place of a double (a view drawn
+  // by perturbation) cannot be placed in doubles: such a picture stays as it is.
+  auto fine = [](const PixelGrid& grid) {
+    return !(std::fabs(grid.StepX) >=
+             1e-15 * std::max({1.0, std::fabs(grid.Left), std::fabs(grid.Top)}));
+  };
+  if (fine(was) || fine(now)) return std::nullopt;
   if (picture.Rgba.empty() ||
       (!mirrored && was.Width == now.Width && was.Height == now.Height && was.Left == now.Left &&
        was.Top == now.Top && was.StepX == now.StepX && was.StepY == now.StepY)) {

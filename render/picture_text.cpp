@@ -79,6 +79,14 @@ std::string PictureState(const RenderOptions& options, const PicturePlan& plan,
   state.Background = options.Background;
   state.Mode = options.Look.Mode;
   state.Gradient = options.Look.Gradient;
+  // A deep view's numbers, every digit typed.
+  if (options.Deep && options.TypedView && !locus)
+    state.ExactJulia = TypedView{*options.TypedView, view};
+  if (options.Deep && options.TypedRe && options.TypedIm && report.HasC && !report.ChoseC) {
+    bool flip = options.Textbook && !state.Textbook;
+    state.ExactC = TypedC{flip ? options.TypedRe->Negated() : *options.TypedRe,
+                          flip ? options.TypedIm->Negated() : *options.TypedIm, ShownC(state)};
+  }
   // What the picture does not show is left to the explorer's own choice.
   std::vector<std::string_view> unshown = {locus ? "view" : "locus"};
   if (!report.HasC) unshown.push_back("c");

@@ -4,14 +4,74 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view kMark = "cgajulia-explore/";
 
-std::string ViewText(const View& view) {
-  return NumberText(view.CentreRe) + "," + NumberText(view.CentreIm) + "," + NumberText(view.Width);
+std::string ViewText(const DeepView& view) {
+  return view.CentreRe.Text() + "," + view.CentreIm.Text() + "," + view.Width.Text();
+}
+
+// The typed number in text when it is other than the digits the form gives
+// the double it reads as (value): more digits than a double holds, or a
+// number beyond a double's range.
+void KeepTyped(std::string_view text, double value, std::optional<ExactNumber>& typed) {
+  ExactNumber exact;
+  if (ExactNumber::Read(text, exact) && exact != ShortestNumber(value)) typed = exact;
+}
+
+// A number of the form, and its digits as typed where a double holds fewer.
+bool ReadTyped(std::string_view text, const std::string& what, double& value,
+               std::optional<ExactNumber>& typed, std::string& error) {
+  if (!ReadNumber(text, what, value, error)) return false;
+  KeepTyped(text, value, typed);
+  return true;
+}
+
+// A number typed with some digit other than 0 before its exponent.
+bool NotZero(const ExactNumber& number) {
+  const std::string& text = number.Text();
+  return text.substr(0, text.find_first_of("eE")).find_first_of("123456789") != std::string::npos;
+}
+
+// RE,IM,WIDTH as ReadView reads it, each number's digits kept as typed where
+// a double holds fewer; a width finer than a double holds at all is kept as
+// typed, above the least double.
+bool ReadFormView(std::string_view text, const std::string& field, View& view,
+                  std::optional<TypedView>& typed, std::string& error) {
+  std::optional<ExactNumber> parts[3];
+  double values[3] = {};
+  std::string_view rest = text;
+  static const char* const kNames[] = {"the centre's real part", "the centre's imaginary part",
+                                       "the width"};
+  for (int i = 0; i < 3; ++i) {
+    std::size_t comma = rest.find(',');
+    if ((i < 2) != (comma != std::string_view::npos)) {
+      error = field + " " + Quoted(text) + ": give RE,IM,WIDTH (the centre and the width)";
+      return false;
+    }
+    if (!ReadTyped(rest.substr(0, comma), field + ": " + kNames[i], values[i], parts[i], error)) {
+      return false;
+    }
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  if (!(values[2] > 0) && parts[2] && NotZero(*parts[2]) && parts[2]->Text()[0] != '-') {
+    values[2] = std::numeric_limits<double>::denorm_min();
+  }
+  if (!(values[2] > 0)) {
+    error = field + " " + Quoted(text) + ": the width must be above 0";
+    return false;
+  }
+  view = View{values[0], values[1], values[2]};
+  typed.reset();
+  if (parts[0] || parts[1] || parts[2]) {
+    auto exact = [&](int i) { return parts[i] ? *parts[i] : ShortestNumber(values[i]); };
+    typed = TypedView{{exact(0), exact(1), exact(2)}, view};
+  }
+  return true;
 }
 
 std::vector<std::string_view> Words(std::string_view text) {
@@ -69,8 +129,42 @@ bool ReadVersionMark(std::string_view word, std::string_view mark, int newest,
   return true;
 }
 
+ExactNumber ShortestNumber(double x) {
+  ExactNumber number;
+  if (!ExactNumber::Read(NumberText(x), number)) number = ExactNumber::FromDouble(x);
+  return number;
+}
+
+std::pair<ExactNumber, ExactNumber> ExactShownC(const ExploreState& state) {
+  Complex shown = ShownC(state);
+  if (state.ExactC && state.ExactC->Shown == shown) return {state.ExactC->Re, state.ExactC->Im};
+  return {ShortestNumber(shown.real()), ShortestNumber(shown.imag())};
+}
+
+DeepView ExactView(const View& view, const std::optional<TypedView>& typed) {
+  if (typed && SameView(typed->Rounded, view)) return typed->Typed;
+  return {ShortestNumber(view.CentreRe), ShortestNumber(view.CentreIm), ShortestNumber(view.Width)};
+}
+
+namespace {
+
+// The digits typed that still hold, if any.
+std::optional<std::pair<ExactNumber, ExactNumber>> HeldC(const ExploreState& state) {
+  if (!state.ExactC || state.ExactC->Shown != ShownC(state)) return std::nullopt;
+  return std::pair{state.ExactC->Re, state.ExactC->Im};
+}
+std::optional<DeepView> HeldView(const View& view, const std::optional<TypedView>& typed) {
+  if (!typed || !SameView(typed->Rounded, view)) return std::nullopt;
+  return typed->Typed;
+}
+
+}  // namespace
+
 bool ExploreState::operator==(const ExploreState& other) const {
-  return C == other.C && SameView(Julia, other.Julia) && SameView(Locus, other.Locus) &&
+  return C == other.C && HeldC(*this) == HeldC(other) &&
+         HeldView(Julia, ExactJulia) == HeldView(other.Julia, other.ExactJulia) &&
+         HeldView(Locus, ExactLocus) == HeldView(other.Locus, other.ExactLocus) &&
+         SameView(Julia, other.Julia) && SameView(Locus, other.Locus) &&
          Foreground == other.Foreground && Background == other.Background &&
          Textbook == other.Textbook && Follow == other.Follow && Mode == other.Mode &&
          Gradient == other.Gradient;
@@ -80,11 +174,11 @@ std::string PrintState(const ExploreState& state, const std::vector<std::string_
   auto shown_field = [&](std::string_view name) {
     return std::find(omitted.begin(), omitted.end(), name) == omitted.end();
   };
-  Complex shown = ShownC(state);
+  auto [re, im] = ExactShownC(state);
   std::string text = std::string(kMark) + std::to_string(kStateVersion);
-  if (shown_field("c")) text += " c=" + NumberText(shown.real()) + "," + NumberText(shown.imag());
-  if (shown_field("view")) text += " view=" + ViewText(state.Julia);
-  if (shown_field("locus")) text += " locus=" + ViewText(state.Locus);
+  if (shown_field("c")) text += " c=" + re.Text() + "," + im.Text();
+  if (shown_field("view")) text += " view=" + ViewText(ExactView(state.Julia, state.ExactJulia));
+  if (shown_field("locus")) text += " locus=" + ViewText(ExactView(state.Locus, state.ExactLocus));
   text += " colours=" + ColourName(state.Foreground) + "," + ColourName(state.Background);
   text += std::string(" textbook=") + (state.Textbook ? "1" : "0");
   text += std::string(" follow=") + (state.Follow ? "1" : "0");
@@ -112,6 +206,7 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error,
   if (!ReadVersion(words[0], error)) return false;
   ExploreState read = state;
   Complex shown = ShownC(state);
+  std::optional<TypedC> typed_c = state.ExactC;
   std::vector<std::string> names;
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string_view word = words[i];
@@ -126,15 +221,23 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error,
     if (name == "c") {
       std::size_t comma = value.find(',');
       double re = 0, im = 0;
+      std::optional<ExactNumber> typed_re, typed_im;
       ok = comma != std::string_view::npos;
       if (!ok) error = "c=" + Escaped(value) + ": give RE,IM";
-      ok = ok && ReadNumber(value.substr(0, comma), "c's real part", re, error) &&
-           ReadNumber(value.substr(comma + 1), "c's imaginary part", im, error);
-      if (ok) shown = {re, im};
+      ok = ok && ReadTyped(value.substr(0, comma), "c's real part", re, typed_re, error) &&
+           ReadTyped(value.substr(comma + 1), "c's imaginary part", im, typed_im, error);
+      if (ok) {
+        shown = {re, im};
+        typed_c.reset();
+        if (typed_re || typed_im) {
+          typed_c = TypedC{typed_re ? *typed_re : ShortestNumber(re),
+                           typed_im ? *typed_im : ShortestNumber(im), shown};
+        }
+      }
     } else if (name == "view") {
-      ok = ReadView(value, "view=", read.Julia, error);
+      ok = ReadFormView(value, "view=", read.Julia, read.ExactJulia, error);
     } else if (name == "locus") {
-      ok = ReadView(value, "locus=", read.Locus, error);
+      ok = ReadFormView(value, "locus=", read.Locus, read.ExactLocus, error);
     } else if (name == "colours") {
       ok = ReadColours(value, read.Foreground, read.Background, error);
     } else if (name == "textbook") {
@@ -153,6 +256,7 @@ bool ParseState(std::string_view text, ExploreState& state, std::string& error,
     names.emplace_back(name);
   }
   read.C = FlipIfTextbook(shown, read.Textbook);
+  read.ExactC = typed_c;
   state = read;
   if (fields) *fields = std::move(names);
   return true;

@@ -1,6 +1,6 @@
 // What the explorer shows, as one value, and its one text form:
 //
-//   cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.4 locus=0.5,0,3.4 colours=white,black
+//   cgajulia-explore/3 c=0.123,-0.745 view=0,0,3.4 locus=0.5,0,3.4 colours=white,black
 //       mode=potential palette=viridis
 //
 // The mark before the fields is the form's version; a form of any version up
@@ -9,17 +9,33 @@
 // ParseState are the only writer and reader.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "deep/exact_number.h"
 #include "julia/set_geometry.h"
 #include "pictures/grid.h"
 #include "render/option_readers.h"
 
 // The version this program writes, and the newest it reads.
-// Version 2 added the colour mode and the gradient.
-inline constexpr int kStateVersion = 2;
+// Version 2 added the colour mode and the gradient; version 3 keeps c and
+// the views as typed, every digit, however many.
+inline constexpr int kStateVersion = 3;
+
+// c as shown, or a view, as typed, every digit, beside the doubles it was
+// read into: it holds while those doubles are still the same, so that a
+// change made to the doubles alone leaves it behind.
+struct TypedC {
+  ExactNumber Re, Im;
+  Complex Shown;
+};
+struct TypedView {
+  DeepView Typed;
+  View Rounded;
+};
 
 struct ExploreState {
   Complex C{0.123, -0.745};  // in the program's convention, z^2 - c
@@ -31,6 +47,9 @@ struct ExploreState {
   bool Follow = false;    // c follows the pointer over the locus
   ColourMode Mode = ColourMode::kPlain;
   Palette Gradient = DefaultPalette();  // of the modes that colour
+  // Where the text form or a deep zoom gave more digits than a double holds.
+  std::optional<TypedC> ExactC;
+  std::optional<TypedView> ExactJulia, ExactLocus;
   bool operator==(const ExploreState& other) const;
 };
 
@@ -55,9 +74,17 @@ inline void ShowPlane(ExploreState& state, bool textbook) {
   state.Locus.CentreIm = 0.0 - state.Locus.CentreIm;
 }
 
-// The state's text form, fields in a fixed order, numbers in the shortest
-// digits that read back the same; but for the fields named in omitted ("c",
-// "view", "locus"), which a reader leaves as they were.
+// x in the digits the text form gives a double: the shortest that read back
+// the same.
+ExactNumber ShortestNumber(double x);
+// c as shown, and a view, every digit: as typed where the state holds them,
+// else the doubles' ShortestNumber.
+std::pair<ExactNumber, ExactNumber> ExactShownC(const ExploreState& state);
+DeepView ExactView(const View& view, const std::optional<TypedView>& typed);
+
+// The state's text form, fields in a fixed order, numbers as typed where the
+// state holds them so, else in the shortest digits that read back the same; but for the fields
+// named in omitted ("c", "view", "locus"), which a reader leaves as they were.
 std::string PrintState(const ExploreState& state,
                        const std::vector<std::string_view>& omitted = {});
 

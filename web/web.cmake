@@ -96,6 +96,7 @@ add_library(cgajulia_explore_web STATIC
   explore/pane_drawer.cpp
   explore/path_recorder.cpp
   render/state_text.cpp
+  deep/exact_number.cpp
   render/option_readers.cpp
   render/path.cpp
   render/picture_text.cpp

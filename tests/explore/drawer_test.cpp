@@ -111,6 +111,30 @@ bool Shows(const PanePicture& picture, Colour colour) {
   return false;
 }
 
+TEST(Drawer, DrawsADeepViewOnAnyThreadsAsHereOnOne) {
+  // The rabbit at a width of 1e-40 about its fixed point beta, drawn by
+  // perturbation, and its faster picture.
+  ExploreState state;
+  std::string error;
+  ASSERT_TRUE(
+      ParseState("cgajulia-explore/3 c=0.123,-0.745 "
+                 "view=1.27658194945592592001089237231273813917410405440952961838618954,-0."
+                 "47966605489732779331307972371688527795893199189179028432323895,1e-40",
+                 state, error))
+      << error;
+  Explorer explorer(state, 320, 200);
+  std::optional<JuliaJob> job = explorer.Plan(0).Julia;
+  ASSERT_TRUE(job && job->Deep);
+  for (bool fast : {false, true}) {
+    job->Fast = fast;
+    std::optional<PanePicture> picture = Drawn(*job, 3);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Error, "");
+    EXPECT_TRUE(Shows(*picture, job->Foreground));
+    EXPECT_EQ(picture->Rgba, DrawJulia(*job, 1).Rgba);
+  }
+}
+
 TEST(Drawer, ShortOfMemoryDrawsEachPaneSmallerWithANoteAndGoesOn) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime cannot run under an address-space limit";
   constexpr int kThreads = 4;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "deep/big_real.h"
 #include "explore/pane_drawer.h"
 #include "explore/saver.h"
 #include "pictures/colouring.h"
@@ -260,28 +261,29 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
     SCOPED_TRACE(testing::Message()
                  << zoom.centre << " at " << zoom.x_share << ", " << zoom.y_share);
     ExploreState state;
-    state.Julia = {zoom.centre.real(), zoom.centre.imag(), 1};
+    state.Locus = {zoom.centre.real(), zoom.centre.imag(), 1};
     Explorer explorer(state, kWidth, kHeight);
-    int x = static_cast<int>(zoom.x_share * (explorer.JuliaRect().Width - 1));
-    int y = static_cast<int>(zoom.y_share * (explorer.JuliaRect().Height - 1));
-    Complex under = explorer.PointAt(Pane::kJulia, x, y);
+    PaneRect rect = explorer.LocusRect();
+    int x = rect.X + static_cast<int>(zoom.x_share * (rect.Width - 1));
+    int y = rect.Y + static_cast<int>(zoom.y_share * (rect.Height - 1));
+    Complex under = explorer.PointAt(Pane::kLocus, x, y);
     for (int i = 0; i < 200; ++i) {
       explorer.Wheel(x, y, 1, i);
       // Past the limit the wheel zooms no further, and so moves nothing: the
       // point under the pointer stays there, at every step.
-      ASSERT_LT(PixelsApart(explorer, Pane::kJulia, explorer.PointAt(Pane::kJulia, x, y), under),
+      ASSERT_LT(PixelsApart(explorer, Pane::kLocus, explorer.PointAt(Pane::kLocus, x, y), under),
                 0.5)
           << "after " << i + 1 << " steps";
     }
-    const View& view = explorer.State().Julia;
-    double step = view.Width / explorer.JuliaRect().Width;
+    const View& view = explorer.State().Locus;
+    double step = view.Width / rect.Width;
     double largest = std::max({1.0, std::fabs(view.CentreRe), std::fabs(view.CentreIm)});
     // A pixel stays several units in the last place of the coordinates wide...
     EXPECT_GE(step, 8 * DBL_EPSILON * largest);
-    EXPECT_EQ(view.Width, NarrowestWidth(view.CentreRe, view.CentreIm, explorer.JuliaRect().Width,
-                                         Arithmetic::kExtended));
+    EXPECT_EQ(view.Width,
+              NarrowestWidth(view.CentreRe, view.CentreIm, rect.Width, Arithmetic::kExtended));
     // ... so neighbouring pixels' centres differ, and the grid stays ordered.
-    PixelGrid grid = explorer.JuliaGrid();
+    PixelGrid grid = explorer.LocusGrid();
     EXPECT_LT(grid.CentreRe(0), grid.CentreRe(1));
     EXPECT_GT(grid.CentreIm(0), grid.CentreIm(1));
     bool noted = false;
@@ -293,18 +295,106 @@ TEST(Limits, ZoomStopsWhereTheArithmeticStopsAndSaysSo) {
   }
 }
 
+TEST(Limits, TheJuliaPaneZoomsByPerturbationDownToItsDeepestAndSaysSo) {
+  for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
+    SCOPED_TRACE(ColourModeName(mode));
+    ExploreState state;
+    state.Mode = mode;
+    state.Julia = {-0.7, 0.3, 1};
+    Explorer explorer(state, kWidth, kHeight);
+    PaneRect rect = explorer.JuliaRect();
+    int x = rect.Width / 3, y = rect.Height / 4;
+    bool past_shallow = false;
+    std::string before;
+    for (int i = 0; i < 2000; ++i) {
+      explorer.Wheel(x, y, 1, i);
+      const View& view = explorer.State().Julia;
+      past_shallow |= view.Width < 1e-20;
+      for (const std::string& note : explorer.Notes()) {
+        if (note.find("deepest zoom") == 0) {
+          EXPECT_EQ(view.Width, kDeepestJuliaWidth) << i;
+        }
+      }
+      if (i == 1990) before = PrintState(explorer.State());
+    }
+    EXPECT_TRUE(past_shallow);
+    EXPECT_EQ(explorer.State().Julia.Width, kDeepestJuliaWidth);
+    // At the limit the wheel moves nothing, not even the centre's last digit.
+    EXPECT_EQ(PrintState(explorer.State()), before);
+    bool noted = false;
+    for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
+    EXPECT_TRUE(noted);
+    // The point under the pointer stayed there all the way down: zoomed out
+    // again about it, the view comes back to where it started.
+    for (int i = 0; i < 2000; ++i) {
+      explorer.Wheel(x, y, -1, 2000 + i);
+      if (explorer.State().Julia.Width >= 1) break;
+    }
+    const View& view = explorer.State().Julia;
+    double step = view.Width / rect.Width;
+    Complex under = {-0.7 + (x + 0.5 - rect.Width / 2.0) * (1.0 / rect.Width),
+                     0.3 - (y + 0.5 - rect.Height / 2.0) * (1.0 / rect.Width)};
+    Complex now = explorer.PointAt(Pane::kJulia, x, y);
+    EXPECT_LT(std::abs(now - under) / step, 0.5);
+  }
+}
+
+TEST(Limits, ADeepViewPansByItsOwnPixelsEveryDigitKept) {
+  // A view far finer than a double's digits, its centre typed to 80 digits:
+  // the pan keys and a drag move it by shares of its own width.
+  const std::string re = "0.1" + std::string(78, '3') + "1", im = "-0.5";
+  ExploreState state;
+  std::string error;
+  ASSERT_TRUE(ParseState("cgajulia-explore/3 view=" + re + "," + im + ",1e-60", state, error));
+  Explorer explorer(state, kWidth, kHeight);
+  PaneRect rect = explorer.JuliaRect();
+  // Where the centre is now, in pixels right of and above where it was.
+  auto moved = [&] {
+    ExploreState read;
+    std::string why;
+    EXPECT_TRUE(ParseState(PrintState(explorer.State()), read, why)) << why;
+    DeepView view = ExactView(read.Julia, read.ExactJulia);
+    Complex pixels;
+    for (int part = 0; part < 2; ++part) {
+      BigReal now(400), was(400);
+      ToBig(part == 0 ? view.CentreRe : view.CentreIm, now.get());
+      ExactNumber typed;
+      EXPECT_TRUE(ExactNumber::Read(part == 0 ? re : im, typed));
+      ToBig(typed, was.get());
+      mpfr_sub(now.get(), now.get(), was.get(), MPFR_RNDN);
+      mpfr_mul_d(now.get(), now.get(), rect.Width / 1e-60, MPFR_RNDN);
+      (part == 0 ? pixels.real(mpfr_get_d(now.get(), MPFR_RNDN))
+                 : pixels.imag(mpfr_get_d(now.get(), MPFR_RNDN)));
+    }
+    return pixels;
+  };
+  EXPECT_EQ(moved(), Complex(0, 0));
+  explorer.Key(ExploreKey::kPanRight, 0);
+  EXPECT_NEAR(moved().real(), kPanShare * rect.Width, 1e-6);
+  explorer.Key(ExploreKey::kPanUp, 1);
+  EXPECT_NEAR(moved().imag(), kPanShare * rect.Width, 1e-6);
+  explorer.PointerPressed(100, 100, PointerButton::kLeft, 1, 2);
+  explorer.PointerMoved(110, 95, 3);
+  explorer.PointerReleased(110, 95, PointerButton::kLeft, 4);
+  EXPECT_NEAR(moved().real(), kPanShare * rect.Width - 10, 1e-6);
+  EXPECT_NEAR(moved().imag(), kPanShare * rect.Width - 5, 1e-6);
+  EXPECT_EQ(explorer.State().Julia.Width, 1e-60);
+  // What the pane is asked to draw is that view, by perturbation.
+  DrawPlan plan = explorer.Plan(100);
+  ASSERT_TRUE(plan.Julia && plan.Julia->Deep);
+  EXPECT_EQ(plan.Julia->Deep->View, ExactView(explorer.State().Julia, explorer.State().ExactJulia));
+}
+
 TEST(Limits, AViewAtTheLimitIsBroughtWithinItWhenThePaneGrows) {
   for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
     SCOPED_TRACE(ColourModeName(mode));
     ExploreState state;
     state.Mode = mode;
-    state.Julia = {-0.7, 0.3, 1e-300};  // brought to the narrowest the pane resolves
+    state.Julia = {-0.7, 0.3, 1e-310};  // brought to the narrowest the pane draws
     Explorer explorer(state, kWidth, kHeight);
     explorer.Resize(2 * kWidth, 2 * kHeight, 0);
     const View& view = explorer.State().Julia;
-    EXPECT_EQ(view.Width, NarrowestWidth(view.CentreRe, view.CentreIm, explorer.JuliaRect().Width,
-                                         mode == ColourMode::kPlain ? Arithmetic::kExtended
-                                                                    : Arithmetic::kDouble));
+    EXPECT_EQ(view.Width, kDeepestJuliaWidth);
     // So the command that P prints for the pane runs.
     PictureRequest options;
     std::string error;
@@ -323,7 +413,7 @@ TEST(Limits, AViewTypedBeyondTheLimitIsNotedWhicheverPaneItIs) {
   for (bool julia : {true, false}) {
     SCOPED_TRACE(julia ? "Julia" : "locus");
     ExploreState state;
-    (julia ? state.Julia : state.Locus) = {-0.7, 0.3, 1e-30};
+    (julia ? state.Julia : state.Locus) = {-0.7, 0.3, julia ? 1e-305 : 1e-30};
     Explorer explorer(state, kWidth, kHeight);
     bool noted = false;
     for (const std::string& note : explorer.Notes()) noted |= note.find("deepest zoom") == 0;
@@ -356,7 +446,7 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
     View given;
     double width;  // 0: the narrowest the arithmetic resolves there
   };
-  for (const Case& bad : {Case{{0, 0, 1e300}, kWidestView}, Case{{0.5, 0.5, 1e-300}, 0},
+  for (const Case& bad : {Case{{0, 0, 1e300}, kWidestView}, Case{{0.5, 0.5, 1e-310}, 0},
                           Case{{1e200, -1e200, 1}, 1}}) {
     for (ColourMode mode : {ColourMode::kPlain, ColourMode::kPotential}) {
       ExploreState state;
@@ -373,8 +463,10 @@ TEST(Limits, AViewGivenBeyondTheLimitsIsBroughtWithinThem) {
         // where doubles would not do; the colour modes keep to doubles.
         Arithmetic arithmetic =
             mode == ColourMode::kPlain ? Arithmetic::kExtended : Arithmetic::kDouble;
-        double width = bad.width > 0
-                           ? bad.width
+        // The Julia pane's view goes deeper, by perturbation.
+        double width = bad.width > 0 ? bad.width
+                       : pane == Pane::kJulia
+                           ? kDeepestJuliaWidth
                            : NarrowestWidth(view.CentreRe, view.CentreIm, pixels, arithmetic);
         EXPECT_EQ(view.Width, width);
       }
@@ -574,7 +666,7 @@ TEST(TextForm, PrintsAndReadsBackEveryState) {
   for (const ExploreState& state : states) {
     std::string text = PrintState(state);
     SCOPED_TRACE(text);
-    EXPECT_EQ(text.rfind("cgajulia-explore/2 ", 0), 0u);
+    EXPECT_EQ(text.rfind("cgajulia-explore/3 ", 0), 0u);
     ExploreState read;
     read.C = {9, 9};
     std::string error;
@@ -613,6 +705,47 @@ TEST(TextForm, AFormWithFewerFieldsReadsWithTheRestAsTheyWere) {
   }
 }
 
+TEST(TextForm, EveryDigitTypedComesBackInAnyVersion) {
+  // c and the views as typed: more digits than a double holds, an exponent,
+  // a width finer than a double holds at all, and digits a double holds
+  // exactly left as they are.
+  const std::string long_re = "-0.12312312312312312312312312312312312312312312312312312312312301";
+  const std::string long_im = "0.74500000000000000000000000000000000000000000000000000000000000007";
+  const std::string centre = "0.1" + std::string(400, '7') + "3";
+  struct Case {
+    std::string fields;
+    std::vector<std::string> numbers;  // each as the form gave it
+  };
+  for (const Case& form : {
+           Case{"c=" + long_re + "," + long_im, {long_re, long_im}},
+           Case{"c=0.25,1e-400 view=" + centre + ",-0.5,1.5e-300", {"1e-400", centre, "1.5e-300"}},
+           Case{"view=0,0,2.5e-1000 locus=0.50,0,3.6", {"2.5e-1000", "0.50"}},
+           Case{"textbook=1 c=" + long_re + ",0.5", {long_re, "0.5"}},
+       }) {
+    for (int version = 1; version <= kStateVersion; ++version) {
+      std::string text = "cgajulia-explore/" + std::to_string(version) + " " + form.fields;
+      SCOPED_TRACE(text);
+      ExploreState read;
+      std::string error;
+      ASSERT_TRUE(ParseState(text, read, error)) << error;
+      std::string printed = PrintState(read);
+      std::vector<std::string> words;  // the form split at each space, = and comma
+      for (std::size_t at = 0; at <= printed.size();) {
+        std::size_t end = std::min(printed.find_first_of(" =,", at), printed.size());
+        words.push_back(printed.substr(at, end - at));
+        at = end + 1;
+      }
+      for (const std::string& number : form.numbers) {
+        EXPECT_NE(std::find(words.begin(), words.end(), number), words.end()) << printed;
+      }
+      ExploreState again;
+      ASSERT_TRUE(ParseState(printed, again, error)) << error;
+      EXPECT_EQ(again, read);
+      EXPECT_EQ(PrintState(again), printed);
+    }
+  }
+}
+
 TEST(TextForm, ABadFormIsRefusedWithAMessageAndChangesNothing) {
   struct Case {
     const char* text;
@@ -623,7 +756,9 @@ TEST(TextForm, ABadFormIsRefusedWithAMessageAndChangesNothing) {
            Case{"c=1,0", "version mark"},
            Case{"cgajulia-explore/x c=1,0", "needs a version"},
            Case{"cgajulia-explore/0 c=1,0", "needs a version"},
-           Case{"cgajulia-explore/3 c=1,0", "newer than this program reads"},
+           Case{"cgajulia-explore/4 c=1,0", "newer than this program reads"},
+           Case{"cgajulia-explore/3 view=0,0,-1e-400", "above 0"},
+           Case{"cgajulia-explore/3 view=0,0,0e-400", "above 0"},
            Case{"cgajulia-explore/2 mode=glow", "mode= 'glow'"},
            Case{"cgajulia-explore/2 palette=rainbow", "palette= 'rainbow'"},
            Case{"cgajulia-explore/2 palette=#000000,#12", "palette= '#000000,#12'"},
@@ -1036,29 +1171,30 @@ TEST_F(Save, AtTheSizeAskedForWithTheCommandForIt) {
   EXPECT_EQ(PngSize(folder_ / "cgajulia-1.png"), std::make_pair(301, 77));
 }
 
-TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesTheLargestItCanWithANote) {
+TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesByPerturbationAsItsCommandDoes) {
   // The Julia pane is 800 across, which each view resolves; the size asked
-  // for may not be: its command would be refused. Plain sets are followed in
-  // the long double, the colour modes' outsides in doubles.
+  // for may not be in hardware floating point (plain sets are followed in
+  // the long double, the colour modes' outsides in doubles): the picture is
+  // then drawn by perturbation, at the size asked for, as its command draws it.
   struct Case {
     const char* name;
     ColourMode mode;
     View view;
     int width, height;
-    bool smaller;  // the arithmetic resolves fewer pixels across than asked for
+    bool deep;  // the arithmetic resolves fewer pixels across than asked for
   };
   const double re = -0.27658194945592596, im = 0.47966605489732778;
   for (const Case& asked : {
-           Case{"potential, deep", ColourMode::kPotential, {re, im, 3.7e-10}, 3840, 2160, true},
-           Case{"plain, deeper", ColourMode::kPlain, {re, im, 3e-12}, 3840, 2160, true},
-           Case{"inside, far from 0", ColourMode::kInside, {1.5, -0.25, 1e-9}, 3000, 3001, true},
+           Case{"potential, deep", ColourMode::kPotential, {re, im, 3.7e-10}, 1600, 900, true},
+           Case{"plain, deeper", ColourMode::kPlain, {re, im, 3e-12}, 1600, 900, true},
+           Case{"inside, far from 0", ColourMode::kInside, {1.5, -0.25, 1e-9}, 1500, 1501, true},
            Case{"distance, resolved", ColourMode::kDistance, {re, im, 1e-6}, 1000, 600, false},
        }) {
     SCOPED_TRACE(asked.name);
     ExploreState state;
     state.Mode = asked.mode;
     state.Julia = asked.view;
-    Explorer explorer(state, 1280, 720, folder_.string());
+    Explorer explorer(state, 1280, 720, folder_.string(), 4);
     ASSERT_EQ(explorer.JuliaRect().Width, 800);
     ASSERT_TRUE(SameView(explorer.State().Julia, asked.view));
     explorer.SetSaveSize(asked.width, asked.height);
@@ -1071,35 +1207,15 @@ TEST_F(Save, AtASizeFinerThanTheArithmeticResolvesTheLargestItCanWithANote) {
       if (line.Error) note = line.Text;
     }
     ASSERT_FALSE(saved.empty()) << note;
+    EXPECT_EQ(note, "");
     PictureRequest options;
     std::string error;
     ASSERT_EQ(ParseCommand(command, options, error), ParseOutcome::kRun)
         << command << ": " << error;
+    EXPECT_EQ(options.Deep, asked.deep) << command;
+    EXPECT_EQ(std::make_pair(options.Width, options.Height),
+              std::make_pair(asked.width, asked.height));
     EXPECT_EQ(PngSize(saved), std::make_pair(options.Width, options.Height));
-    Arithmetic arithmetic =
-        asked.mode == ColourMode::kPlain ? Arithmetic::kExtended : Arithmetic::kDouble;
-    auto resolves = [&](int across) {
-      return asked.view.Width >=
-             NarrowestWidth(asked.view.CentreRe, asked.view.CentreIm, across, arithmetic);
-    };
-    if (!asked.smaller) {
-      EXPECT_EQ(std::make_pair(options.Width, options.Height),
-                std::make_pair(asked.width, asked.height));
-      EXPECT_EQ(note, "");
-      continue;
-    }
-    // The largest of the shape asked for that the arithmetic resolves.
-    EXPECT_LT(options.Width, asked.width);
-    EXPECT_FALSE(resolves(options.Width + 1));
-    EXPECT_NEAR(static_cast<double>(options.Height) / options.Width,
-                static_cast<double>(asked.height) / asked.width, 1.0 / options.Width);
-    std::string size = std::to_string(asked.width) + "x" + std::to_string(asked.height);
-    EXPECT_NE(note.find(size + " is finer than the arithmetic resolves"), std::string::npos)
-        << note;
-    EXPECT_NE(note.find("saved at " + std::to_string(options.Width) + "x" +
-                        std::to_string(options.Height)),
-              std::string::npos)
-        << note;
   }
 }
 

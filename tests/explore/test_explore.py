@@ -2,6 +2,7 @@
 private X server driven by xdotool, checked against cgajulia-render's pictures
 read back by an independent PNG reader."""
 
+import decimal
 import math
 import os
 import resource
@@ -54,8 +55,17 @@ def wait_until(predicate, deadline_s, what, interval_s=0.1):
 def parse_state(text):
     """The fields of a state's text form, by name, numbers split at commas."""
     mark, *fields = text.split()
-    assert mark == "cgajulia-explore/2", text
+    assert mark == "cgajulia-explore/3", text
     return {name: value.split(",") for name, value in (field.split("=", 1) for field in fields)}
+
+
+def fixed_point_beta(c_re, c_im):
+    """The repelling fixed point (1 + sqrt(1 + 4c)) / 2 of z^2 - c, in Decimals."""
+    a, b = 1 + 4 * c_re, 4 * c_im
+    r = (a * a + b * b).sqrt()
+    root_re = ((r + a) / 2).sqrt()
+    root_im = ((r - a) / 2).sqrt().copy_sign(b)
+    return (1 + root_re) / 2, root_im / 2
 
 
 def plane_point(view, x, y, width, height):
@@ -329,16 +339,17 @@ class InTheWindow(unittest.TestCase):
 
     def test_s_in_any_mode_at_any_depth_saves_what_its_printed_command_draws_again(self):
         # The pane (600 across) resolves its view; a size asked for may be
-        # finer than the arithmetic resolves there (the long double's for the
-        # plain set, doubles' for a mode's outside): S then saves the largest
-        # of its shape that it resolves, and says so.
+        # finer than hardware floating point resolves there (the long
+        # double's for the plain set, doubles' for a mode's outside): S then
+        # saves it by perturbation, at the size asked for, and its command
+        # draws it so too.
         alpha = "-0.27658194945592596,0.47966605489732778"  # the rabbit's fixed point
         cases = (("potential, too fine", ("0.123", "-0.745", "--mode", "potential", "--view",
-                                          alpha + ",3.7e-10"), (3840, 2160), True),
+                                          alpha + ",3.7e-10"), (1600, 900), False),
                  ("plain, too fine", ("0.123", "-0.745", "--view", alpha + ",3e-12"),
-                  (3840, 2160), True),
+                  (1600, 900), False),
                  ("inside, too fine far from 0", ("1", "0", "--mode", "inside", "--view",
-                                                  "1.5,-0.25,1e-9"), (3000, 3001), True),
+                                                  "1.5,-0.25,1e-9"), (1500, 1501), False),
                  ("distance, zoomed", ("0.7373", "0.1027", "--mode", "distance", "--view",
                                        "0.5,0.3,0.3"), (1000, 700), False),
                  ("depth, the pane's size", ("0.123", "-0.745", "--mode", "depth", "--view",
@@ -369,6 +380,57 @@ class InTheWindow(unittest.TestCase):
                 self.assertEqual(again.rows, png.rows)
                 with open(path, "rb") as a, open(os.path.join(self.folder, "again.png"), "rb") as b:
                     self.assertEqual(a.read(), b.read())
+
+    def test_a_deep_view_opened_by_its_state_is_the_renderers_picture_every_digit_kept(self):
+        # Views of the rabbit far finer than hardware floating point resolves,
+        # centred on its fixed point beta worked out to 70 digits, c typed
+        # with more digits than a double holds; then + at the centre zooms on.
+        decimal.getcontext().prec = 80
+        c_re = "0.12300000000000000000000000000000000000000000000000000000000000000000001"
+        c_im = "-0.745"
+        for mode, width, zooms in (("plain", "1e-40", 0), ("potential", "3.5e-9", 12)):
+            with self.subTest(mode=mode, width=width):
+                beta = fixed_point_beta(decimal.Decimal(c_re), decimal.Decimal(c_im))
+                centre = [format(part.quantize(decimal.Decimal("1e-70")), "f") for part in beta]
+                form = (f"cgajulia-explore/3 c={c_re},{c_im} view={centre[0]},{centre[1]},{width}"
+                        f" mode={mode} palette=magma")
+                self.start("--state", form)
+                # The pointer in neither pane (Tab twice forgets it, the keys' pane
+                # the Julia pane again): + zooms the Julia pane at its centre.
+                self.x.run("xdotool", "mousemove", "--window", self.window, str(WIDTH + 50),
+                           str(HEIGHT + 50))
+                self.x.press(self.window, "Tab")
+                self.x.press(self.window, "Tab")
+                for _ in range(zooms):
+                    self.x.press(self.window, "plus")
+                state, command = self.print_state()
+                self.assertEqual(state["c"], [c_re, c_im])
+                narrowed = float(width) / 1.5 ** zooms
+                self.assertAlmostEqual(float(state["view"][2]) / narrowed, 1, delta=1e-9, msg=state)
+                if not zooms:
+                    self.assertEqual(state["view"], [*centre, width])
+                # Zoomed at its very centre, the view's centre keeps every digit
+                # it had, to well below a pixel.
+                for typed, now in zip(centre, state["view"]):
+                    self.assertLess(abs(decimal.Decimal(now) - decimal.Decimal(typed)),
+                                    decimal.Decimal(narrowed) / PANE / 100)
+                self.assertIn(f" {c_re} {c_im} ", command)
+                self.assertIn(" --view " + ",".join(state["view"]) + " ", command)
+                self.x.press(self.window, "s")
+                path = self.read_line("saved: ")
+                saved_command = self.read_line("render: ")
+                self.assertIn(f" {c_re} {c_im} ", saved_command)
+                self.assertIn(" --view " + ",".join(state["view"]) + " ", saved_command)
+                png = read_png_file(path)
+                again = self.rendered(saved_command, "again.png")
+                self.assertEqual((png.width, png.height), (PANE, HEIGHT))
+                self.assertEqual(again.rows, png.rows)
+                self.assertEqual(parse_state(png.texts["cgajulia-explore state"])["view"],
+                                 state["view"])
+                if mode == "plain":
+                    self.wait_for_the_pane(again, "the deep view on screen")
+                self.x.press(self.window, "q")
+                self.process.communicate(timeout=DEADLINE_S)
 
     def test_m_and_c_colour_the_panes_and_the_saved_picture_is_the_renderers(self):
         self.start("1", "0")

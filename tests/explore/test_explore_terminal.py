@@ -61,7 +61,7 @@ def wait_until(predicate, what, deadline_s=DEADLINE_S, interval_s=0.1):
 def parse_state(text):
     """The fields of a state's text form, by name, numbers split at commas."""
     mark, *fields = text.split()
-    assert mark == "cgajulia-explore/2", text
+    assert mark == "cgajulia-explore/3", text
     return {name: [float(v) for v in value.split(",")] if name in ("c", "view", "locus") else value
             for name, value in (field.split("=", 1) for field in fields)}
 

@@ -205,7 +205,7 @@ class Pictures(Folder):
                     state = png.texts["cgajulia-explore state"]
                     command = png.texts["cgajulia-render command"]
                     mark, *words = state.split()
-                    self.assertEqual(mark, "cgajulia-explore/2")
+                    self.assertEqual(mark, "cgajulia-explore/3")
                     read = {k: v.split(",") for k, v in (w.split("=", 1) for w in words)}
                     for field, value in fields.items():
                         numbers = isinstance(value[0], (int, float))

@@ -51,10 +51,10 @@ JULIA_PIXELS = """
                                                     layout[3]).data;"""
 # The look the page had before it showed the locus as textbooks do and the set
 # in colour: the tests of other things open it, and see the pictures they compare.
-DEFAULT = ("cgajulia-explore/2 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
+DEFAULT = ("cgajulia-explore/3 c=0.123,-0.745 view=0,0,3.6 locus=0.5,0,3.6 "
            "colours=white,black textbook=0 follow=0 mode=plain palette=viridis")
 # What an empty address opens on now.
-FIRST_LOOK = ("cgajulia-explore/2 c=-0.123,0.745 view=0,0,3.6 locus=-0.5,0,3.6 "
+FIRST_LOOK = ("cgajulia-explore/3 c=-0.123,0.745 view=0,0,3.6 locus=-0.5,0,3.6 "
               "colours=white,black textbook=1 follow=0 mode=potential palette=viridis")
 
 
@@ -440,7 +440,9 @@ class ExplorerPage(unittest.TestCase):
         self.assertEqual(fields(self.state())["follow"], "1")
 
     def test_the_address_round_trip_and_a_malformed_part_named_and_defaulted(self):
-        state = ("cgajulia-explore/2 c=-0.25,0.6 view=0.1,-0.2,1.5 locus=-0.5,0.25,2 "
+        # c with more digits than a double holds: every one comes back.
+        state = ("cgajulia-explore/3 c=-0.250000000000000000000000000000001,0.6 "
+                 "view=0.1,-0.2,1.5 locus=-0.5,0.25,2 "
                  "colours=yellow,blue textbook=1 follow=0 mode=distance palette=magma")
         self.open(state)
         self.assertEqual(self.state(), state)

@@ -1,0 +1,135 @@
+#include "explore/deep_pane.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "deep/big_real.h"
+#include "render/deep_render.h"
+#include "render/plan.h"
+#include "render/render.h"
+
+namespace {
+
+// Bits beyond a pixel that a centre is kept to, and the decimal digits a bit.
+constexpr long kSpareBits = 32;
+constexpr double kDigitsABit = 0.30102999566398120;
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// part + offset x pixel, to the digits that keep `pixel` and kSpareBits more.
+ExactNumber Moved(const ExactNumber& part, double offset, double pixel) {
+  long below = static_cast<long>(std::ceil(-std::log2(pixel))) + kSpareBits;
+  long above = std::max(1L, part.Exponent2() + 2);
+  long bits = std::max(64L, std::max(part.DigitBits(), above + below));
+  BigReal x(bits), step(bits);
+  ToBig(part, x.get());
+  mpfr_set_d(step.get(), offset, MPFR_RNDN);
+  mpfr_mul_d(step.get(), step.get(), pixel, MPFR_RNDN);
+  mpfr_add(x.get(), x.get(), step.get(), MPFR_RNDN);
+  if (mpfr_zero_p(x.get())) return ExactNumber();
+  // Down to the pixel: from x's own leading digit, however far above it that is.
+  long lead = static_cast<long>(mpfr_get_exp(x.get()));
+  long digits = static_cast<long>(std::ceil(static_cast<double>(lead + below) * kDigitsABit)) + 1;
+  return FromBig(x.get(), static_cast<int>(std::clamp(digits, 17L, 100000L)));
+}
+
+}  // namespace
+
+DeepView MovedView(const DeepView& view, int across, Complex shift, Complex fixed, double width) {
+  double old_width = view.Width.ToDouble();
+  double shrink = width / old_width;
+  double pixel = old_width / across;
+  // Zoomed about the fixed point: the centre moves toward it by what the view shrinks.
+  Complex offset = shift + fixed * (1 - shrink);
+  return {Moved(view.CentreRe, offset.real(), pixel), Moved(view.CentreIm, offset.imag(), pixel),
+          width == old_width ? view.Width : ExactNumber::FromDouble(width)};
+}
+
+View RoundedView(const DeepView& view) {
+  return {view.CentreRe.ToDouble(), view.CentreIm.ToDouble(), view.Width.ToDouble()};
+}
+
+PanePicture DrawDeepJulia(const JuliaJob& job, int threads) {
+  double start = NowMs();
+  const DeepJuliaJob& deep = *job.Deep;
+  int k = job.Fast ? 2 : 1;
+  PixelGrid cells = job.Fast ? Halved(job.Grid) : job.Grid;
+  RenderOptions options;
+  options.ParamRe = deep.CRe.ToDouble();
+  options.ParamIm = deep.CIm.ToDouble();
+  options.TypedRe = deep.CRe;
+  options.TypedIm = deep.CIm;
+  options.Textbook = deep.Textbook;
+  options.SizeGiven = true;
+  options.Width = cells.Width;
+  options.Height = cells.Height;
+  // The faster picture's cells, twice as wide, start where the pane does and
+  // reach as far past its right and lower edges as the shallow one's do.
+  DeepView view = deep.View;
+  if (k > 1) {
+    int wider = cells.Width * k - job.Grid.Width, taller = cells.Height * k - job.Grid.Height;
+    double width = view.Width.ToDouble();
+    view = MovedView(view, job.Grid.Width, {wider / 2.0, -taller / 2.0}, {0, 0}, width);
+    view.Width = ExactNumber::FromDouble(width * (cells.Width * k) / job.Grid.Width);
+  }
+  options.TypedView = view;
+  options.PlaneView = RoundedView(view);
+  options.Deep = true;
+  options.ChosenMethod = Method::kComplete;
+  options.Foreground = job.Foreground;
+  options.Background = job.Background;
+  options.Look.Mode = job.Mode;
+  options.Look.Gradient = job.Gradient;
+  options.PaletteGiven = job.Mode != ColourMode::kPlain;
+  options.Threads = threads;
+  options.Quiet = true;
+
+  PanePicture picture;
+  picture.Fast = job.Fast;
+  picture.Generation = job.Generation;
+  picture.Grid = job.Grid;
+  picture.Width = job.Grid.Width;
+  picture.Height = job.Grid.Height;
+  picture.Rgba.assign(
+      static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 4, 255);
+  PicturePlan plan = PlanPicture(options);
+  PngPicture drawn;
+  RenderReport report;
+  std::string error;
+  if (!RenderDeepView(options, plan, job.C, drawn, report, error)) {
+    picture.Error = error;
+    picture.DrawMs = NowMs() - start;
+    return picture;
+  }
+  std::vector<uint8_t> row(static_cast<std::size_t>(drawn.Width) * 3);
+  const auto pane_row = static_cast<std::size_t>(picture.Width) * 4;
+  for (int j = 0; j < drawn.Height; ++j) {
+    drawn.Row(j, row.data());
+    for (int b = 0; b < k; ++b) {
+      int y = j * k + b;
+      if (y >= picture.Height) break;
+      uint8_t* to = picture.Rgba.data() + static_cast<std::size_t>(y) * pane_row;
+      for (int x = 0; x < picture.Width; ++x) {
+        int i = x / k;
+        Colour colour = job.Background;
+        if (drawn.Rgb) {
+          const uint8_t* from = row.data() + 3 * static_cast<std::size_t>(i);
+          colour = {from[0], from[1], from[2]};
+        } else if (row[static_cast<std::size_t>(i / 8)] & (0x80 >> (i % 8))) {
+          colour = job.Foreground;
+        }
+        to[4 * x] = colour.Red;
+        to[4 * x + 1] = colour.Green;
+        to[4 * x + 2] = colour.Blue;
+      }
+    }
+  }
+  picture.DrawMs = NowMs() - start;
+  return picture;
+}
