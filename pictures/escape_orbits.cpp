@@ -17,11 +17,6 @@ namespace {
 // Far enough out that the potential and the distance estimate have settled to
 // well under what a colour shows.
 constexpr double kEscape2 = 1e6;
-// The potential's bands: escape steps a gradient length at density 1.
-constexpr double kStepsAGradient = 16;
-// The glow: the gradient's whole length over distances of 0 .. 2^8 - 1 pixels
-// (from its far end to its near one), on a scale of doublings.
-constexpr double kGlowDoublings = 8;
 
 // Orbits under z^2 - c followed side by side, four lanes a vector and two
 // vectors in flight: eight neighbouring samples go together until the last of

@@ -58,6 +58,12 @@ void FollowRow(SampleRow& row, Complex c, const CycleTrap& trap, bool derivative
 // The fates of a row of the locus's samples, each its own c, their orbits
 // from 0, with their derivatives by c where `derivative`.
 void FollowLocusRow(SampleRow& row, bool derivative);
+// The potential's bands: escape steps a gradient length at density 1.
+inline constexpr double kStepsAGradient = 16;
+// The glow: the gradient's whole length over distances of 0 .. 2^8 - 1 pixels
+// (from its far end to its near one), on a scale of doublings.
+inline constexpr double kGlowDoublings = 8;
+
 // The potential's bands (potential) or the distance's glow, at pixel plane
 // units a pixel, of the first count fates, as positions along colouring's
 // gradient (Position's): the escaped ones' alone are to be read; fates'

@@ -9,8 +9,11 @@
 #include "deep/deep_scan.h"
 #include "deep/perturbed_julia.h"
 #include "julia/attractor.h"
+#include "pictures/colour_modes.h"
 #include "pictures/colouring.h"
+#include "pictures/escape_orbits.h"
 #include "pictures/parallel.h"
+#include "pictures/picture_rows.h"
 #include "render/option_readers.h"
 #include "render/picture_text.h"
 
@@ -71,51 +74,21 @@ bool DeepRequest(const RenderOptions& options, int samples, std::string& error) 
 
 namespace {
 
-// The smooth escape potential's bands and the glow by distance, as the
-// shallow colour modes measure them (pictures/colouring.cpp).
-constexpr double kStepsAGradient = 16;
-constexpr double kGlowDoublings = 8;
-constexpr int kHalfShadePeriods = 24;
-
-long Along(const Colouring& look, double measure) {
-  double along = (look.Offset + look.Density * measure) * (Palette::kSteps - 1);
-  along = std::clamp(std::isfinite(along) ? along : 0.0, -1e12, 1e12);
-  return static_cast<long>(std::llround(along) % (2 * (Palette::kSteps - 1)));
-}
-
 // A sample's colour in a colour mode, from its orbit's fate.
 Colour Shade(const Colouring& look, const DeepFate& fate, const CycleTrap& trap) {
-  if (look.Mode == ColourMode::kInside) {
-    if (!fate.Trapped || trap.Period < 1) return look.Background;
-    int basin = fate.Taken % trap.Period;
-    int periods = fate.Taken / trap.Period;
-    Colour shade = look.Gradient.At(Along(look, (basin + 0.5) / trap.Period));
-    return Mix(look.Background, shade, 256 * kHalfShadePeriods / (kHalfShadePeriods + periods));
-  }
+  if (look.Mode == ColourMode::kInside)
+    return InsideColour(look, fate.Trapped ? fate.Taken : -1, trap);
   // The depth mode's depths are those of inverse iteration, which a scanned
   // picture has not: its line is in the set's colour.
   if (!fate.Escapes || look.Mode == ColourMode::kDepth) return look.Background;
   if (look.Mode == ColourMode::kPotential) {
     double r2 = fate.Re * fate.Re + fate.Im * fate.Im;
     double ratio = std::log2(std::log2(r2) / std::log2(kDeepEscapeSquared));
-    return look.Gradient.At(Along(look, (fate.Steps + 1 - ratio) / kStepsAGradient));
+    return look.Gradient.At(Position(look, (fate.Steps + 1 - ratio) / kStepsAGradient));
   }
   double glow = 1 - std::log2(1 + std::max(0.0, fate.Estimate)) / kGlowDoublings;
-  return look.Gradient.At(Along(look, std::max(0.0, glow)));
+  return look.Gradient.At(Position(look, std::max(0.0, glow)));
 }
-
-struct Sum {
-  int r = 0, g = 0, b = 0;
-  void Add(Colour c) {
-    r += c.Red;
-    g += c.Green;
-    b += c.Blue;
-  }
-  Colour Mean(int n) const {
-    return {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
-            static_cast<uint8_t>((b + n / 2) / n)};
-  }
-};
 
 }  // namespace
 
@@ -153,13 +126,7 @@ bool RenderDeepView(const RenderOptions& options, const PicturePlan& plan, Compl
   if (look.Mode == ColourMode::kPlain) {
     picture.BitDepth = k == 1 ? 1 : 8;
     picture.Row = [lit, width, k](int y, uint8_t* bytes) {
-      if (k == 1) {
-        std::fill(bytes, bytes + (width + 7) / 8, uint8_t{0});
-        for (int x = 0; x < width; ++x) {
-          if (lit->Get(x, y)) bytes[x / 8] = static_cast<uint8_t>(bytes[x / 8] | (0x80 >> (x % 8)));
-        }
-        return;
-      }
+      if (k == 1) return PackBitsRow(*lit, y, width, bytes);
       for (int x = 0; x < width; ++x) {
         int on = 0;
         for (int b = 0; b < k; ++b) {
