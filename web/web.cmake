@@ -89,7 +89,10 @@ add_dependencies(web_bench precision_probe)
 # emscripten has no libpng), so the renderer's encoder and file writer are left out.
 add_library(cgajulia_explore_web STATIC
   explore/explorer.cpp
+  explore/explorer_motion.cpp
+  explore/explorer_notes.cpp
   explore/explorer_paths.cpp
+  explore/explorer_places.cpp
   explore/explorer_tools.cpp
   explore/instruments.cpp
   explore/job_text.cpp
