@@ -76,9 +76,14 @@ void Explorer::WritePath() {
     return;
   }
   Say(false, "path: " + path + " (" + std::to_string(recording_.Count()) + " keyframes)");
-  Say(false, "render: cgajulia-render --path " + ShellWord(path) + " -s " +
-                 std::to_string(julia_rect_.Width / 2 * 2) + "x" +
-                 std::to_string(julia_rect_.Height / 2 * 2) + " -o movie.mp4");
+  // A movie of it at the pane's size, rounded down to what a video takes.
+  PictureRequest movie;
+  movie.PathFile = path;
+  movie.SizeGiven = true;
+  movie.Width = julia_rect_.Width / 2 * 2;
+  movie.Height = julia_rect_.Height / 2 * 2;
+  movie.Output = "movie.mp4";
+  Say(false, "render: " + RequestCommand(movie));
 }
 #else
 void Explorer::WritePath() {

@@ -553,8 +553,11 @@ class InTheWindow(unittest.TestCase):
             self.x.press(self.window, "e")
             path = os.path.join(self.folder, f"cgajulia-{n}.path")
             self.assertEqual(self.read_line("path: "), f"{path} (3 keyframes)")
-            command = self.read_line("render: ")
-            self.assertTrue(command.startswith(f"cgajulia-render --path {path} -s "), command)
+            command = shlex.split(self.read_line("render: "))
+            self.assertEqual(command[0], "cgajulia-render")
+            self.assertEqual(command[command.index("--path") + 1], path)
+            self.assertRegex(command[command.index("-s") + 1], r"^\d*[02468]x\d*[02468]$")
+            self.assertEqual(command[command.index("-o") + 1], "movie.mp4")
             with open(path) as f:
                 written.append(f.read())
         self.assertEqual(written[0], written[1])
