@@ -62,22 +62,11 @@ using explorer_text::CText;
 using explorer_text::Short;
 
 PictureRequest Explorer::RenderRequest(const std::string& output, int width, int height) const {
-  PictureRequest request;
-  Complex shown = ShownC(state_);
-  request.ParamRe = shown.real();
-  request.ParamIm = shown.imag();
-  request.Textbook = state_.Textbook;
-  request.Output = output;
   // With a size, the renderer draws the complete set: the pane's method.
-  request.SizeGiven = true;
-  request.Width = width > 0 ? width : julia_rect_.Width;
-  request.Height = height > 0 ? height : julia_rect_.Height;
+  PictureRequest request = StateRequest(state_, width > 0 ? width : julia_rect_.Width,
+                                        height > 0 ? height : julia_rect_.Height);
+  request.Output = output;
   request.PlaneView = state_.Julia;
-  request.Foreground = state_.Foreground;
-  request.Background = state_.Background;
-  request.Look.Mode = state_.Mode;
-  request.Look.Gradient = state_.Gradient;
-  request.PaletteGiven = state_.Mode != ColourMode::kPlain;
   // The view and c as typed, every digit: finer than the shallow pictures
   // resolve, the renderer draws them by perturbation.
   request.TypedView = ExactView(state_.Julia, state_.ExactJulia);

@@ -16,19 +16,8 @@ namespace {
 RenderOptions FrameOptions(const MovieSettings& settings, const PathFrame& frame, int width,
                            int height, const View& view) {
   const ExploreState& state = frame.State;
-  RenderOptions options;
-  Complex shown = ShownC(state);
-  options.ParamRe = shown.real();
-  options.ParamIm = shown.imag();
-  options.Textbook = state.Textbook;
-  options.SizeGiven = true;
-  options.Width = width;
-  options.Height = height;
+  RenderOptions options = StateRequest(state, width, height);
   options.Supersample = settings.Supersample;
-  options.Foreground = state.Foreground;
-  options.Background = state.Background;
-  options.Look.Mode = state.Mode;
-  options.Look.Gradient = state.Gradient;
   options.Threads = settings.Threads;
   options.Quiet = true;
   options.PlaneView = view;

@@ -312,3 +312,20 @@ std::vector<std::string> ParseStateLeniently(std::string_view text, ExploreState
   }
   return notes;
 }
+
+PictureRequest StateRequest(const ExploreState& state, int width, int height) {
+  PictureRequest request;
+  Complex shown = ShownC(state);
+  request.ParamRe = shown.real();
+  request.ParamIm = shown.imag();
+  request.Textbook = state.Textbook;
+  request.SizeGiven = true;
+  request.Width = width;
+  request.Height = height;
+  request.Foreground = state.Foreground;
+  request.Background = state.Background;
+  request.Look.Mode = state.Mode;
+  request.Look.Gradient = state.Gradient;
+  request.PaletteGiven = state.Mode != ColourMode::kPlain;
+  return request;
+}

@@ -19,6 +19,7 @@
 #include "julia/set_geometry.h"
 #include "pictures/grid.h"
 #include "render/option_readers.h"
+#include "render/request.h"
 
 // The version this program writes, and the newest it reads.
 // Version 2 added the colour mode and the gradient; version 3 keeps c and
@@ -80,6 +81,10 @@ ExactNumber ShortestNumber(double x);
 // c as shown, and a view, every digit: as typed where the state holds them,
 // else the doubles' ShortestNumber.
 std::pair<ExactNumber, ExactNumber> ExactShownC(const ExploreState& state);
+
+// The renderer's request for what state shows at width x height: c as shown,
+// its convention, the colours and the colour mode; the view is the caller's.
+PictureRequest StateRequest(const ExploreState& state, int width, int height);
 DeepView ExactView(const View& view, const std::optional<TypedView>& typed);
 
 // The state's text form, fields in a fixed order, numbers as typed where the
